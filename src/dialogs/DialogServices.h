@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+// Every message box and file dialog of the program goes through this
+// interface, so that tests can answer them from a script. Filters are given
+// as the catalogue writes them, "description|pattern".
+class DialogServices
+{
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+
+    virtual ~DialogServices() = default;
+
+    // A box with an OK button.
+    virtual void message(const QString &caption, const QString &text, Icon icon) = 0;
+    // A box with Yes and No; true for Yes.
+    virtual bool askYesNo(const QString &caption, const QString &text, Icon icon) = 0;
+    // The chosen file's full native path, or nothing when cancelled.
+    virtual std::optional<QString> openFile(const QString &title, const QString &filter,
+                                            const QString &folder) = 0;
+    // The chosen full native path, or nothing when cancelled; never asks about
+    // an existing file.
+    virtual std::optional<QString> saveFile(const QString &title, const QString &filter,
+                                            const QString &folder,
+                                            const QString &proposedName) = 0;
+};
+
+// The real dialogs: QMessageBox and the widget-based QFileDialog.
+class QtDialogServices : public DialogServices
+{
+public:
+    explicit QtDialogServices(QWidget *parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget *parent) { m_parent = parent; }
+
+    void message(const QString &caption, const QString &text, Icon icon) override;
+    bool askYesNo(const QString &caption, const QString &text, Icon icon) override;
+    std::optional<QString> openFile(const QString &title, const QString &filter,
+                                    const QString &folder) override;
+    std::optional<QString> saveFile(const QString &title, const QString &filter,
+                                    const QString &folder, const QString &proposedName) override;
+
+    // "description|pattern" -> "description (pattern)"; several pairs become
+    // several filters.
+    static QString qtFilter(const QString &catalogueFilter);
+
+private:
+    QWidget *m_parent;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The message catalogue: every text the user sees, in English, Swedish and
+// German at once. Rows are languages, columns are message numbers. The table
+// is filled in code by Help::FillCatalogue and read through Msg() at the moment
+// a text is shown, so that a change of language reaches every later text.
+
+inline constexpr int CatalogueLanguages = 3;   // 0 English, 1 Swedish, 2 German
+inline constexpr int CatalogueColumns = 350;   // 0..319 assigned, the rest stay empty
+inline constexpr int AssignedMessages = 320;
+
+extern QString MessageTexts[CatalogueLanguages][CatalogueColumns];
+
+// The current language; selects the row. A value outside 0..2 reads English.
+extern int LanguageIndex;
+
+// "1.11": shown in the welcome text and part of the settings key.
+extern const QString ProgramVersion;
+
+// Message n in the current language (empty for numbers outside the table).
+QString Msg(int n);
+
+// Message n in the given language.
+QString MsgIn(int language, int n);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// Locating a piece series from any one of its pieces.
+
+// Everything before the rightmost occurrence of ending that is followed by at
+// least one more character (case-sensitive); empty when there is none.
+QString DerivePieceBase(const QString &chosenPath, const QString &ending);
+
+// Whether the number of pieces must be asked rather than counted: the pause
+// rule of the transfer (mode 0 always, mode 1 for pieces on diskettes).
+bool CountMustBeAsked(int pauseMode, const QString &pieceBase);
+
+struct SeriesCount
+{
+    bool firstFound = false;     // piece 1 could be opened
+    QList<qint64> sizes;         // 1-based: sizes[n] is piece n's size; sizes[0] unused
+    qint64 total = 0;            // sum of the sizes
+    QString firstMissing;        // path of the first number that could not be opened
+    int count() const { return sizes.isEmpty() ? 0 : int(sizes.size()) - 1; }
+};
+
+// Measures pieces 1, 2, ... of a series until the first that cannot be
+// opened. Opens each piece once and reads nothing.
+SeriesCount CountSeries(const QString &pieceBase, const QString &ending);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class QFile;
+class TransferUi;
+
+// The one transfer job of a run: which big file, where its pieces lie and what
+// they are called, how many pieces there are and how large each is. Choosing a
+// file, planning and locating a series fill it; the copying operations at the
+// bottom (built by the transfer library) read it and, in free-space sizing,
+// extend it. It does not own the user interface it reports to.
+class Convert
+{
+public:
+    enum class Direction { Split, Join };
+
+    Convert();
+    ~Convert();
+
+    int PieceCount = 0;         // pieces 1..PieceCount; 0 means no plan
+    QString BigPath;            // the file to split, or the file a join rebuilds
+    QString PieceBase;          // folder plus name of the pieces, without ending and number
+    QString PiecePath;          // the piece in hand
+    qint64 BigSize = 0;         // bytes; -1 when the big file cannot be opened
+    QList<qint64> PieceSizes;   // element j is piece j's size; element 0 is never read
+    QString PieceDrive;         // folder whose volume free-space sizing measures
+
+    // Resizes PieceSizes to count + 1 elements, keeping what remains and
+    // filling new elements with 0.
+    void ResizePieceSizes(int count);
+
+    // --- The transfer engine ---
+
+    // Size of a regular file in bytes, or -1 when it cannot be opened for reading.
+    static qint64 FileSize(const QString &path);
+    // Bytes available to the user on the volume holding folder (or its nearest
+    // existing parent); 0 when it cannot be measured.
+    static qint64 FreeSpace(const QString &folder);
+
+    int Split(int bufferLimit, const QString &ending, int pauseMode, bool useFreeSpace,
+              bool deletePieces, bool deleteBig);
+    int Join(int bufferLimit, const QString &ending, int pauseMode, bool deletePieces);
+    int Transfer(Direction direction, int bufferLimit, const QString &ending, int pauseMode,
+                 bool useFreeSpace, bool deletePieces, bool deleteBig);
+
+    // Who shows progress and asks the questions of a transfer; must be set
+    // before Split or Join.
+    TransferUi *Ui = nullptr;
+
+    // Substitutable for tests: the copy buffer's allocation (nullptr means no
+    // memory) and the free-space measurement.
+    std::function<std::unique_ptr<char[]>(qint64 size)> AllocateBuffer;
+    std::function<qint64(const QString &folder)> MeasureFreeSpace;
+
+private:
+    QFile *Source = nullptr;        // BigStream when splitting, PieceStream when joining
+    QFile *Target = nullptr;        // PieceStream when splitting, BigStream when joining
+    std::unique_ptr<QFile> BigStream;
+    std::unique_ptr<QFile> PieceStream;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "DialogServices.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Dialog services for tests: records every box and file dialog that was asked
+// for and answers from a script. An unscripted question is answered Yes, an
+// unscripted file dialog is cancelled.
+class ScriptedDialogs : public DialogServices
+{
+public:
+    enum class Kind { Message, YesNo, OpenFile, SaveFile };
+
+    struct Request
+    {
+        Kind kind;
+        QString caption;      // box caption or dialog title
+        QString text;         // box text
+        Icon icon = Icon::None;
+        QString filter;
+        QString folder;
+        QString proposedName;
+    };
+
+    QList<Request> requests;
+
+    // Answers, used in order.
+    QList<bool> yesNoAnswers;
+    QList<std::optional<QString>> fileAnswers;
+
+    void answerYes(int times = 1) { for (int i = 0; i < times; ++i) yesNoAnswers.append(true); }
+    void answerNo() { yesNoAnswers.append(false); }
+    void answerFile(const QString &path) { fileAnswers.append(path); }
+    void cancelFile() { fileAnswers.append(std::nullopt); }
+
+    QList<Request> messages() const;   // only the OK boxes
+    const Request &last() const { return requests.last(); }
+    void clear() { requests.clear(); }
+
+    void message(const QString &caption, const QString &text, Icon icon) override;
+    bool askYesNo(const QString &caption, const QString &text, Icon icon) override;
+    std::optional<QString> openFile(const QString &title, const QString &filter,
+                                    const QString &folder) override;
+    std::optional<QString> saveFile(const QString &title, const QString &filter,
+                                    const QString &folder, const QString &proposedName) override;
+};
