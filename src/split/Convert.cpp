@@ -1,0 +1,12 @@
+#include "Convert.h"
+
+#include <QFile>
+
+Convert::Convert() = default;
+
+Convert::~Convert() = default;
+
+void Convert::ResizePieceSizes(int count)
+{
+    PieceSizes.resize(qMax(0, count) + 1, 0);
+}
