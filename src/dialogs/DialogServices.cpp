@@ -1,0 +1,96 @@
+#include "DialogServices.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace {
+
+QMessageBox::Icon boxIcon(DialogServices::Icon icon)
+{
+    switch (icon) {
+    case DialogServices::Icon::Information: return QMessageBox::Information;
+    case DialogServices::Icon::Warning: return QMessageBox::Warning;
+    case DialogServices::Icon::Error: return QMessageBox::Critical;
+    case DialogServices::Icon::Question: return QMessageBox::Question;
+    case DialogServices::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Patterns are separated by ';' in the catalogue and by blanks in Qt. "*.*"
+// means every file where the program was designed, but only names with a dot
+// here, so it becomes "*".
+QString qtPatterns(const QString &patterns)
+{
+    QStringList result;
+    for (const QString &pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString trimmed = pattern.trimmed();
+        if (!trimmed.isEmpty())
+            result.append(trimmed == QStringLiteral("*.*") ? QStringLiteral("*") : trimmed);
+    }
+    return result.join(QLatin1Char(' '));
+}
+
+std::optional<QString> runFileDialog(QFileDialog &dialog)
+{
+    // The file dialog shows the catalogue's descriptions, which name their
+    // patterns themselves.
+    dialog.setOptions(dialog.options() | QFileDialog::DontUseNativeDialog
+                      | QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(files.first());
+}
+
+}
+
+void QtDialogServices::message(const QString &caption, const QString &text, Icon icon)
+{
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+bool QtDialogServices::askYesNo(const QString &caption, const QString &text, Icon icon)
+{
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogServices::openFile(const QString &title, const QString &filter,
+                                                  const QString &folder)
+{
+    QFileDialog dialog(m_parent, title, folder, qtFilter(filter));
+    // A typed name of a file that does not exist is accepted; the caller
+    // reports a missing file itself.
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    return runFileDialog(dialog);
+}
+
+std::optional<QString> QtDialogServices::saveFile(const QString &title, const QString &filter,
+                                                  const QString &folder,
+                                                  const QString &proposedName)
+{
+    QFileDialog dialog(m_parent, title, folder, qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!proposedName.isEmpty())
+        dialog.selectFile(proposedName);
+    return runFileDialog(dialog);
+}
+
+QString QtDialogServices::qtFilter(const QString &catalogueFilter)
+{
+    const QStringList parts = catalogueFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters.append(parts.at(i) + QStringLiteral(" (") + qtPatterns(parts.at(i + 1))
+                       + QLatin1Char(')'));
+    return filters.join(QStringLiteral(";;"));
+}

@@ -1,0 +1,85 @@
+#include "MemoryFrm.h"
+
+#include "MessageTexts.h"
+#include "NumberText.h"
+#include "UpdReg.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr int DefaultMaxRAM = 100000;
+}
+
+TMemory::TMemory(UpdReg &store, QWidget *parent)
+    : QDialog(parent)
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("Memory"));
+
+    lblMaxAllowedRAM = new QLabel(this);
+    lblMaxAllowedRAM->setObjectName(QStringLiteral("lblMaxAllowedRAM"));
+
+    txtMaxAllowedRAM = new QLineEdit(this);
+    txtMaxAllowedRAM->setObjectName(QStringLiteral("txtMaxAllowedRAM"));
+    txtMaxAllowedRAM->setMinimumWidth(90);
+    connect(txtMaxAllowedRAM, &QLineEdit::textChanged, this, [this] { txtMaxAllowedRAMChange(); });
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->setCenterButtons(true);
+    OkButton = buttons->button(QDialogButtonBox::Ok);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
+
+    auto *editRow = new QHBoxLayout;
+    editRow->addStretch();
+    editRow->addWidget(txtMaxAllowedRAM);
+    editRow->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblMaxAllowedRAM);
+    layout->addStretch();
+    layout->addLayout(editRow);
+    layout->addStretch();
+    layout->addWidget(buttons);
+
+    resize(263, 150);
+}
+
+void TMemory::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        OnActivate();
+    QDialog::showEvent(event);
+}
+
+void TMemory::OnActivate()
+{
+    setWindowTitle(Msg(10));
+    lblMaxAllowedRAM->setText(Msg(11));
+    m_store.ReadInt(m_store.MemoryGroup, QStringLiteral("MaxRAM"), StoredLimit, DefaultMaxRAM);
+    // A changed text runs the change handler, which sets EditedLimit.
+    txtMaxAllowedRAM->setText(QString::number(StoredLimit));
+}
+
+void TMemory::txtMaxAllowedRAMChange()
+{
+    EditedLimit = std::max(0, ReadDecimalInt(txtMaxAllowedRAM->text()));
+    const QString normalised = QString::number(EditedLimit);
+    if (txtMaxAllowedRAM->text() != normalised)
+        txtMaxAllowedRAM->setText(normalised);
+}
+
+void TMemory::OkButtonClick()
+{
+    StoredLimit = EditedLimit;
+    m_store.WriteInt(m_store.MemoryGroup, QStringLiteral("MaxRAM"), StoredLimit);
+    accept();
+}
