@@ -47,6 +47,10 @@ QString FolderOf(const QString &path)
     if (separator < 0)
         return QString();
     // Keep the separator of a root ("/" or "C:\"), drop it otherwise.
+#ifdef Q_OS_WIN
     const bool root = separator == 0 || (separator == 2 && path.at(1) == QLatin1Char(':'));
+#else
+    const bool root = separator == 0;
+#endif
     return path.left(root ? separator + 1 : separator);
 }
