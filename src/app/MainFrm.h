@@ -1,1 +1,280 @@
 #pragma once
+
+#include "Help.h"
+#include "TransferUi.h"
+
+#include <QMainWindow>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class Convert;
+class DialogServices;
+class TFrmBaseSize;
+class TMemory;
+class TfrmDisk;
+class UpdReg;
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QToolBar;
+class QToolButton;
+
+// Groups of commands that are switched on and off together.
+enum CommandGroup : unsigned {
+    cgSplit = 0,
+    cgPlaceForPieces = 1,
+    cgJoin = 2,
+    cgPlaceForBigFile = 3,
+    cgBaseSizeChoice = 4,
+    cgSizeEdit = 5,
+    cgSizeList = 6,
+};
+
+// The main window: menu, speed bar, the big-file and small-files panels, the
+// progress bar and the status bar. It owns the window's settings fields and
+// routes every command to its handler. It works on the program's one job
+// record, store and dialogs, which it does not own; the copying itself is the
+// job record's, to which the window only lends its list, progress bar, status
+// panel and question boxes.
+class TMain : public QMainWindow, public LanguageSurface, public TransferUi
+{
+    Q_OBJECT
+
+public:
+    struct Dialogs
+    {
+        TfrmDisk *disk = nullptr;
+        TMemory *memory = nullptr;
+        TFrmBaseSize *baseSize = nullptr;
+    };
+
+    TMain(Convert &job, Help &help, UpdReg &store, DialogServices &dialogs,
+          QWidget *parent = nullptr);
+    ~TMain() override;
+
+    // The dialogs are created after the main window; they are handed over here.
+    void setDialogs(const Dialogs &dialogs) { m_windows = dialogs; }
+
+    // The width of status panel 0 at a number of pixels per inch.
+    static int StatusPanelWidth(int pixelsPerInch);
+
+    // Runs a command; an error that escapes it goes to the error display and
+    // the program goes on.
+    void runCommand(const std::function<void()> &command);
+    void ShowErrorDisplay(const QString &text);
+
+    // Fields kept with the settings.
+    int MaxRAM = 0;
+    int BigUnit = 0;
+    int MainTop = 0;
+    int MainLeft = 0;
+    int MainHeight = 0;
+    int MainWidth = 0;
+    int BaseSizeIndex = 0;
+    int BaseSizeCount = 0;
+    int PauseMode = 0;
+    Qt::CursorShape SavedCursor = Qt::ArrowCursor;
+    QString Ending;
+    QString SplitPath;
+    QString JoinPath;
+    QList<int> BaseSizeValues;
+    QStringList BaseSizeTexts;
+    bool UseFreeSpace = false;
+    bool RemoveSmallFiles = false;
+    bool RemoveBigFile = false;
+
+    // Start-up and shutdown.
+    void FormCreate();
+    void ExitClick();
+    void ClearRegistryClick();
+    void DisplayHint(const QString &hint);
+
+    // Command availability and the busy indicator.
+    void EnableGroup(unsigned group, bool enabled);
+    Qt::CursorShape BeginBusy(const QString &text);
+    void EndBusy(const QString &text, Qt::CursorShape cursor);
+    void SavePauseMode();
+    void ChangeAlwaysClick();
+    void ChangeSometimesClick();
+    void ChangeNeverClick();
+    void RemoveSmallClick();
+    void RemoveBigClick();
+
+    // Language.
+    void SwitchLanguage();
+    void LanguageEnglishClick();
+    void LanguageSwedishClick();
+    void LanguageGermanClick();
+
+    // The big file and the place for the pieces.
+    void ChooseSplitAFileClick();
+    void FindPlaceToSmallFilesClick();
+    void ShowBigSize(int unit);
+    void ReportMissingFile(const QString &path);
+    void BigFileRB1Click() { ShowBigSize(1); }
+    void BigFileRB2Click() { ShowBigSize(2); }
+    void BigFileRB3Click() { ShowBigSize(3); }
+    void BigFileRB4Click() { ShowBigSize(4); }
+
+    // Piece-size planning.
+    void LoadBaseSizes();
+    void PlanPieceSizes(int keep);
+    void ResetSizeList();
+    void ApplySizeMode();
+    void CBBaseSizeChange();
+    void ApplyBaseSizeClick();
+    void rbSizeFreeClick();
+    void rbSizeBaseClick();
+    void SmallerSizesLBClick();
+    void txtNewSizeChange();
+    void ApplyNewSizeClick();
+
+    // Transfers.
+    void DoSplitClick();
+    void DoJoinClick();
+    void ReportOutcome(int code, int doneMessage, int pieceMessage);
+
+    // Locating a series and the place for the big file.
+    void JoinFilesClick();
+    void FindPlaceToBigFileClick();
+
+    // Options.
+    void MemoryUsageClick();
+
+    // LanguageSurface
+    void setCaption(const QString &control, const QString &caption) override;
+    void setHint(const QString &control, const QString &hint) override;
+
+    // TransferUi
+    void clearPieceList() override;
+    int setProgressRange(int max) override;
+    void setProgress(int position) override;
+    void showPiecePath(const QString &path) override;
+    void addPieceRow(const QString &row) override;
+    void selectPieceRow(int row) override;
+    void repaintPieceList() override;
+    Answer askYesNo(const QString &text, const QString &caption, Icon icon) override;
+    void repaintMainWindow() override;
+
+    // Whether the program has been told to end (exit or reset command).
+    bool endRequested() const { return m_endRequested; }
+
+    // Controls, under their designed names.
+    QMenu *File1 = nullptr;
+    QAction *ChooseSplitAFile = nullptr;
+    QAction *FindPlaceToSmallFiles = nullptr;
+    QAction *DoSplit = nullptr;
+    QAction *N1 = nullptr;
+    QAction *CreateUnsnabberFile = nullptr;
+    QAction *N2 = nullptr;
+    QAction *JoinFiles = nullptr;
+    QAction *FindPlaceToBigFile = nullptr;
+    QAction *DoJoin = nullptr;
+    QAction *N3 = nullptr;
+    QAction *ClearRegistry = nullptr;
+    QAction *Exit = nullptr;
+    QMenu *ChangeOfDisk = nullptr;
+    QAction *ChangeAlways = nullptr;
+    QAction *ChangeSometimes = nullptr;
+    QAction *ChangeNever = nullptr;
+    QMenu *Memory1 = nullptr;
+    QAction *MemoryUsage = nullptr;
+    QMenu *Filetype = nullptr;
+    QAction *ChooseFiletype = nullptr;
+    QMenu *Language1 = nullptr;
+    QAction *LanguageEnglish = nullptr;
+    QAction *LanguageSwedish = nullptr;
+    QAction *LanguageGerman = nullptr;
+    QMenu *Remove1 = nullptr;
+    QAction *RemoveBig = nullptr;
+    QAction *RemoveSmall = nullptr;
+    QMenu *Help1 = nullptr;
+    QAction *Hint = nullptr;
+
+    QToolBar *SpeedBar = nullptr;
+    QToolButton *SplitAFileBtn = nullptr;
+    QToolButton *FindPlaceToSmallFilesBtn = nullptr;
+    QToolButton *DoSplitBtn = nullptr;
+    QToolButton *SelfUnitBtn = nullptr;
+    QToolButton *JoinFilesBtn = nullptr;
+    QToolButton *FindPlaceToBigFileBtn = nullptr;
+    QToolButton *DoJoinBtn = nullptr;
+    QToolButton *ExitBtn = nullptr;
+    QToolButton *HintBtn = nullptr;
+
+    QGroupBox *BigFileGB = nullptr;
+    QLabel *lblBigFileName = nullptr;
+    QLabel *BigFileName = nullptr;
+    QLabel *lblBigFileSize = nullptr;
+    QLabel *BigFileSize = nullptr;
+    QRadioButton *BigFileRB1 = nullptr;
+    QRadioButton *BigFileRB2 = nullptr;
+    QRadioButton *BigFileRB3 = nullptr;
+    QRadioButton *BigFileRB4 = nullptr;
+
+    QGroupBox *ActualSizeGB = nullptr;
+    QLabel *lblSmallFileNames = nullptr;
+    QLabel *SmallFileNames = nullptr;
+    QLabel *BaseSizeHeadline = nullptr;
+    QComboBox *CBBaseSize = nullptr;
+    QRadioButton *rbSizeBase = nullptr;
+    QRadioButton *rbSizeFree = nullptr;
+    QPushButton *ApplyBaseSize = nullptr;
+    QLabel *lblNrFiles = nullptr;
+    QLabel *SmallerSize = nullptr;
+    QListWidget *SmallerSizesLB = nullptr;
+    QLabel *lblNewSize = nullptr;
+    QLineEdit *txtNewSize = nullptr;
+    QLabel *ChangeItem = nullptr;
+    QPushButton *ApplyNewSize = nullptr;
+
+    QProgressBar *PBar = nullptr;
+    QLabel *StatusPanel0 = nullptr;
+    QLabel *StatusPanel1 = nullptr;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createMenus();
+    void createSpeedBar();
+    void createPanels();
+    void createStatusBar();
+    void connectCommands();
+
+    QAction *addMenuItem(QMenu *menu, const char *name, const QKeySequence &shortcut = {});
+    QToolButton *addSpeedButton(const char *name, const QString &icon);
+    // Connects a checkable menu item so that its handler sees the check mark
+    // as it was before the click and sets it itself.
+    void connectToggle(QAction *item, void (TMain::*handler)());
+    void connectCommand(QAction *item, void (TMain::*handler)());
+    void connectCommand(QToolButton *button, void (TMain::*handler)());
+    void languageClick(QAction *item, int language);
+    void pauseClick(QAction *item, int mode);
+    void setBatchCommandEnabled(bool enabled);
+    void setGroupHint(const QString &hint);
+    void showPieceCount();
+    void requestEnd();
+    QString hintUnderPointer() const;
+
+    Convert &m_job;
+    Help &m_help;
+    UpdReg &m_store;
+    DialogServices &m_dialogs;
+    Dialogs m_windows;
+    QSet<QString> m_tooltipControls;
+    bool m_endRequested = false;
+    bool m_selectingRowInCode = false;
+};

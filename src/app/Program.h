@@ -1,1 +1,47 @@
 #pragma once
+
+#include "Convert.h"
+#include "Help.h"
+#include "UpdReg.h"
+
+#include <memory>
+
+class DialogServices;
+class QtDialogServices;
+class TFrmBaseSize;
+class TMain;
+class TMemory;
+class TfrmDisk;
+
+// The program-wide objects and the windows, built in the order the program
+// starts them and destroyed in reverse: first the job record, the catalogue
+// operations and the stores, then the main window and its hidden dialogs.
+class Program
+{
+public:
+    // With no dialog services given, the real Qt dialogs are used.
+    explicit Program(DialogServices *dialogs = nullptr);
+    ~Program();
+
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    Convert job;
+    Help help;
+    UpdReg mainStore;
+    UpdReg memoryStore;
+
+    DialogServices &dialogs() { return *m_dialogs; }
+    TMain &main() { return *m_main; }
+    TfrmDisk &disk() { return *m_disk; }
+    TMemory &memory() { return *m_memory; }
+    TFrmBaseSize &baseSize() { return *m_baseSize; }
+
+private:
+    std::unique_ptr<QtDialogServices> m_ownDialogs;
+    DialogServices *m_dialogs;
+    std::unique_ptr<TMain> m_main;
+    std::unique_ptr<TfrmDisk> m_disk;
+    std::unique_ptr<TMemory> m_memory;
+    std::unique_ptr<TFrmBaseSize> m_baseSize;
+};
