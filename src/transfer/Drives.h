@@ -21,3 +21,8 @@ DisketteProbe SetDisketteProbe(DisketteProbe probe);
 
 // The pause rule: mode 0 always, mode 1 only for pieces on diskettes, else never.
 bool PauseBeforeEachPiece(int pauseMode, const QString &pieceBase);
+
+// The folder itself when it exists, otherwise its nearest existing parent
+// (a relative or empty folder counts from the working directory). This is the
+// folder whose volume is measured for a folder that is yet to be created.
+QString NearestExistingFolder(const QString &folder);
