@@ -1,0 +1,211 @@
+#include "Drives.h"
+#include "PieceNames.h"
+#include "Series.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <numeric>
+
+namespace {
+
+// Writes a file of size bytes; false when it could not be written whole.
+bool writeFile(const QString &path, qint64 size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size;
+}
+
+} // namespace
+
+// Locating a piece series: its base path from any one piece, whether its
+// length is asked or counted, and counting and measuring it.
+class TestSeries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void derivePieceBase_data();
+    void derivePieceBase();
+    void countMustBeAsked_data();
+    void countMustBeAsked();
+    void countSeries_data();
+    void countSeries();
+    void anyPieceGivesTheSameSeries();
+    void folderEndsTheSeries();
+};
+
+void TestSeries::derivePieceBase_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("base");
+
+    const QString snabbed = DefaultEnding;
+
+    QTest::newRow("first piece") << QStringLiteral("/T/Setup.exe.Snabbed_1") << snabbed
+                                 << QStringLiteral("/T/Setup.exe");
+    QTest::newRow("two-digit number") << QStringLiteral("/T/Setup.exe.Snabbed_12") << snabbed
+                                      << QStringLiteral("/T/Setup.exe");
+    QTest::newRow("ending twice, later one") << QStringLiteral("/T/a.Snabbed_1.Snabbed_2")
+                                             << snabbed << QStringLiteral("/T/a.Snabbed_1");
+    QTest::newRow("nothing after the ending") << QStringLiteral("/T/Setup.exe.Snabbed_")
+                                              << snabbed << QString();
+    QTest::newRow("other letter case") << QStringLiteral("/T/SETUP.EXE.SNABBED_1") << snabbed
+                                       << QString();
+    QTest::newRow("no ending at all") << QStringLiteral("/T/Setup.exe") << snabbed << QString();
+    // The same shapes as written on the system the program was designed for.
+    QTest::newRow("drive path") << QStringLiteral("C:\\T\\Setup.exe.Snabbed_1") << snabbed
+                                << QStringLiteral("C:\\T\\Setup.exe");
+    QTest::newRow("drive path, two digits") << QStringLiteral("C:\\T\\Setup.exe.Snabbed_12")
+                                            << snabbed << QStringLiteral("C:\\T\\Setup.exe");
+    QTest::newRow("drive path, ending twice") << QStringLiteral("C:\\T\\a.Snabbed_1.Snabbed_2")
+                                              << snabbed << QStringLiteral("C:\\T\\a.Snabbed_1");
+    QTest::newRow("drive path, bare ending") << QStringLiteral("C:\\T\\Setup.exe.Snabbed_")
+                                             << snabbed << QString();
+    QTest::newRow("drive path, upper case") << QStringLiteral("C:\\T\\SETUP.EXE.SNABBED_1")
+                                            << snabbed << QString();
+    // The last occurrence has nothing after it, so the one before counts.
+    QTest::newRow("ending repeated at the end") << QStringLiteral("/T/x.Snabbed_.Snabbed_")
+                                                << snabbed << QStringLiteral("/T/x");
+    QTest::newRow("any character after the ending") << QStringLiteral("/T/x.Snabbed_a")
+                                                    << snabbed << QStringLiteral("/T/x");
+    QTest::newRow("piece in the root") << QStringLiteral("/Setup.exe.Snabbed_3") << snabbed
+                                       << QStringLiteral("/Setup.exe");
+    QTest::newRow("ending at the start") << QStringLiteral(".Snabbed_1") << snabbed << QString();
+    QTest::newRow("shorter than the ending") << QStringLiteral("_1") << snabbed << QString();
+    QTest::newRow("empty path") << QString() << snabbed << QString();
+    QTest::newRow("own ending") << QStringLiteral("/m/film.avi.part7") << QStringLiteral(".part")
+                                << QStringLiteral("/m/film.avi");
+    QTest::newRow("overlapping occurrences") << QStringLiteral("xaaa") << QStringLiteral("aa")
+                                             << QStringLiteral("x");
+    QTest::newRow("empty ending") << QStringLiteral("/T/Setup.exe") << QString() << QString();
+}
+
+void TestSeries::derivePieceBase()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, ending);
+    QFETCH(QString, base);
+    QCOMPARE(DerivePieceBase(chosen, ending), base);
+}
+
+void TestSeries::countMustBeAsked_data()
+{
+    QTest::addColumn<int>("pauseMode");
+    QTest::addColumn<bool>("onDiskette");
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("always, fixed disk") << 0 << false << true;
+    QTest::newRow("always, diskette") << 0 << true << true;
+    QTest::newRow("sometimes, diskette") << 1 << true << true;
+    QTest::newRow("sometimes, fixed disk") << 1 << false << false;
+    QTest::newRow("never, diskette") << 2 << true << false;
+    QTest::newRow("never, fixed disk") << 2 << false << false;
+}
+
+void TestSeries::countMustBeAsked()
+{
+    QFETCH(int, pauseMode);
+    QFETCH(bool, onDiskette);
+    QFETCH(bool, asked);
+
+    const QString base = QStringLiteral("/media/floppy/Setup.exe");
+    QStringList probed;
+    const DisketteProbe previous = SetDisketteProbe([&](const QString &pieceBase) {
+        probed.append(pieceBase);
+        return onDiskette;
+    });
+    const bool result = CountMustBeAsked(pauseMode, base);
+    SetDisketteProbe(previous);
+
+    QCOMPARE(result, asked);
+    // Only the "sometimes" mode looks at where the pieces are.
+    QCOMPARE(probed, pauseMode == 1 ? QStringList{base} : QStringList{});
+}
+
+void TestSeries::countSeries_data()
+{
+    QTest::addColumn<QList<qint64>>("present");   // size of piece n at index n - 1; -1 for none
+    QTest::addColumn<bool>("firstFound");
+    QTest::addColumn<QList<qint64>>("counted");
+    QTest::addColumn<int>("firstMissing");
+
+    QTest::newRow("three pieces") << QList<qint64>{5, 3, 7} << true << QList<qint64>{5, 3, 7} << 4;
+    QTest::newRow("zero-length piece 2 counted") << QList<qint64>{5, 0, 7} << true
+                                                 << QList<qint64>{5, 0, 7} << 4;
+    QTest::newRow("gap after piece 2") << QList<qint64>{1, 2, -1, 4} << true
+                                       << QList<qint64>{1, 2} << 3;
+    QTest::newRow("single piece") << QList<qint64>{9} << true << QList<qint64>{9} << 2;
+    QTest::newRow("zero-length single piece") << QList<qint64>{0} << true << QList<qint64>{0} << 2;
+    QTest::newRow("piece 1 missing") << QList<qint64>{-1, 2, 3} << false << QList<qint64>{} << 1;
+    QTest::newRow("no pieces") << QList<qint64>{} << false << QList<qint64>{} << 1;
+    QTest::newRow("past nine") << QList<qint64>(11, 1) << true << QList<qint64>(11, 1) << 12;
+}
+
+void TestSeries::countSeries()
+{
+    QFETCH(QList<qint64>, present);
+    QFETCH(bool, firstFound);
+    QFETCH(QList<qint64>, counted);
+    QFETCH(int, firstMissing);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("Setup.exe"));
+    for (int n = 1; n <= present.size(); ++n) {
+        if (present.at(n - 1) >= 0)
+            QVERIFY(writeFile(PieceName(base, DefaultEnding, n), present.at(n - 1)));
+    }
+
+    const SeriesCount series = CountSeries(base, DefaultEnding);
+    QCOMPARE(series.firstFound, firstFound);
+    QCOMPARE(series.count(), int(counted.size()));
+    QCOMPARE(series.sizes.size(), counted.size() + 1);
+    QCOMPARE(series.sizes.mid(1), counted);
+    QCOMPARE(series.total, std::accumulate(counted.begin(), counted.end(), qint64(0)));
+    QCOMPARE(series.firstMissing, PieceName(base, DefaultEnding, firstMissing));
+}
+
+void TestSeries::anyPieceGivesTheSameSeries()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("Setup.exe"));
+    for (int n = 1; n <= 12; ++n)
+        QVERIFY(writeFile(PieceName(base, DefaultEnding, n), n));
+
+    const QString fromFirst = DerivePieceBase(PieceName(base, DefaultEnding, 1), DefaultEnding);
+    for (int chosen : {7, 12}) {
+        QCOMPARE(DerivePieceBase(PieceName(base, DefaultEnding, chosen), DefaultEnding),
+                 fromFirst);
+    }
+    QCOMPARE(fromFirst, base);
+
+    const SeriesCount series = CountSeries(fromFirst, DefaultEnding);
+    QCOMPARE(series.count(), 12);
+    QCOMPARE(series.total, qint64(12 * 13 / 2));
+    QCOMPARE(series.sizes.at(10), qint64(10));
+}
+
+void TestSeries::folderEndsTheSeries()
+{
+    // Something under a piece's name that is not a file cannot be opened as
+    // a piece: the series ends before it.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("Setup.exe"));
+    QVERIFY(writeFile(PieceName(base, DefaultEnding, 1), 4));
+    QVERIFY(QDir().mkdir(PieceName(base, DefaultEnding, 2)));
+    QVERIFY(writeFile(PieceName(base, DefaultEnding, 3), 4));
+
+    const SeriesCount series = CountSeries(base, DefaultEnding);
+    QCOMPARE(series.count(), 1);
+    QCOMPARE(series.total, qint64(4));
+    QCOMPARE(series.firstMissing, PieceName(base, DefaultEnding, 2));
+}
+
+QTEST_APPLESS_MAIN(TestSeries)
+#include "tst_series.moc"
