@@ -46,4 +46,9 @@ public:
     void DeleteValue(const QString &group, const QString &name);
     void DeleteGroup(const QString &group);
     void ResetAll();
+
+private:
+    // Sets CurrentKey and returns the store's key of the group or of one value.
+    QString groupKey(const QString &group);
+    QString valueKey(const QString &group, const QString &name);
 };
