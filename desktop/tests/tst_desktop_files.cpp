@@ -1,0 +1,162 @@
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <QTest>
+#include <QXmlStreamReader>
+
+// Checks that the program's icons render with Qt's own SVG renderer, and that
+// the menu entry, the AppStream description and the hicolor icons name the
+// program, its binaries and its icon consistently.
+class TestDesktopFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void iconRenders_data();
+    void iconRenders();
+    void desktopEntryStartsTheProgram();
+    void hicolorIconsAreTheProgramIcon_data();
+    void hicolorIconsAreTheProgramIcon();
+    void metainfoMatchesTheProgram();
+
+private:
+    static QString desktopPath(const QString &relative);
+    static QByteArray readAll(const QString &path);
+};
+
+QString TestDesktopFiles::desktopPath(const QString &relative)
+{
+    return QStringLiteral(SNABBER_DESKTOP_DIR "/") + relative;
+}
+
+QByteArray TestDesktopFiles::readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void TestDesktopFiles::iconRenders_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"split-choose", "pieces-place", "split-start", "self-unite",
+                             "join-choose", "bigfile-place", "join-start", "exit",
+                             "the-file-snabber"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Qt renders only a subset of SVG; a picture that uses anything outside it
+// shows as an empty or partial button.
+void TestDesktopFiles::iconRenders()
+{
+    QFETCH(QString, name);
+    const QString path = QStringLiteral(":/icons/%1.svg").arg(name);
+
+    QSvgRenderer renderer(path);
+    QVERIFY2(renderer.isValid(), qPrintable(path));
+    QCOMPARE(renderer.viewBoxF(), QRectF(0, 0, 32, 32));
+
+    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            opaque += qAlpha(image.pixel(x, y)) > 200;
+    QVERIFY2(opaque > 24 * 24 / 4, qPrintable(QStringLiteral("%1 opaque pixels").arg(opaque)));
+
+    // The speed buttons take their disabled look from the widget style, drawn from the same picture.
+    const QIcon icon(path);
+    const QImage normal = icon.pixmap(QSize(24, 24), 1.0, QIcon::Normal).toImage();
+    const QImage disabled = icon.pixmap(QSize(24, 24), 1.0, QIcon::Disabled).toImage();
+    QCOMPARE(normal.size(), QSize(24, 24));
+    QCOMPARE(disabled.size(), QSize(24, 24));
+    QVERIFY(normal != disabled);
+}
+
+void TestDesktopFiles::desktopEntryStartsTheProgram()
+{
+    const QString path = desktopPath(QStringLiteral(SNABBER_APP_ID ".desktop"));
+    const QList<QByteArray> lines = readAll(path).split('\n');
+    QVERIFY2(!lines.isEmpty() && lines.first() == "[Desktop Entry]", qPrintable(path));
+
+    QMap<QByteArray, QByteArray> keys;
+    for (const QByteArray &line : lines) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            keys.insert(line.left(equals), line.mid(equals + 1));
+    }
+    QCOMPARE(keys.value("Type"), QByteArray("Application"));
+    QCOMPARE(keys.value("Exec").split(' ').first(), QByteArray(SNABBER_PROGRAM_NAME));
+    QCOMPARE(keys.value("Icon"), QByteArray(SNABBER_APP_ID));
+    QCOMPARE(keys.value("Name"), QByteArray("The File Snabber"));
+    QCOMPARE(keys.value("Terminal"), QByteArray("false"));
+}
+
+void TestDesktopFiles::hicolorIconsAreTheProgramIcon_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {16, 32, 48, 64, 128, 256})
+        QTest::newRow(qPrintable(QStringLiteral("%1x%1").arg(size))) << size;
+}
+
+void TestDesktopFiles::hicolorIconsAreTheProgramIcon()
+{
+    QFETCH(int, size);
+    const QString scalable = desktopPath(QStringLiteral("icons/hicolor/scalable/apps/" SNABBER_APP_ID ".svg"));
+    const QByteArray programIcon = readAll(QStringLiteral(":/icons/the-file-snabber.svg"));
+    QVERIFY(!programIcon.isEmpty());
+    QCOMPARE(readAll(scalable), programIcon);
+
+    const QString png = desktopPath(QStringLiteral("icons/hicolor/%1x%1/apps/" SNABBER_APP_ID ".png").arg(size));
+    const QImage image(png);
+    QVERIFY2(!image.isNull(), qPrintable(png));
+    QCOMPARE(image.size(), QSize(size, size));
+    QVERIFY(image.hasAlphaChannel());
+}
+
+void TestDesktopFiles::metainfoMatchesTheProgram()
+{
+    const QString path = desktopPath(QStringLiteral(SNABBER_APP_ID ".metainfo.xml"));
+    const QByteArray xml = readAll(path);
+    QVERIFY2(!xml.isEmpty(), qPrintable(path));
+
+    QXmlStreamReader reader(xml);
+    QString id;
+    QString launchable;
+    QStringList binaries;
+    QStringList releases;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto name = reader.name();
+        if (name == QLatin1String("component"))
+            QCOMPARE(reader.attributes().value(QLatin1String("type")), QLatin1String("desktop-application"));
+        else if (name == QLatin1String("id"))
+            id = reader.readElementText();
+        else if (name == QLatin1String("launchable"))
+            launchable = reader.readElementText();
+        else if (name == QLatin1String("binary"))
+            binaries << reader.readElementText();
+        else if (name == QLatin1String("release"))
+            releases << reader.attributes().value(QLatin1String("version")).toString();
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+
+    QCOMPARE(id, QStringLiteral(SNABBER_APP_ID));
+    QCOMPARE(launchable, QStringLiteral(SNABBER_APP_ID ".desktop"));
+    QVERIFY(QFile::exists(desktopPath(launchable)));
+    QCOMPARE(binaries, QStringList({QStringLiteral(SNABBER_PROGRAM_NAME), QStringLiteral(SNABBER_CLI_NAME)}));
+    QVERIFY(!releases.isEmpty());
+    QCOMPARE(releases.first(), QStringLiteral(SNABBER_VERSION));
+}
+
+QTEST_MAIN(TestDesktopFiles)
+#include "tst_desktop_files.moc"
