@@ -1,0 +1,261 @@
+#include "CliArguments.h"
+
+#include "MessageTexts.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <climits>
+
+namespace {
+
+// The characters a piece name cannot hold, as the ending dialog refuses them.
+const QString ForbiddenInEnding = QStringLiteral("\\/:*?\"<>|");
+const QString DefaultPieceEnding = QStringLiteral(".Snabbed_");
+
+QString option(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+// Plain decimal digits only: no sign, no blanks, no unit.
+std::optional<qint64> readCount(const QString &text, qint64 lowest)
+{
+    if (text.isEmpty() || text.size() > 12)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const qint64 value = text.toLongLong();
+    if (value < lowest || value > INT_MAX)
+        return std::nullopt;
+    return value;
+}
+
+bool holdsSeparator(const QString &text)
+{
+#ifdef Q_OS_WIN
+    return text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\'));
+#else
+    return text.contains(QLatin1Char('/'));
+#endif
+}
+
+} // namespace
+
+CliArguments::CliArguments() = default;
+
+bool CliArguments::fail(const QString &text)
+{
+    m_error = text;
+    return false;
+}
+
+bool CliArguments::parse(const QStringList &arguments)
+{
+    m_request = CliRequest();
+    m_error.clear();
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({option("h"), option("help")}, QString());
+    const QCommandLineOption version(option("version"), QString());
+    const QCommandLineOption size(option("size"), QString(), option("BYTES"));
+    const QCommandLineOption freeSpace(option("free-space"), QString());
+    const QCommandLineOption dir(option("dir"), QString(), option("FOLDER"));
+    const QCommandLineOption name(option("name"), QString(), option("NAME"));
+    const QCommandLineOption ending(option("ending"), QString(), option("TEXT"));
+    const QCommandLineOption buffer(option("buffer"), QString(), option("BYTES"));
+    const QCommandLineOption deleteBig(option("delete-big"), QString());
+    const QCommandLineOption output(option("output"), QString(), option("PATH"));
+    const QCommandLineOption deletePieces(option("delete-pieces"), QString());
+    const QCommandLineOption pause(option("pause"), QString(), option("MODE"));
+    const QCommandLineOption yes(option("yes"), QString());
+    parser.addOptions({help, version, size, freeSpace, dir, name, ending, buffer, deleteBig,
+                       output, deletePieces, pause, yes});
+
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+
+    CliRequest &request = m_request;
+    if (parser.isSet(help)) {
+        request.command = CliRequest::Command::Help;
+        return true;
+    }
+    if (parser.isSet(version)) {
+        request.command = CliRequest::Command::Version;
+        return true;
+    }
+
+    QStringList operands = parser.positionalArguments();
+    if (operands.isEmpty())
+        return fail(QStringLiteral("No command given (split, join or catalogue)."));
+    const QString command = operands.takeFirst();
+
+    // Which options each command takes; any other is refused.
+    QList<const QCommandLineOption *> allowed;
+    qsizetype operandCount = 1;
+    if (command == QLatin1String("split")) {
+        request.command = CliRequest::Command::Split;
+        allowed = {&size, &freeSpace, &dir, &name, &ending, &buffer, &deleteBig, &pause, &yes};
+    } else if (command == QLatin1String("join")) {
+        request.command = CliRequest::Command::Join;
+        allowed = {&output, &ending, &buffer, &deletePieces, &pause, &yes};
+    } else if (command == QLatin1String("catalogue")) {
+        request.command = CliRequest::Command::Catalogue;
+        operandCount = 0;
+    } else {
+        return fail(QStringLiteral("Unknown command '%1' (split, join or catalogue).").arg(command));
+    }
+
+    for (const QString &given : parser.optionNames()) {
+        bool known = false;
+        for (const QCommandLineOption *candidate : allowed)
+            known = known || candidate->names().contains(given);
+        if (!known)
+            return fail(QStringLiteral("The option --%1 does not belong to '%2'.")
+                            .arg(given, command));
+    }
+    for (const QCommandLineOption *once : allowed) {
+        if (parser.values(*once).size() > 1)
+            return fail(QStringLiteral("The option --%1 is given more than once.")
+                            .arg(once->names().constLast()));
+    }
+
+    if (operands.size() != operandCount) {
+        if (operandCount == 0)
+            return fail(QStringLiteral("'catalogue' takes no file."));
+        return fail(operands.isEmpty()
+                        ? QStringLiteral("'%1' needs a file.").arg(command)
+                        : QStringLiteral("'%1' takes one file, not %2.")
+                              .arg(command)
+                              .arg(operands.size()));
+    }
+    if (operandCount == 1) {
+        request.file = operands.constFirst();
+        if (request.file.isEmpty())
+            return fail(QStringLiteral("The file name is empty."));
+    }
+
+    if (parser.isSet(size)) {
+        request.size = readCount(parser.value(size), 1);
+        if (!request.size)
+            return fail(QStringLiteral("--size needs a whole number of bytes from 1 to %1.")
+                            .arg(INT_MAX));
+    }
+    request.freeSpace = parser.isSet(freeSpace);
+    if (request.command == CliRequest::Command::Split && request.freeSpace == request.size.has_value())
+        return fail(QStringLiteral("'split' needs exactly one of --size BYTES and --free-space."));
+
+    request.folder = parser.value(dir);
+    if (parser.isSet(dir) && request.folder.isEmpty())
+        return fail(QStringLiteral("--dir needs a folder."));
+    request.name = parser.value(name);
+    if (parser.isSet(name) && (request.name.isEmpty() || holdsSeparator(request.name)))
+        return fail(QStringLiteral("--name needs a file name without a folder."));
+    request.output = parser.value(output);
+    if (parser.isSet(output) && request.output.isEmpty())
+        return fail(QStringLiteral("--output needs a path."));
+
+    if (parser.isSet(ending)) {
+        QString text = parser.value(ending);
+        for (const QChar c : ForbiddenInEnding) {
+            if (text.contains(c)) {
+                QString list;
+                for (const QChar shown : ForbiddenInEnding)
+                    list += QLatin1Char(' ') + shown;
+                return fail(QStringLiteral("--ending must not hold any of these characters:")
+                            + list);
+            }
+        }
+        // As in the ending dialog, an empty ending is the standard one.
+        request.ending = text.isEmpty() ? DefaultPieceEnding : text;
+    }
+
+    if (parser.isSet(buffer)) {
+        const std::optional<qint64> limit = readCount(parser.value(buffer), 0);
+        if (!limit)
+            return fail(QStringLiteral("--buffer needs a whole number of bytes from 0 to %1.")
+                            .arg(INT_MAX));
+        request.bufferLimit = int(*limit);
+    }
+
+    if (parser.isSet(pause)) {
+        const QString mode = parser.value(pause);
+        if (mode == QLatin1String("always"))
+            request.pauseMode = 0;
+        else if (mode == QLatin1String("removable"))
+            request.pauseMode = 1;
+        else if (mode == QLatin1String("never"))
+            request.pauseMode = 2;
+        else
+            return fail(QStringLiteral("--pause takes always, removable or never, not '%1'.")
+                            .arg(mode));
+    }
+
+    request.deleteBig = parser.isSet(deleteBig);
+    request.deletePieces = parser.isSet(deletePieces);
+    request.yes = parser.isSet(yes);
+    return true;
+}
+
+QString CliArguments::versionText()
+{
+    return QStringLiteral("snabber-cli (The File Snabber) ") + ProgramVersion;
+}
+
+QString CliArguments::helpText()
+{
+    return QStringLiteral(
+        "Usage:\n"
+        "  snabber-cli split FILE (--size BYTES | --free-space) [options]\n"
+        "  snabber-cli join PIECE [options]\n"
+        "  snabber-cli catalogue\n"
+        "  snabber-cli --help | --version\n"
+        "\n"
+        "Splits a file into a numbered series of pieces, or rebuilds it from them, the\n"
+        "same way The File Snabber does. Pieces hold nothing but consecutive bytes of\n"
+        "the file: piece j is named by adding the ending and j to the file's name\n"
+        "(Setup.exe.Snabbed_1, Setup.exe.Snabbed_2, ...).\n"
+        "\n"
+        "split FILE\n"
+        "  --size BYTES      every piece BYTES large (1 to 2147483647), the last one the\n"
+        "                    rest; at most 32760 pieces\n"
+        "  --free-space      make each piece as large as the free space in the pieces'\n"
+        "                    folder at the moment it is written\n"
+        "  --dir FOLDER      put the pieces into FOLDER (default: the file's folder)\n"
+        "  --name NAME       name the pieces NAME + ending + number (default: the\n"
+        "                    file's name)\n"
+        "  --delete-big      delete FILE once all pieces are written and checked\n"
+        "\n"
+        "join PIECE\n"
+        "  PIECE is any piece of the series; the series is counted from piece 1 up\n"
+        "  to the first missing number.\n"
+        "  --output PATH     rebuild the file at PATH (default: the pieces' folder and\n"
+        "                    name without ending and number); an existing file there\n"
+        "                    is replaced, but never one of the pieces\n"
+        "  --delete-pieces   delete each piece once it has been joined and checked\n"
+        "\n"
+        "Options of split and join:\n"
+        "  --ending TEXT     the ending before the piece number (stored setting, else\n"
+        "                    .Snabbed_); it may not hold any of \\ / : * ? \" < > |\n"
+        "  --buffer BYTES    largest copy buffer; 0 copies byte by byte (stored\n"
+        "                    memory setting, else 100000)\n"
+        "  --pause MODE      ask before each piece: always, removable (only for\n"
+        "                    pieces on removable media) or never (stored setting,\n"
+        "                    else removable)\n"
+        "  --yes             answer every question Yes; without it questions are\n"
+        "                    asked on the terminal, and answered No when there is none\n"
+        "\n"
+        "catalogue\n"
+        "  Prints every message of the program as a table: number, English, Swedish\n"
+        "  and German, separated by tabs, one line each after a header line. Tabs,\n"
+        "  line breaks and backslashes inside a text are written as \\t, \\r, \\n and \\\\.\n"
+        "\n"
+        "Results are reported in the stored language of The File Snabber. The\n"
+        "percentage done is shown on standard error when that is a terminal. Stored\n"
+        "settings are read, never written.\n"
+        "\n"
+        "Exit status: 0 success, 1 the split or join failed, 2 bad arguments.\n");
+}

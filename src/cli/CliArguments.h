@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+// What one run of snabber-cli was asked to do. Options left out stay empty and
+// are taken from the stored settings when the command runs.
+struct CliRequest
+{
+    enum class Command { Split, Join, Catalogue, Help, Version };
+
+    Command command = Command::Help;
+    QString file;                    // split: the big file; join: any piece of the series
+
+    // split
+    std::optional<qint64> size;      // every piece this large, the last one the rest
+    bool freeSpace = false;          // size each piece by the free space instead
+    QString folder;                  // where the pieces go (empty: the big file's folder)
+    QString name;                    // the pieces' name before the ending (empty: the big file's)
+    bool deleteBig = false;
+
+    // join
+    QString output;                  // the file to rebuild (empty: the pieces' base path)
+    bool deletePieces = false;
+
+    // both
+    std::optional<QString> ending;
+    std::optional<int> bufferLimit;
+    std::optional<int> pauseMode;    // 0 always, 1 removable media only, 2 never
+    bool yes = false;                // answer every question Yes
+};
+
+// The command line of snabber-cli: reads the arguments into a CliRequest or
+// says what is wrong with them. Knows nothing of files or settings, so that
+// it can be checked on its own.
+class CliArguments
+{
+public:
+    CliArguments();
+
+    // Reads the arguments, the program's name first. Returns false and sets
+    // errorText() when they do not form a valid request.
+    bool parse(const QStringList &arguments);
+
+    const CliRequest &request() const { return m_request; }
+    QString errorText() const { return m_error; }
+
+    // The full --help text.
+    static QString helpText();
+    // The --version text.
+    static QString versionText();
+
+private:
+    bool fail(const QString &text);
+
+    CliRequest m_request;
+    QString m_error;
+};

@@ -1,0 +1,289 @@
+#include "CliRunner.h"
+
+#include "TerminalUi.h"
+
+#include "Convert.h"
+#include "Help.h"
+#include "MessageTexts.h"
+#include "PieceNames.h"
+#include "PiecePlan.h"
+#include "Series.h"
+#include "UpdReg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Message numbers of the catalogue used here.
+constexpr int SplitDoneMessage = 37;
+constexpr int SplitPieceMessage = 92;
+constexpr int JoinDoneMessage = 71;
+constexpr int JoinPieceMessage = 93;
+constexpr int AbnormalTerminationMessage = 83;
+constexpr int SizesDifferMessage = 94;
+constexpr int FileMissingMessage = 95;
+constexpr int NumberOfFilesMessage = 68;
+constexpr int TooManyFilesMessage = 48;
+constexpr int ChooseBiggerBaseMessage = 112;
+
+// Outcome codes of the engine used here.
+constexpr int BigFileNotCreatable = -90;
+
+QString absolutePath(const QString &path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+struct FileIdentity
+{
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const QString &path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// The number j >= 1 when the big file itself bears the name of piece j of the
+// series about to be written; 0 otherwise. Writing that piece would truncate
+// the file while it is being read.
+int pieceNumberOfBigFile(const QString &bigPath, const QString &pieceBase, const QString &ending)
+{
+    const QString prefix = FileNamePart(pieceBase) + ending;
+    const QString bigName = FileNamePart(bigPath);
+    if (!bigName.startsWith(prefix))
+        return 0;
+    const QString digits = bigName.mid(prefix.size());
+    if (digits.isEmpty() || digits.startsWith(QLatin1Char('0')) || digits.size() > 9)
+        return 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    }
+    const std::optional<FileIdentity> bigFolder = identityOf(FolderOf(bigPath));
+    if (!bigFolder || bigFolder != identityOf(FolderOf(pieceBase)))
+        return 0;
+    return digits.toInt();
+}
+
+} // namespace
+
+TerminalUi::Answers CliRunner::answersFor(const CliRequest &request) const
+{
+    if (request.yes)
+        return TerminalUi::Answers::AlwaysYes;
+    return m_streams.inputIsTerminal ? TerminalUi::Answers::AskTerminal
+                                     : TerminalUi::Answers::AlwaysNo;
+}
+
+QString EscapeCatalogueText(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': escaped += QLatin1String("\\\\"); break;
+        case '\t': escaped += QLatin1String("\\t"); break;
+        case '\r': escaped += QLatin1String("\\r"); break;
+        case '\n': escaped += QLatin1String("\\n"); break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+CliRunner::CliRunner(const Streams &streams)
+    : m_streams(streams)
+{
+}
+
+void CliRunner::print(std::FILE *stream, const QString &line)
+{
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int CliRunner::run(const CliRequest &request)
+{
+    try {
+        const Options options = readOptions(request);
+        Help().FillCatalogue(options.ending);
+        switch (request.command) {
+        case CliRequest::Command::Split:
+            return split(request, options);
+        case CliRequest::Command::Join:
+            return join(request, options);
+        case CliRequest::Command::Catalogue:
+            return catalogue();
+        case CliRequest::Command::Help:
+            print(m_streams.output, CliArguments::helpText().chopped(1));
+            return 0;
+        case CliRequest::Command::Version:
+            print(m_streams.output, CliArguments::versionText());
+            return 0;
+        }
+    } catch (const RegistryError &error) {
+        print(m_streams.messages, error.text());
+    }
+    return 1;
+}
+
+// The stored settings of the window program, overridden by the command line.
+CliRunner::Options CliRunner::readOptions(const CliRequest &request) const
+{
+    UpdReg store;
+    int language = 0;
+    store.ReadInt(store.LanguageGroup, QStringLiteral("Language"), language, 0);
+    LanguageIndex = language;
+
+    Options options;
+    if (request.ending)
+        options.ending = *request.ending;
+    else
+        store.ReadString(store.AddedFileTypeGroup, QStringLiteral("AddedFileType"),
+                         options.ending, DefaultEnding);
+    if (request.bufferLimit)
+        options.bufferLimit = *request.bufferLimit;
+    else
+        store.ReadInt(store.MemoryGroup, QStringLiteral("MaxRAM"), options.bufferLimit, 100000);
+    if (request.pauseMode)
+        options.pauseMode = *request.pauseMode;
+    else
+        store.ReadInt(store.ChangeDiskGroup, QStringLiteral("ChangeDisk"), options.pauseMode, 1);
+    return options;
+}
+
+int CliRunner::reportFailure(const QString &text)
+{
+    print(m_streams.messages, Msg(AbnormalTerminationMessage) + QLatin1Char(' ') + text);
+    return 1;
+}
+
+int CliRunner::reportOutcome(int code, int doneMessage, int pieceMessage)
+{
+    if (code == 0) {
+        print(m_streams.output, Msg(doneMessage));
+        return 0;
+    }
+    if (code == -1)
+        return reportFailure(Msg(SizesDifferMessage));
+    if (code < 0)
+        return reportFailure(Msg(-code));
+    return reportFailure(Msg(pieceMessage) + QString::number(code));
+}
+
+int CliRunner::split(const CliRequest &request, const Options &options)
+{
+    Convert job;
+    job.BigPath = absolutePath(request.file);
+    job.BigSize = Convert::FileSize(job.BigPath);
+    const QString folder = request.folder.isEmpty() ? FolderOf(job.BigPath)
+                                                    : absolutePath(request.folder);
+    const QString name = request.name.isEmpty() ? FileNamePart(job.BigPath) : request.name;
+    job.PieceBase = JoinFolder(folder, name);
+
+    if (job.BigSize >= 0) {
+        if (const int clash = pieceNumberOfBigFile(job.BigPath, job.PieceBase, options.ending))
+            return reportOutcome(clash, SplitDoneMessage, SplitPieceMessage);
+    }
+
+    if (request.size && job.BigSize >= 0) {
+        int count = 0;
+        QList<qint64> sizes;
+        switch (PlanPieceSizes(job.BigSize, *request.size, 0, count, sizes)) {
+        case PlanOutcome::Planned:
+        case PlanOutcome::KeptTooBig:
+            break;
+        case PlanOutcome::TooMany:
+            return reportFailure(Msg(TooManyFilesMessage) + QLatin1Char(' ')
+                                 + Msg(ChooseBiggerBaseMessage));
+        case PlanOutcome::NoBigFile:
+            print(m_streams.messages,
+                  QStringLiteral("%1 is empty: there is nothing to split.").arg(job.BigPath));
+            return 1;
+        }
+        job.PieceCount = count;
+        job.PieceSizes = sizes;
+    }
+
+    TerminalUi ui(m_streams.input, m_streams.messages, m_streams.messagesAreTerminal,
+                  answersFor(request));
+    job.Ui = &ui;
+    const int code = job.Split(options.bufferLimit, options.ending, options.pauseMode,
+                               request.freeSpace, false, request.deleteBig);
+    ui.finish();
+    const int status = reportOutcome(code, SplitDoneMessage, SplitPieceMessage);
+    print(status == 0 ? m_streams.output : m_streams.messages,
+          Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
+    if (status == 0)
+        print(m_streams.output, job.PieceBase + options.ending + QLatin1Char('*'));
+    return status;
+}
+
+int CliRunner::join(const CliRequest &request, const Options &options)
+{
+    const QString chosen = absolutePath(request.file);
+    if (Convert::FileSize(chosen) < 0)
+        return reportFailure(Msg(FileMissingMessage) + chosen);
+    const QString pieceBase = DerivePieceBase(chosen, options.ending);
+    if (pieceBase.isEmpty()) {
+        print(m_streams.messages,
+              QStringLiteral("%1 is not named like a piece: its name does not hold the ending "
+                             "'%2' followed by a number.")
+                  .arg(chosen, options.ending));
+        return 1;
+    }
+    const SeriesCount series = CountSeries(pieceBase, options.ending);
+    if (!series.firstFound)
+        return reportFailure(Msg(FileMissingMessage) + series.firstMissing);
+
+    Convert job;
+    job.PieceBase = pieceBase;
+    job.BigPath = request.output.isEmpty() ? pieceBase : absolutePath(request.output);
+    job.PieceCount = series.count();
+    job.PieceSizes = series.sizes;
+    job.BigSize = series.total;
+
+    // Rebuilding onto one of the pieces would destroy it before it is read.
+    if (const std::optional<FileIdentity> target = identityOf(job.BigPath)) {
+        for (int j = 1; j <= job.PieceCount; ++j) {
+            if (identityOf(PieceName(pieceBase, options.ending, j)) == target)
+                return reportOutcome(BigFileNotCreatable, JoinDoneMessage, JoinPieceMessage);
+        }
+    }
+
+    TerminalUi ui(m_streams.input, m_streams.messages, m_streams.messagesAreTerminal,
+                  answersFor(request));
+    job.Ui = &ui;
+    const int code = job.Join(options.bufferLimit, options.ending, options.pauseMode,
+                              request.deletePieces);
+    ui.finish();
+    const int status = reportOutcome(code, JoinDoneMessage, JoinPieceMessage);
+    print(status == 0 ? m_streams.output : m_streams.messages,
+          Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
+    if (status == 0)
+        print(m_streams.output, job.BigPath);
+    return status;
+}
+
+int CliRunner::catalogue()
+{
+    print(m_streams.output, QStringLiteral("number\tEnglish\tSwedish\tGerman"));
+    for (int n = 0; n < AssignedMessages; ++n) {
+        QString line = QString::number(n);
+        for (int language = 0; language < CatalogueLanguages; ++language)
+            line += QLatin1Char('\t') + EscapeCatalogueText(MsgIn(language, n));
+        print(m_streams.output, line);
+    }
+    return 0;
+}

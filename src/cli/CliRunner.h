@@ -1,0 +1,54 @@
+#pragma once
+
+#include "CliArguments.h"
+#include "TerminalUi.h"
+
+#include <QString>
+
+#include <cstdio>
+
+// Carries out one request of snabber-cli on the program's own engine: reads
+// the stored options, fills the catalogue, prepares the job as the window
+// program would (plan or series), runs the transfer and reports its outcome
+// in the catalogue's words. Writes no setting. Results go to the output
+// stream, failures and questions to the message stream.
+class CliRunner
+{
+public:
+    struct Streams
+    {
+        std::FILE *input = stdin;
+        std::FILE *output = stdout;
+        std::FILE *messages = stderr;
+        bool inputIsTerminal = false;
+        bool messagesAreTerminal = false;
+    };
+
+    explicit CliRunner(const Streams &streams);
+
+    // The exit status: 0 success, 1 failure.
+    int run(const CliRequest &request);
+
+private:
+    struct Options
+    {
+        QString ending;
+        int bufferLimit = 100000;
+        int pauseMode = 1;
+    };
+
+    Options readOptions(const CliRequest &request) const;
+    TerminalUi::Answers answersFor(const CliRequest &request) const;
+    int split(const CliRequest &request, const Options &options);
+    int join(const CliRequest &request, const Options &options);
+    int catalogue();
+    // Reports a transfer outcome code; returns the exit status.
+    int reportOutcome(int code, int doneMessage, int pieceMessage);
+    int reportFailure(const QString &text);
+    void print(std::FILE *stream, const QString &line);
+
+    Streams m_streams;
+};
+
+// A catalogue text on one line: backslash, tab, CR and LF written as \\, \t, \r, \n.
+QString EscapeCatalogueText(const QString &text);

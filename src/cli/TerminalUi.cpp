@@ -1,0 +1,79 @@
+#include "TerminalUi.h"
+
+#include <QByteArray>
+
+TerminalUi::TerminalUi(std::FILE *input, std::FILE *messages, bool showProgress,
+                       Answers answers)
+    : m_input(input)
+    , m_messages(messages)
+    , m_showProgress(showProgress)
+    , m_answers(answers)
+{
+}
+
+void TerminalUi::write(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_messages);
+    std::fflush(m_messages);
+}
+
+int TerminalUi::setProgressRange(int max)
+{
+    m_maximum = max > 0 ? max : 1;
+    return m_maximum;
+}
+
+void TerminalUi::setProgress(int position)
+{
+    if (!m_showProgress)
+        return;
+    const int percent = int(qint64(qBound(0, position, m_maximum)) * 100 / m_maximum);
+    if (percent == m_shownPercent)
+        return;
+    m_shownPercent = percent;
+    write(QStringLiteral("\r%1%").arg(percent, 3));
+}
+
+void TerminalUi::erasePercentage()
+{
+    if (m_shownPercent < 0)
+        return;
+    write(QStringLiteral("\r    \r"));
+    m_shownPercent = -1;
+}
+
+void TerminalUi::finish()
+{
+    erasePercentage();
+}
+
+TransferUi::Answer TerminalUi::askYesNo(const QString &text, const QString &caption, Icon)
+{
+    erasePercentage();
+    const QString question = caption + QStringLiteral(": ") + text;
+    if (m_answers == Answers::AlwaysYes) {
+        write(question + QStringLiteral(" yes\n"));
+        return Answer::Yes;
+    }
+    if (m_answers == Answers::AlwaysNo) {
+        write(question + QStringLiteral(" no (no terminal to ask; --yes answers Yes)\n"));
+        return Answer::No;
+    }
+    for (;;) {
+        write(question + QStringLiteral(" [y/n] "));
+        char line[256];
+        if (!std::fgets(line, sizeof line, m_input)) {
+            write(QStringLiteral("\n"));
+            return Answer::No;
+        }
+        const QString reply = QString::fromLocal8Bit(line).trimmed().toLower();
+        // Yes in the program's three languages.
+        if (reply == QLatin1String("y") || reply == QLatin1String("yes")
+            || reply == QLatin1String("j") || reply == QLatin1String("ja"))
+            return Answer::Yes;
+        if (reply == QLatin1String("n") || reply == QLatin1String("no")
+            || reply == QLatin1String("nej") || reply == QLatin1String("nein"))
+            return Answer::No;
+    }
+}

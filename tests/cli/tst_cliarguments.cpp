@@ -1,0 +1,166 @@
+#include "CliArguments.h"
+
+#include <QTest>
+
+// Reading snabber-cli's command line into a request.
+class TestCliArguments : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splitRequest();
+    void joinRequest();
+    void otherCommands_data();
+    void otherCommands();
+    void pauseModes_data();
+    void pauseModes();
+    void emptyEndingIsTheStandardOne();
+    void refused_data();
+    void refused();
+
+private:
+    static QStringList line(const QString &text)
+    {
+        return QStringList{QStringLiteral("snabber-cli")}
+               + text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+};
+
+void TestCliArguments::splitRequest()
+{
+    CliArguments arguments;
+    QVERIFY2(arguments.parse(line(QStringLiteral(
+                 "split big.bin --size 1457664 --dir out --name n --ending .part "
+                 "--buffer 0 --delete-big --pause never --yes"))),
+             qPrintable(arguments.errorText()));
+    const CliRequest &request = arguments.request();
+    QCOMPARE(request.command, CliRequest::Command::Split);
+    QCOMPARE(request.file, QStringLiteral("big.bin"));
+    QCOMPARE(request.size, std::optional<qint64>(1457664));
+    QCOMPARE(request.freeSpace, false);
+    QCOMPARE(request.folder, QStringLiteral("out"));
+    QCOMPARE(request.name, QStringLiteral("n"));
+    QCOMPARE(request.ending, std::optional<QString>(QStringLiteral(".part")));
+    QCOMPARE(request.bufferLimit, std::optional<int>(0));
+    QCOMPARE(request.pauseMode, std::optional<int>(2));
+    QVERIFY(request.deleteBig);
+    QVERIFY(request.yes);
+
+    // What is left out stays open, to be taken from the stored settings.
+    QVERIFY(arguments.parse(line(QStringLiteral("split big.bin --free-space"))));
+    QVERIFY(arguments.request().freeSpace);
+    QVERIFY(!arguments.request().size);
+    QVERIFY(!arguments.request().ending);
+    QVERIFY(!arguments.request().bufferLimit);
+    QVERIFY(!arguments.request().pauseMode);
+    QVERIFY(!arguments.request().yes);
+}
+
+void TestCliArguments::joinRequest()
+{
+    CliArguments arguments;
+    QVERIFY(arguments.parse(line(QStringLiteral(
+        "join a.Snabbed_2 --output b --delete-pieces --buffer 2147483647"))));
+    const CliRequest &request = arguments.request();
+    QCOMPARE(request.command, CliRequest::Command::Join);
+    QCOMPARE(request.file, QStringLiteral("a.Snabbed_2"));
+    QCOMPARE(request.output, QStringLiteral("b"));
+    QVERIFY(request.deletePieces);
+    QCOMPARE(request.bufferLimit, std::optional<int>(2147483647));
+
+    // A piece whose name begins with a dash, after the end of the options.
+    QVERIFY(arguments.parse(line(QStringLiteral("join -- -x.Snabbed_1"))));
+    QCOMPARE(arguments.request().file, QStringLiteral("-x.Snabbed_1"));
+}
+
+void TestCliArguments::otherCommands_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("command");
+    QTest::newRow("catalogue") << "catalogue" << int(CliRequest::Command::Catalogue);
+    QTest::newRow("help") << "--help" << int(CliRequest::Command::Help);
+    QTest::newRow("short help") << "-h" << int(CliRequest::Command::Help);
+    QTest::newRow("help of a command") << "split --help" << int(CliRequest::Command::Help);
+    QTest::newRow("version") << "--version" << int(CliRequest::Command::Version);
+}
+
+void TestCliArguments::otherCommands()
+{
+    QFETCH(QString, text);
+    QFETCH(int, command);
+    CliArguments arguments;
+    QVERIFY2(arguments.parse(line(text)), qPrintable(arguments.errorText()));
+    QCOMPARE(int(arguments.request().command), command);
+}
+
+void TestCliArguments::pauseModes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("pauseMode");
+    QTest::newRow("always") << "always" << 0;
+    QTest::newRow("removable") << "removable" << 1;
+    QTest::newRow("never") << "never" << 2;
+}
+
+void TestCliArguments::pauseModes()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, pauseMode);
+    CliArguments arguments;
+    QVERIFY(arguments.parse(line(QStringLiteral("join p.Snabbed_1 --pause=") + mode)));
+    QCOMPARE(arguments.request().pauseMode, std::optional<int>(pauseMode));
+}
+
+void TestCliArguments::emptyEndingIsTheStandardOne()
+{
+    CliArguments arguments;
+    QVERIFY(arguments.parse({QStringLiteral("snabber-cli"), QStringLiteral("join"),
+                             QStringLiteral("p"), QStringLiteral("--ending"), QString()}));
+    QCOMPARE(arguments.request().ending, std::optional<QString>(QStringLiteral(".Snabbed_")));
+}
+
+void TestCliArguments::refused_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nothing") << "" << "No command given";
+    QTest::newRow("unknown command") << "cut big" << "Unknown command 'cut'";
+    QTest::newRow("unknown option") << "split big --size 5 --frobnicate" << "frobnicate";
+    QTest::newRow("split without sizing") << "split big" << "exactly one of --size";
+    QTest::newRow("split with both sizings") << "split big --size 5 --free-space"
+                                             << "exactly one of --size";
+    QTest::newRow("size zero") << "split big --size 0" << "--size needs";
+    QTest::newRow("size negative") << "split big --size -5" << "--size needs";
+    QTest::newRow("size with unit") << "split big --size 5k" << "--size needs";
+    QTest::newRow("size beyond 32 bits") << "split big --size 2147483648" << "--size needs";
+    QTest::newRow("size missing its value") << "split big --size" << "size";
+    QTest::newRow("size twice") << "split big --size 5 --size 6" << "more than once";
+    QTest::newRow("buffer negative") << "join p --buffer -1" << "--buffer needs";
+    QTest::newRow("buffer text") << "join p --buffer lots" << "--buffer needs";
+    QTest::newRow("pause unknown") << "join p --pause sometimes" << "--pause takes";
+    QTest::newRow("output on split") << "split big --size 5 --output x" << "--output";
+    QTest::newRow("delete-big on join") << "join p --delete-big" << "--delete-big";
+    QTest::newRow("free-space on join") << "join p --free-space" << "--free-space";
+    QTest::newRow("size on join") << "join p --size 5" << "--size";
+    QTest::newRow("option on catalogue") << "catalogue --yes" << "--yes";
+    QTest::newRow("file on catalogue") << "catalogue x" << "takes no file";
+    QTest::newRow("split without file") << "split --size 5" << "needs a file";
+    QTest::newRow("join with two files") << "join p q" << "one file";
+    QTest::newRow("ending with slash") << "join p --ending a/b" << "--ending must not";
+    QTest::newRow("ending with colon") << "join p --ending a:b" << "--ending must not";
+    QTest::newRow("ending with star") << "join p --ending *" << "--ending must not";
+    QTest::newRow("name with folder") << "split big --size 5 --name a/b" << "--name";
+}
+
+void TestCliArguments::refused()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    CliArguments arguments;
+    QVERIFY(!arguments.parse(line(text)));
+    QVERIFY2(arguments.errorText().contains(error), qPrintable(arguments.errorText()));
+}
+
+QTEST_APPLESS_MAIN(TestCliArguments)
+
+#include "tst_cliarguments.moc"
