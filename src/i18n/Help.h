@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 // What Help::ApplyLanguage needs of the main window: set the caption and the
 // hint ("short|long") of a control or menu item found by its name. The window
@@ -11,6 +14,16 @@ public:
     virtual ~LanguageSurface() = default;
     virtual void setCaption(const QString &control, const QString &caption) = 0;
     virtual void setHint(const QString &control, const QString &hint) = 0;
+};
+
+// One line of the main window's re-texting: a control or menu item by its
+// object name and the caption and hint it gets. A text that is absent is not
+// set at all (which differs from setting it empty).
+struct LanguageEntry
+{
+    QString control;
+    std::optional<QString> caption;
+    std::optional<QString> hint;
 };
 
 // Owns the catalogue operations: filling the table of all three languages and
@@ -27,4 +40,7 @@ public:
 
     // Writes the captions and hints of the current language into the window.
     void ApplyLanguage(LanguageSurface &window) const;
+
+    // What ApplyLanguage writes, in the current language, one entry per control.
+    static QList<LanguageEntry> LanguageEntries();
 };

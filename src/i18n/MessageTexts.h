@@ -20,7 +20,8 @@ extern int LanguageIndex;
 extern const QString ProgramVersion;
 
 // Message n in the current language (empty for numbers outside the table).
+// A LanguageIndex outside 0..2 reads English.
 QString Msg(int n);
 
-// Message n in the given language.
+// Message n in the given language; a language outside 0..2 reads English.
 QString MsgIn(int language, int n);
