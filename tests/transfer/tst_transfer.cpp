@@ -1,0 +1,1065 @@
+#include "Convert.h"
+#include "Drives.h"
+#include "Help.h"
+#include "MessageTexts.h"
+#include "PieceNames.h"
+#include "TransferUi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Answer = TransferUi::Answer;
+using Icon = TransferUi::Icon;
+
+// Records every call of the engine and answers its questions from a script
+// (Yes once the script has run out).
+class RecordingUi : public TransferUi
+{
+public:
+    struct Question
+    {
+        QString text;
+        QString caption;
+        Icon icon;
+    };
+
+    void clearPieceList() override { events << QStringLiteral("clear"); }
+    int setProgressRange(int max) override
+    {
+        events << QStringLiteral("range %1").arg(max);
+        return max;
+    }
+    void setProgress(int position) override
+    {
+        events << QStringLiteral("progress %1").arg(position);
+        positions << position;
+    }
+    void showPiecePath(const QString &path) override { events << QStringLiteral("path ") + path; }
+    void addPieceRow(const QString &row) override
+    {
+        events << QStringLiteral("row ") + row;
+        rows << row;
+    }
+    void selectPieceRow(int row) override
+    {
+        events << QStringLiteral("select %1").arg(row);
+        selected << row;
+    }
+    void repaintPieceList() override { events << QStringLiteral("repaint list"); }
+    Answer askYesNo(const QString &text, const QString &caption, Icon icon) override
+    {
+        events << QStringLiteral("ask");
+        questions.append({text, caption, icon});
+        return script.isEmpty() ? Answer::Yes : script.takeFirst();
+    }
+    void repaintMainWindow() override { events << QStringLiteral("repaint window"); }
+
+    // The last position shown before each event that starts with the prefix.
+    QList<int> positionsBefore(const QString &prefix) const
+    {
+        QList<int> found;
+        int last = 0;
+        for (const QString &event : events) {
+            if (event.startsWith(QLatin1String("progress ")))
+                last = event.mid(9).toInt();
+            else if (event.startsWith(prefix))
+                found << last;
+        }
+        return found;
+    }
+
+    QStringList events;
+    QList<int> positions;
+    QStringList rows;
+    QList<int> selected;
+    QList<Question> questions;
+    QList<Answer> script;
+};
+
+QByteArray pattern(qint64 size, int seed = 0)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + i / 251 + seed) & 0xff);
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<qint64> sizesList(const QList<qint64> &sizes)
+{
+    return QList<qint64>{0} + sizes;
+}
+
+// A job set up for a split of the given file into planned pieces.
+void planSplit(Convert &job, const QString &bigPath, const QString &pieceBase,
+               const QList<qint64> &plan)
+{
+    job.BigPath = bigPath;
+    job.PieceBase = pieceBase;
+    job.PieceCount = int(plan.size());
+    job.PieceSizes = sizesList(plan);
+}
+
+// Writes pieces 1..n of the given sizes under pieceBase and returns what
+// they hold together.
+QByteArray makePieces(const QString &pieceBase, const QList<qint64> &sizes)
+{
+    QByteArray all;
+    for (int j = 1; j <= sizes.size(); ++j) {
+        const QByteArray bytes = pattern(sizes[j - 1], j);
+        writeFile(PieceName(pieceBase, DefaultEnding, j), bytes);
+        all += bytes;
+    }
+    return all;
+}
+
+// Lowers the largest file this process may write, so that writes beyond it
+// fail as on a full disk; restored on destruction.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = nullptr;
+    bool m_active = false;
+};
+
+} // namespace
+
+// The transfer engine: splitting and joining, its buffer, prompts, progress,
+// size checks, deletions and outcome codes, and the pause rule.
+class TestTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void splitAndJoinRestoreTheBytes();
+    void bufferLimits_data();
+    void bufferLimits();
+    void allocationFailuresHalveTheBuffer_data();
+    void allocationFailuresHalveTheBuffer();
+    void pausePrompts_data();
+    void pausePrompts();
+    void noAtFirstPrompt_data();
+    void noAtFirstPrompt();
+    void missingFolderForPieces();
+    void joinWithMissingPiece_data();
+    void joinWithMissingPiece();
+    void deleteBigOnlyAfterSuccess_data();
+    void deleteBigOnlyAfterSuccess();
+    void pieceChangedAfterMeasuring_data();
+    void pieceChangedAfterMeasuring();
+    void shortSourceWritesOnlyWhatWasRead();
+    void targetRefusingBytes_data();
+    void targetRefusingBytes();
+    void noSpacePromptRepeats_data();
+    void noSpacePromptRepeats();
+    void freeSpaceSizing_data();
+    void freeSpaceSizing();
+    void freeSpaceOfRealVolume();
+    void pausedJoinProgress();
+    void zeroTotalJoin_data();
+    void zeroTotalJoin();
+    void splitNeverOverwritesItsSource_data();
+    void splitNeverOverwritesItsSource();
+    void joinNeverTruncatesAPiece_data();
+    void joinNeverTruncatesAPiece();
+    void bigFileNotOpened_data();
+    void bigFileNotOpened();
+    void existingPieceOverwrittenSilently();
+    void fileSize_data();
+    void fileSize();
+    void sizesBeyondFourGiB();
+    void pauseRule_data();
+    void pauseRule();
+    void nearestExistingFolder();
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    // A fresh folder for one test row.
+    QString freshFolder();
+    int m_folders = 0;
+};
+
+void TestTransfer::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    Help().FillCatalogue(DefaultEnding);
+    LanguageIndex = 0;
+}
+
+QString TestTransfer::freshFolder()
+{
+    const QString folder = path(QStringLiteral("case%1").arg(++m_folders));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void TestTransfer::splitAndJoinRestoreTheBytes()
+{
+    const QString folder = freshFolder();
+    const QByteArray data = pattern(3000000);
+    const QString big = folder + QStringLiteral("/Setup.exe");
+    QVERIFY(writeFile(big, data));
+    const QString base = folder + QStringLiteral("/pieces/Setup.exe");
+    QDir().mkpath(FolderOf(base));
+
+    const mode_t previousMask = ::umask(027);
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    planSplit(job, big, base, {1457664, 1457664, 84672});
+    const int outcome = job.Split(100000, DefaultEnding, 2, false, false, false);
+    ::umask(previousMask);
+    QCOMPARE(outcome, 0);
+
+    QByteArray joined;
+    const QList<qint64> expected{1457664, 1457664, 84672};
+    for (int j = 1; j <= 3; ++j) {
+        const QString piece = PieceName(base, DefaultEnding, j);
+        QCOMPARE(QFileInfo(piece).size(), expected[j - 1]);
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(piece).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, mode_t(0640));   // 0666 less the umask
+        joined += readFile(piece);
+    }
+    QVERIFY(joined == data);
+    QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 4)));
+    QCOMPARE(job.PiecePath, PieceName(base, DefaultEnding, 3));
+    QVERIFY(QFileInfo::exists(big));
+
+    QCOMPARE(ui.events.mid(0, 3),
+             QStringList({QStringLiteral("clear"), QStringLiteral("range 1000"),
+                          QStringLiteral("progress 0")}));
+    QCOMPARE(ui.rows, QStringList({QStringLiteral("1457664"), QStringLiteral("1457664"),
+                                   QStringLiteral("84672")}));
+    QCOMPARE(ui.selected, QList<int>({0, 1, 2, -1}));
+    QCOMPARE(ui.positionsBefore(QStringLiteral("select -1")), QList<int>{1000});
+    QCOMPARE(ui.positions.last(), 0);
+    for (qsizetype i = 1; i < ui.positions.size(); ++i) {
+        QVERIFY2(ui.positions[i] != ui.positions[i - 1], "progress repeated without a change");
+        QVERIFY(ui.positions[i] >= 0 && ui.positions[i] <= 1000);
+    }
+    QVERIFY(ui.questions.isEmpty());
+
+    // Join the series back, from the sizes measured on disk.
+    Convert back;
+    RecordingUi joinUi;
+    back.Ui = &joinUi;
+    back.BigPath = folder + QStringLiteral("/Rebuilt.exe");
+    back.PieceBase = base;
+    back.PieceCount = 3;
+    back.PieceSizes = sizesList(expected);
+    QCOMPARE(back.Join(100000, DefaultEnding, 2, false), 0);
+    QVERIFY(readFile(back.BigPath) == data);
+    QCOMPARE(joinUi.positionsBefore(QStringLiteral("select -1")), QList<int>{1000});
+    QCOMPARE(joinUi.positions.last(), 0);
+    QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 1)));
+}
+
+void TestTransfer::bufferLimits_data()
+{
+    QTest::addColumn<int>("bufferLimit");
+    QTest::addColumn<QList<qint64>>("requests");
+
+    QTest::newRow("0: byte by byte") << 0 << QList<qint64>{};
+    QTest::newRow("smaller than every piece") << 1000 << QList<qint64>{1000, 1000, 1000};
+    QTest::newRow("between the pieces") << 6500 << QList<qint64>{6500, 6500, 6000};
+    QTest::newRow("larger than every piece") << 100000 << QList<qint64>{7000, 7000, 6000};
+}
+
+void TestTransfer::bufferLimits()
+{
+    QFETCH(int, bufferLimit);
+    QFETCH(QList<qint64>, requests);
+
+    const QString folder = freshFolder();
+    const QByteArray data = pattern(20000);
+    QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
+
+    QList<qint64> asked;
+    const auto recordingAllocator = [&asked](qint64 size) {
+        asked << size;
+        return std::unique_ptr<char[]>(new char[size]);
+    };
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.AllocateBuffer = recordingAllocator;
+    planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
+              {7000, 7000, 6000});
+    QCOMPARE(job.Split(bufferLimit, DefaultEnding, 2, false, false, false), 0);
+    QCOMPARE(asked, requests);
+
+    // The join back moves the same chunks in the other direction.
+    asked.clear();
+    job.BigPath = folder + QStringLiteral("/rebuilt");
+    QCOMPARE(job.Join(bufferLimit, DefaultEnding, 2, false), 0);
+    QCOMPARE(asked, requests);
+    QVERIFY(readFile(job.BigPath) == data);
+    QCOMPARE(ui.positions.last(), 0);
+}
+
+void TestTransfer::allocationFailuresHalveTheBuffer_data()
+{
+    QTest::addColumn<qint64>("largestGranted");
+    QTest::addColumn<QList<qint64>>("requests");
+
+    QTest::newRow("granted at or below 3000")
+        << qint64(3000) << QList<qint64>{7000, 3500, 1750, 7000, 3500, 1750, 6000, 3000};
+    QList<qint64> neverGranted;
+    for (const qint64 piece : {7000, 7000, 6000}) {
+        for (qint64 size = piece; size > 0; size /= 2)
+            neverGranted << size;
+    }
+    QTest::newRow("no memory at all: byte by byte") << qint64(0) << neverGranted;
+}
+
+void TestTransfer::allocationFailuresHalveTheBuffer()
+{
+    QFETCH(qint64, largestGranted);
+    QFETCH(QList<qint64>, requests);
+
+    const QString folder = freshFolder();
+    const QByteArray data = pattern(20000);
+    QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
+
+    QList<qint64> asked;
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.AllocateBuffer = [&](qint64 size) {
+        asked << size;
+        return size > largestGranted ? nullptr : std::unique_ptr<char[]>(new char[size]);
+    };
+    planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
+              {7000, 7000, 6000});
+    QCOMPARE(job.Split(100000, DefaultEnding, 2, false, false, false), 0);
+    QCOMPARE(asked, requests);
+    QByteArray joined;
+    for (int j = 1; j <= 3; ++j)
+        joined += readFile(PieceName(job.PieceBase, DefaultEnding, j));
+    QVERIFY(joined == data);
+}
+
+void TestTransfer::pausePrompts_data()
+{
+    QTest::addColumn<int>("pauseMode");
+    QTest::addColumn<bool>("onDiskette");
+    QTest::addColumn<int>("prompts");
+
+    QTest::newRow("always") << 0 << false << 3;
+    QTest::newRow("sometimes, on a diskette") << 1 << true << 3;
+    QTest::newRow("sometimes, on a fixed disk") << 1 << false << 0;
+    QTest::newRow("never, even on a diskette") << 2 << true << 0;
+}
+
+void TestTransfer::pausePrompts()
+{
+    QFETCH(int, pauseMode);
+    QFETCH(bool, onDiskette);
+    QFETCH(int, prompts);
+
+    const QString folder = freshFolder();
+    const QByteArray data = pattern(9000);
+    QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
+    const DisketteProbe previous = SetDisketteProbe([onDiskette](const QString &) { return onDiskette; });
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
+              {3000, 3000, 3000});
+    const int outcome = job.Split(100000, DefaultEnding, pauseMode, false, false, false);
+    SetDisketteProbe(previous);
+    QCOMPARE(outcome, 0);
+
+    QCOMPARE(ui.questions.size(), prompts);
+    for (int j = 1; j <= prompts; ++j) {
+        const RecordingUi::Question &question = ui.questions[j - 1];
+        QCOMPARE(question.text, Msg(55) + QString::number(j) + QLatin1Char('?'));
+        QCOMPARE(question.caption, Msg(56));
+        QCOMPARE(question.icon, Icon::Question);
+    }
+    // Each Yes repaints the window before the piece is created.
+    QCOMPARE(ui.events.count(QStringLiteral("repaint window")), prompts);
+    if (prompts > 0) {
+        const qsizetype ask = ui.events.indexOf(QStringLiteral("ask"));
+        QCOMPARE(ui.events.at(ask + 1), QStringLiteral("repaint window"));
+        QCOMPARE(ui.events.at(ask + 2), QStringLiteral("path ") + PieceName(job.PieceBase, DefaultEnding, 1));
+    }
+}
+
+void TestTransfer::noAtFirstPrompt_data()
+{
+    QTest::addColumn<bool>("splitting");
+    QTest::newRow("split") << true;
+    QTest::newRow("join") << false;
+}
+
+void TestTransfer::noAtFirstPrompt()
+{
+    QFETCH(bool, splitting);
+
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    Convert job;
+    RecordingUi ui;
+    ui.script = {Answer::No};
+    job.Ui = &ui;
+    int outcome;
+    const QByteArray data = pattern(9000);
+    if (splitting) {
+        QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
+        planSplit(job, folder + QStringLiteral("/big"), base, {3000, 3000, 3000});
+        outcome = job.Split(100000, DefaultEnding, 0, false, false, false);
+        QVERIFY(readFile(job.BigPath) == data);
+        QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 1)));
+    } else {
+        makePieces(base, {3000, 3000});
+        job.BigPath = folder + QStringLiteral("/big");
+        job.PieceBase = base;
+        job.PieceCount = 2;
+        job.ResizePieceSizes(2);
+        outcome = job.Join(100000, DefaultEnding, 0, true);
+        QVERIFY(QFileInfo::exists(job.BigPath));
+        QCOMPARE(QFileInfo(job.BigPath).size(), 0);
+        QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 1)));
+    }
+    QCOMPARE(outcome, -91);
+    QCOMPARE(ui.questions.size(), 1);
+    QCOMPARE(ui.questions[0].text, QStringLiteral("Ready for diskette/file number 1?"));
+    QCOMPARE(ui.questions[0].caption, QStringLiteral("Change diskette"));
+    QCOMPARE(ui.questions[0].icon, Icon::Question);
+    QVERIFY(!ui.events.contains(QStringLiteral("repaint window")));
+    QCOMPARE(ui.events.last(), QStringLiteral("progress 0"));
+}
+
+void TestTransfer::missingFolderForPieces()
+{
+    const QString folder = freshFolder();
+    QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(5000)));
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/missing/big"),
+              {2500, 2500});
+    QCOMPARE(job.Split(100000, DefaultEnding, 2, false, false, true), 1);
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/missing")));
+    QVERIFY(QFileInfo::exists(job.BigPath));
+    QVERIFY(ui.rows.isEmpty());
+    QCOMPARE(ui.events.last(), QStringLiteral("progress 0"));
+}
+
+void TestTransfer::joinWithMissingPiece_data()
+{
+    QTest::addColumn<bool>("deletePieces");
+    QTest::newRow("keep pieces") << false;
+    QTest::newRow("delete pieces") << true;
+}
+
+void TestTransfer::joinWithMissingPiece()
+{
+    QFETCH(bool, deletePieces);
+
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    const QList<qint64> sizes{1000, 1100, 1200, 1300, 1400};
+    makePieces(base, sizes);
+    const QByteArray firstTwo = readFile(PieceName(base, DefaultEnding, 1))
+                                + readFile(PieceName(base, DefaultEnding, 2));
+    QFile::remove(PieceName(base, DefaultEnding, 3));
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.BigPath = folder + QStringLiteral("/big");
+    job.PieceBase = base;
+    job.PieceCount = 5;
+    job.PieceSizes = sizesList(sizes);
+    QCOMPARE(job.Join(100000, DefaultEnding, 2, deletePieces), 3);
+    QVERIFY(readFile(job.BigPath) == firstTwo);
+    QCOMPARE(QFileInfo::exists(PieceName(base, DefaultEnding, 1)), !deletePieces);
+    QCOMPARE(QFileInfo::exists(PieceName(base, DefaultEnding, 2)), !deletePieces);
+    QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 4)));
+    QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 5)));
+    // The last piece's row stays selected.
+    QCOMPARE(ui.selected.last(), 1);
+    QCOMPARE(job.PiecePath, PieceName(base, DefaultEnding, 3));
+    QCOMPARE(ui.positions.last(), 0);
+}
+
+void TestTransfer::deleteBigOnlyAfterSuccess_data()
+{
+    QTest::addColumn<QList<qint64>>("plan");
+    QTest::addColumn<int>("outcome");
+
+    QTest::newRow("sizes add up") << QList<qint64>{4000, 4000, 2000} << 0;
+    QTest::newRow("plan one byte short") << QList<qint64>{4000, 4000, 1999} << -1;
+}
+
+void TestTransfer::deleteBigOnlyAfterSuccess()
+{
+    QFETCH(QList<qint64>, plan);
+    QFETCH(int, outcome);
+
+    const QString folder = freshFolder();
+    QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(10000)));
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), plan);
+    QCOMPARE(job.Split(100000, DefaultEnding, 2, false, true, true), outcome);
+    QCOMPARE(QFileInfo::exists(job.BigPath), outcome != 0);
+    // deletePieces has no effect on a split.
+    QVERIFY(QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 3)));
+}
+
+void TestTransfer::pieceChangedAfterMeasuring_data()
+{
+    QTest::addColumn<qint64>("newSize");
+    QTest::newRow("grew") << qint64(5100);
+    QTest::newRow("shrank") << qint64(4900);
+    QTest::newRow("emptied") << qint64(0);
+}
+
+void TestTransfer::pieceChangedAfterMeasuring()
+{
+    QFETCH(qint64, newSize);
+
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    makePieces(base, {5000, 5000, 5000});
+    const QByteArray changed = pattern(newSize, 9);
+    QVERIFY(writeFile(PieceName(base, DefaultEnding, 2), changed));
+    const QByteArray first = readFile(PieceName(base, DefaultEnding, 1));
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.BigPath = folder + QStringLiteral("/big");
+    job.PieceBase = base;
+    job.PieceCount = 3;
+    job.PieceSizes = sizesList({5000, 5000, 5000});
+    QCOMPARE(job.Join(100000, DefaultEnding, 2, true), -1);
+    // The big file holds piece 1 and what was really read of piece 2, nothing
+    // made up; the changed piece and the rest stay.
+    QVERIFY(readFile(job.BigPath) == first + changed.left(5000));
+    QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 1)));
+    QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 2)));
+    QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 3)));
+    QCOMPARE(ui.selected.last(), 1);
+}
+
+void TestTransfer::shortSourceWritesOnlyWhatWasRead()
+{
+    // The plan promises more bytes than the big file has: the last piece gets
+    // only the bytes there are, and the size check reports it.
+    const QString folder = freshFolder();
+    const QByteArray data = pattern(10000);
+    QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), {6000, 6000});
+    QCOMPARE(job.Split(1000, DefaultEnding, 2, false, false, true), -1);
+    QVERIFY(readFile(PieceName(job.PieceBase, DefaultEnding, 2)) == data.mid(6000));
+    QVERIFY(QFileInfo::exists(job.BigPath));
+    QCOMPARE(ui.positions.last(), 0);
+    for (const int position : ui.positions)
+        QVERIFY(position <= 1000);
+}
+
+void TestTransfer::targetRefusingBytes_data()
+{
+    QTest::addColumn<bool>("splitting");
+    QTest::newRow("split onto a full disk") << true;
+    QTest::newRow("join onto a full disk") << false;
+}
+
+void TestTransfer::targetRefusingBytes()
+{
+    QFETCH(bool, splitting);
+
+    // No file may grow beyond 6000 bytes: the target refuses bytes part-way,
+    // as a full disk does. Nothing may be deleted on the strength of a piece
+    // that did not reach the big file.
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    int outcome;
+    if (splitting) {
+        QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(12000)));
+        planSplit(job, folder + QStringLiteral("/big"), base, {8000, 4000});
+        FileSizeLimit limit(6000);
+        QVERIFY(limit.active());
+        outcome = job.Split(1000, DefaultEnding, 2, false, false, true);
+    } else {
+        makePieces(base, {4000, 4000, 4000});
+        job.BigPath = folder + QStringLiteral("/big");
+        job.PieceBase = base;
+        job.PieceCount = 3;
+        job.PieceSizes = sizesList({4000, 4000, 4000});
+        FileSizeLimit limit(6000);
+        QVERIFY(limit.active());
+        outcome = job.Join(100000, DefaultEnding, 2, true);
+    }
+    QCOMPARE(outcome, -1);
+    if (splitting) {
+        QVERIFY(QFileInfo::exists(job.BigPath));
+        QCOMPARE(QFileInfo(PieceName(base, DefaultEnding, 1)).size(), 6000);
+        QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 2)));
+    } else {
+        QCOMPARE(QFileInfo(job.BigPath).size(), 6000);
+        QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 1)));
+        QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 2)));
+        QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 3)));
+    }
+}
+
+void TestTransfer::noSpacePromptRepeats_data()
+{
+    QTest::addColumn<QList<Answer>>("answers");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("prompts");
+
+    QTest::newRow("Yes, Yes, then room") << QList<Answer>{Answer::Yes, Answer::Yes} << 0 << 2;
+    QTest::newRow("No at once") << QList<Answer>{Answer::No} << -91 << 1;
+    QTest::newRow("Yes, then No") << QList<Answer>{Answer::Yes, Answer::No} << -91 << 2;
+}
+
+void TestTransfer::noSpacePromptRepeats()
+{
+    QFETCH(QList<Answer>, answers);
+    QFETCH(int, outcome);
+    QFETCH(int, prompts);
+
+    const QString folder = freshFolder();
+    const QByteArray data = pattern(5000);
+    QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
+    QStringList measured;
+    int calls = 0;
+    Convert job;
+    RecordingUi ui;
+    ui.script = answers;
+    job.Ui = &ui;
+    job.MeasureFreeSpace = [&](const QString &where) {
+        measured << where;
+        return ++calls <= 2 ? qint64(0) : qint64(1) << 40;
+    };
+    job.BigPath = folder + QStringLiteral("/big");
+    job.PieceBase = folder + QStringLiteral("/p");
+    QCOMPARE(job.Split(100000, DefaultEnding, 2, true, false, false), outcome);
+
+    QCOMPARE(ui.questions.size(), prompts);
+    for (const RecordingUi::Question &question : ui.questions) {
+        QCOMPARE(question.text, QStringLiteral("No available space on this diskette! "
+                                               "Ready for diskette/file number 1?"));
+        QCOMPARE(question.caption, Msg(56));
+        QCOMPARE(question.icon, Icon::Warning);
+    }
+    QCOMPARE(measured.first(), folder);
+    QCOMPARE(job.PieceDrive, folder);
+    QCOMPARE(QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 1)), outcome == 0);
+    if (outcome == 0)
+        QVERIFY(readFile(PieceName(job.PieceBase, DefaultEnding, 1)) == data);
+    QCOMPARE(ui.positions.last(), 0);
+}
+
+void TestTransfer::freeSpaceSizing_data()
+{
+    QTest::addColumn<qint64>("freeSpace");
+    QTest::addColumn<QList<qint64>>("pieces");
+
+    QTest::newRow("room for all") << (qint64(1) << 40) << QList<qint64>{10000};
+    QTest::newRow("exactly room for all") << qint64(10000) << QList<qint64>{10000};
+    QTest::newRow("room for 4000 at a time") << qint64(4000) << QList<qint64>{4000, 4000, 2000};
+    QTest::newRow("room for 5000 at a time") << qint64(5000) << QList<qint64>{5000, 5000};
+}
+
+void TestTransfer::freeSpaceSizing()
+{
+    QFETCH(qint64, freeSpace);
+    QFETCH(QList<qint64>, pieces);
+
+    const QString folder = freshFolder();
+    const QByteArray data = pattern(10000);
+    QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.MeasureFreeSpace = [freeSpace](const QString &) { return freeSpace; };
+    job.BigPath = folder + QStringLiteral("/big");
+    job.PieceBase = folder + QStringLiteral("/p");
+    job.PieceCount = 7;   // an older plan, replaced by the sizing
+    job.ResizePieceSizes(7);
+    QCOMPARE(job.Split(100000, DefaultEnding, 2, true, false, false), 0);
+
+    QCOMPARE(job.PieceCount, int(pieces.size()));
+    QCOMPARE(job.PieceSizes, sizesList(pieces));
+    QByteArray joined;
+    for (int j = 1; j <= job.PieceCount; ++j) {
+        const QString piece = PieceName(job.PieceBase, DefaultEnding, j);
+        QCOMPARE(QFileInfo(piece).size(), pieces[j - 1]);
+        joined += readFile(piece);
+    }
+    QVERIFY(joined == data);
+    QVERIFY(!QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, job.PieceCount + 1)));
+    QVERIFY(ui.questions.isEmpty());
+}
+
+void TestTransfer::freeSpaceOfRealVolume()
+{
+    // A folder yet to be created is measured at its nearest existing parent.
+    const QString folder = freshFolder();
+    const qint64 free = Convert::FreeSpace(folder);
+    QVERIFY(free > 0);
+    QVERIFY(Convert::FreeSpace(folder + QStringLiteral("/not/yet")) > 0);
+
+    QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(3000)));
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.BigPath = folder + QStringLiteral("/big");
+    job.PieceBase = folder + QStringLiteral("/p");
+    QCOMPARE(job.Split(100000, DefaultEnding, 2, true, false, false), 0);
+    QCOMPARE(job.PieceCount, 1);
+    QCOMPARE(job.PieceSizes, QList<qint64>({0, 3000}));
+}
+
+void TestTransfer::pausedJoinProgress()
+{
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    const QList<qint64> sizes{1000, 3000, 500, 2000};
+    const QByteArray all = makePieces(base, sizes);
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.BigPath = folder + QStringLiteral("/big");
+    job.PieceBase = base;
+    job.PieceCount = 4;
+    job.ResizePieceSizes(4);   // diskettes: each piece is measured when inserted
+    QCOMPARE(job.Join(100, DefaultEnding, 0, false), 0);
+    QVERIFY(readFile(job.BigPath) == all);
+    QCOMPARE(job.PieceSizes, sizesList(sizes));
+
+    // After each piece: before the next prompt, and before the final deselection.
+    QList<int> afterPiece = ui.positionsBefore(QStringLiteral("ask")).mid(1);
+    afterPiece += ui.positionsBefore(QStringLiteral("select -1"));
+    QCOMPARE(afterPiece, QList<int>({285, 571, 857, 1000}));
+    QCOMPARE(ui.positions.last(), 0);
+}
+
+void TestTransfer::zeroTotalJoin_data()
+{
+    QTest::addColumn<int>("pauseMode");
+    QTest::newRow("measured series") << 2;
+    QTest::newRow("diskettes") << 0;
+}
+
+void TestTransfer::zeroTotalJoin()
+{
+    QFETCH(int, pauseMode);
+
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    makePieces(base, {0, 0, 0});
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.BigPath = folder + QStringLiteral("/big");
+    job.PieceBase = base;
+    job.PieceCount = 3;
+    job.ResizePieceSizes(3);
+    QCOMPARE(job.Join(100000, DefaultEnding, pauseMode, false), 0);
+    QVERIFY(QFileInfo::exists(job.BigPath));
+    QCOMPARE(QFileInfo(job.BigPath).size(), 0);
+    for (const int position : ui.positions)
+        QCOMPARE(position, 0);
+    QCOMPARE(ui.rows, QStringList({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
+}
+
+void TestTransfer::splitNeverOverwritesItsSource_data()
+{
+    QTest::addColumn<QString>("bigName");
+    QTest::addColumn<QString>("pieceBase");   // relative to the case's folder
+    QTest::addColumn<QString>("linkedPiece");  // a piece made a symbolic link to the big file
+    QTest::addColumn<bool>("useFreeSpace");
+    QTest::addColumn<int>("outcome");
+
+    QTest::newRow("piece 1 through ./") << QStringLiteral("data.Snabbed_1")
+                                        << QStringLiteral("./data") << QString() << false << 1;
+    QTest::newRow("piece 3 through a linked folder") << QStringLiteral("data.Snabbed_3")
+                                                     << QStringLiteral("link/data") << QString()
+                                                     << false << 3;
+    QTest::newRow("piece 2 a symbolic link") << QStringLiteral("data") << QStringLiteral("out/data")
+                                             << QStringLiteral("out/data.Snabbed_2") << false << 2;
+    QTest::newRow("free-space sizing reaches piece 2") << QStringLiteral("data.Snabbed_2")
+                                                       << QStringLiteral("./data") << QString()
+                                                       << true << 2;
+}
+
+void TestTransfer::splitNeverOverwritesItsSource()
+{
+    QFETCH(QString, bigName);
+    QFETCH(QString, pieceBase);
+    QFETCH(QString, linkedPiece);
+    QFETCH(bool, useFreeSpace);
+    QFETCH(int, outcome);
+
+    const QString folder = freshFolder();
+    const QString big = folder + QLatin1Char('/') + bigName;
+    const QByteArray data = pattern(10000);
+    QVERIFY(writeFile(big, data));
+    QVERIFY(QFile::link(folder, folder + QStringLiteral("/link")));
+    QDir().mkpath(folder + QStringLiteral("/out"));
+    if (!linkedPiece.isEmpty())
+        QVERIFY(QFile::link(big, folder + QLatin1Char('/') + linkedPiece));
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.MeasureFreeSpace = [](const QString &) { return qint64(4000); };
+    planSplit(job, big, folder + QLatin1Char('/') + pieceBase, {4000, 4000, 2000});
+    QCOMPARE(job.Split(100000, DefaultEnding, 2, useFreeSpace, false, true), outcome);
+    QVERIFY(readFile(big) == data);
+    if (!useFreeSpace) {
+        // Refused before anything was written or shown.
+        QVERIFY(ui.events.isEmpty());
+        if (outcome != 1)
+            QVERIFY(!QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 1)));
+    }
+}
+
+void TestTransfer::joinNeverTruncatesAPiece_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("big file a hard link of piece 2") << true;
+    QTest::newRow("big file a symbolic link to piece 2") << false;
+}
+
+void TestTransfer::joinNeverTruncatesAPiece()
+{
+    QFETCH(bool, hardLink);
+
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    makePieces(base, {3000, 3000, 3000});
+    const QString second = PieceName(base, DefaultEnding, 2);
+    const QByteArray secondBytes = readFile(second);
+    const QString big = folder + QStringLiteral("/big");
+    if (hardLink)
+        QCOMPARE(::link(QFile::encodeName(second).constData(), QFile::encodeName(big).constData()), 0);
+    else
+        QVERIFY(QFile::link(second, big));
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.BigPath = big;
+    job.PieceBase = base;
+    job.PieceCount = 3;
+    job.PieceSizes = sizesList({3000, 3000, 3000});
+    QCOMPARE(job.Join(100000, DefaultEnding, 2, true), -90);
+    QVERIFY(readFile(second) == secondBytes);
+    QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 1)));
+    QVERIFY(ui.events.isEmpty());
+}
+
+void TestTransfer::bigFileNotOpened_data()
+{
+    QTest::addColumn<bool>("splitting");
+    QTest::addColumn<QString>("bigName");
+    QTest::addColumn<int>("outcome");
+
+    QTest::newRow("split: missing") << true << QStringLiteral("missing") << -89;
+    QTest::newRow("split: a folder") << true << QStringLiteral("folder") << -89;
+    QTest::newRow("join: missing folder") << false << QStringLiteral("missing/big") << -90;
+    QTest::newRow("join: a folder") << false << QStringLiteral("folder") << -90;
+}
+
+void TestTransfer::bigFileNotOpened()
+{
+    QFETCH(bool, splitting);
+    QFETCH(QString, bigName);
+    QFETCH(int, outcome);
+
+    const QString folder = freshFolder();
+    QDir().mkpath(folder + QStringLiteral("/folder"));
+    const QString base = folder + QStringLiteral("/p");
+    makePieces(base, {100, 100});
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    planSplit(job, folder + QLatin1Char('/') + bigName, base, {100, 100});
+    const int result = splitting ? job.Split(100000, DefaultEnding, 0, false, true, true)
+                                 : job.Join(100000, DefaultEnding, 0, true);
+    QCOMPARE(result, outcome);
+    // Nothing else was touched: no call of the screen, no piece changed.
+    QVERIFY(ui.events.isEmpty());
+    QCOMPARE(QFileInfo(PieceName(base, DefaultEnding, 1)).size(), 100);
+    QVERIFY(QFileInfo(folder + QStringLiteral("/folder")).isDir());
+}
+
+void TestTransfer::existingPieceOverwrittenSilently()
+{
+    const QString folder = freshFolder();
+    const QByteArray data = pattern(6000);
+    QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
+    const QString base = folder + QStringLiteral("/p");
+    QVERIFY(writeFile(PieceName(base, DefaultEnding, 1), pattern(50000, 5)));
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    planSplit(job, folder + QStringLiteral("/big"), base, {3000, 3000});
+    QCOMPARE(job.Split(100000, DefaultEnding, 2, false, false, false), 0);
+    QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == data.left(3000));
+    QVERIFY(ui.questions.isEmpty());
+}
+
+void TestTransfer::fileSize_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+
+    QTest::newRow("file") << QStringLiteral("file") << qint64(1234);
+    QTest::newRow("empty file") << QStringLiteral("empty") << qint64(0);
+    QTest::newRow("missing") << QStringLiteral("missing") << qint64(-1);
+    QTest::newRow("folder") << QStringLiteral("folder") << qint64(-1);
+    QTest::newRow("named pipe") << QStringLiteral("pipe") << qint64(-1);
+    QTest::newRow("device") << QStringLiteral("/dev/null") << qint64(-1);
+    QTest::newRow("empty path") << QString() << qint64(-1);
+}
+
+void TestTransfer::fileSize()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+
+    const QString folder = freshFolder();
+    QVERIFY(writeFile(folder + QStringLiteral("/file"), pattern(1234)));
+    QVERIFY(writeFile(folder + QStringLiteral("/empty"), QByteArray()));
+    QDir().mkpath(folder + QStringLiteral("/folder"));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
+    const QString path = name.isEmpty() || name.startsWith(QLatin1Char('/'))
+                             ? name : folder + QLatin1Char('/') + name;
+    QCOMPARE(Convert::FileSize(path), size);
+}
+
+void TestTransfer::sizesBeyondFourGiB()
+{
+    // A sparse file: five GiB long without writing them.
+    const QString folder = freshFolder();
+    const qint64 fiveGiB = qint64(5) << 30;
+    QFile big(folder + QStringLiteral("/big"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    if (!big.resize(fiveGiB))
+        QSKIP("the temporary folder's volume cannot hold a sparse file of 5 GiB");
+    big.close();
+    QCOMPARE(Convert::FileSize(big.fileName()), fiveGiB);
+
+    // The split of such a file is planned and checked in 64 bits: a plan one
+    // piece short of the file is found out at the end, the only bytes copied
+    // being the 1000 of the one small piece.
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    planSplit(job, big.fileName(), folder + QStringLiteral("/p"), {1000});
+    QCOMPARE(job.Split(100000, DefaultEnding, 2, false, false, true), -1);
+    QVERIFY(QFileInfo::exists(big.fileName()));
+    // 1000 of five GiB moves the bar by no step at all.
+    QCOMPARE(ui.positions, QList<int>({0, 0}));
+}
+
+void TestTransfer::pauseRule_data()
+{
+    QTest::addColumn<int>("pauseMode");
+    QTest::addColumn<bool>("onDiskette");
+    QTest::addColumn<bool>("pause");
+
+    QTest::newRow("always, fixed disk") << 0 << false << true;
+    QTest::newRow("always, diskette") << 0 << true << true;
+    QTest::newRow("sometimes, fixed disk") << 1 << false << false;
+    QTest::newRow("sometimes, diskette") << 1 << true << true;
+    QTest::newRow("never, diskette") << 2 << true << false;
+    QTest::newRow("unknown mode, diskette") << 7 << true << false;
+    QTest::newRow("negative mode, diskette") << -1 << true << false;
+}
+
+void TestTransfer::pauseRule()
+{
+    QFETCH(int, pauseMode);
+    QFETCH(bool, onDiskette);
+    QFETCH(bool, pause);
+
+    QStringList asked;
+    const DisketteProbe previous = SetDisketteProbe([&](const QString &pieceBase) {
+        asked << pieceBase;
+        return onDiskette;
+    });
+    const bool result = PauseBeforeEachPiece(pauseMode, QStringLiteral("/media/stick/Setup.exe"));
+    const bool seen = PiecesOnDiskette(QStringLiteral("/x"));
+    SetDisketteProbe(previous);
+    QCOMPARE(result, pause);
+    QCOMPARE(seen, onDiskette);
+    if (pauseMode == 1)
+        QCOMPARE(asked.first(), QStringLiteral("/media/stick/Setup.exe"));
+    // Restoring gives the system's answer back.
+    QCOMPARE(PiecesOnDiskette(m_dir.path() + QStringLiteral("/p")),
+             SystemPiecesOnDiskette(m_dir.path() + QStringLiteral("/p")));
+}
+
+void TestTransfer::nearestExistingFolder()
+{
+    const QString folder = freshFolder();
+    QCOMPARE(NearestExistingFolder(folder), folder);
+    QCOMPARE(NearestExistingFolder(folder + QStringLiteral("/a/b/c")), folder);
+    QCOMPARE(NearestExistingFolder(QStringLiteral("/")), QStringLiteral("/"));
+    QCOMPARE(NearestExistingFolder(QString()), QDir::currentPath());
+}
+
+QTEST_GUILESS_MAIN(TestTransfer)
+#include "tst_transfer.moc"
