@@ -24,6 +24,8 @@ constexpr int MostDiskettes = 32760;
 // number outside the range stays on display until the value is read, and
 // then the last valid number comes back. The stock spin box would refuse the
 // last keystroke instead, so that typing 40000 would quietly give 4000.
+// Typed text is read only when the value is needed, so the arrows must judge
+// their limits by the text rather than by the number read last.
 class DisketteNumberBox : public QSpinBox
 {
 public:
@@ -40,6 +42,22 @@ protected:
             && std::all_of(trimmed.cbegin(), trimmed.cend(),
                            [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
         return digitsOnly ? QValidator::Intermediate : QValidator::Invalid;
+    }
+
+    // The arrows step from the number typed, even before it has been read.
+    StepEnabled stepEnabled() const override
+    {
+        QString typed = text();
+        int pos = 0;
+        if (QSpinBox::validate(typed, pos) != QValidator::Acceptable)
+            return QSpinBox::stepEnabled();
+        const int number = valueFromText(typed);
+        StepEnabled steps = StepNone;
+        if (number < maximum())
+            steps |= StepUpEnabled;
+        if (number > minimum())
+            steps |= StepDownEnabled;
+        return steps;
     }
 };
 

@@ -1,0 +1,369 @@
+#include "BaseSize.h"
+#include "Help.h"
+#include "MessageTexts.h"
+#include "TestSettings.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString Group = QStringLiteral("BaseSize");
+
+struct Entry
+{
+    QString text;
+    int size;
+};
+
+}
+
+class TestBaseSize : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void activationShowsTheStoredList();
+    void buttonStates_data();
+    void buttonStates();
+    void pickingAloneChangesNothing();
+    void deleteNeedsAFreshPick();
+    void updateRewritesThePickedEntryOnly();
+    void newAppendsAndReadsTheSize_data();
+    void newAppendsAndReadsTheSize();
+    void deleteMovesTheLaterEntriesUp_data();
+    void deleteMovesTheLaterEntriesUp();
+    void closingDropsWhatWasNotApplied();
+
+private:
+    void seed(const QList<Entry> &entries, int index) const;
+    QList<Entry> storedEntries() const;
+    int storedInt(const QString &name) const;
+    void pick(int row);
+    void click(QPushButton *button);
+    // Enabled state of Modify, Delete and New, as "UDN" with '-' for off.
+    QString buttons() const;
+
+    std::unique_ptr<TestSettings> settings;
+    std::unique_ptr<TFrmBaseSize> dialog;
+};
+
+void TestBaseSize::initTestCase()
+{
+    Help().FillCatalogue(QStringLiteral(".Snabbed_"));
+}
+
+void TestBaseSize::init()
+{
+    settings = std::make_unique<TestSettings>();
+    dialog = std::make_unique<TFrmBaseSize>();
+}
+
+void TestBaseSize::cleanup()
+{
+    dialog.reset();
+    settings.reset();
+}
+
+void TestBaseSize::seed(const QList<Entry> &entries, int index) const
+{
+    settings->store(Group, QStringLiteral("BaseSizes"), int(entries.size()));
+    settings->store(Group, QStringLiteral("BaseSizeIndex"), index);
+    for (int i = 0; i < entries.size(); ++i) {
+        settings->store(Group, QStringLiteral("BaseSizeValue_%1").arg(i), entries.at(i).size);
+        settings->store(Group, QStringLiteral("BaseSizeText_%1").arg(i), entries.at(i).text);
+    }
+}
+
+QList<Entry> TestBaseSize::storedEntries() const
+{
+    QList<Entry> entries;
+    const int count = storedInt(QStringLiteral("BaseSizes"));
+    for (int i = 0; i < count; ++i) {
+        entries.append({settings->stored(Group, QStringLiteral("BaseSizeText_%1").arg(i)).toString(),
+                        storedInt(QStringLiteral("BaseSizeValue_%1").arg(i))});
+    }
+    return entries;
+}
+
+int TestBaseSize::storedInt(const QString &name) const
+{
+    const QVariant value = settings->stored(Group, name);
+    bool ok = false;
+    const int number = value.toString().toInt(&ok);
+    return ok ? number : -12345;
+}
+
+void TestBaseSize::pick(int row)
+{
+    QListWidget *list = dialog->ListBox1;
+    const QRect place = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+}
+
+void TestBaseSize::click(QPushButton *button)
+{
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString TestBaseSize::buttons() const
+{
+    QString state;
+    state += dialog->UpdateBtn->isEnabled() ? QLatin1Char('U') : QLatin1Char('-');
+    state += dialog->DeleteBtn->isEnabled() ? QLatin1Char('D') : QLatin1Char('-');
+    state += dialog->NewBtn->isEnabled() ? QLatin1Char('N') : QLatin1Char('-');
+    return state;
+}
+
+const QList<Entry> FourEntries = {
+    {QStringLiteral("E0"), 100}, {QStringLiteral("E1"), 101},
+    {QStringLiteral("E2"), 102}, {QStringLiteral("E3"), 103}};
+
+void TestBaseSize::activationShowsTheStoredList()
+{
+    seed(FourEntries, 1);
+    dialog->show();
+
+    QCOMPARE(dialog->windowTitle(), Msg(28));
+    QCOMPARE(dialog->lblList->text(), Msg(42));
+    QCOMPARE(dialog->lblDescription->text(), Msg(43));
+    QCOMPARE(dialog->lblSize->text(), Msg(44));
+    QCOMPARE(dialog->UpdateBtn->text(), Msg(45));
+    QCOMPARE(dialog->DeleteBtn->text(), Msg(46));
+    QCOMPARE(dialog->NewBtn->text(), Msg(47));
+    QCOMPARE(dialog->ListBox1->toolTip(), Msg(209));
+    QCOMPARE(dialog->txtDescription->toolTip(), Msg(210));
+    QCOMPARE(dialog->txtSize->statusTip(), Msg(211));
+
+    QCOMPARE(dialog->ListBox1->count(), 4);
+    QCOMPARE(dialog->ListBox1->item(3)->text(), QStringLiteral("E3"));
+    QVERIFY(dialog->ListBox1->selectedItems().isEmpty());
+    QCOMPARE(dialog->EntryCount, 4);
+    QCOMPARE(dialog->SelectedEntry, -1);
+    QVERIFY(dialog->txtDescription->text().isEmpty());
+    QVERIFY(dialog->txtSize->text().isEmpty());
+    QCOMPARE(buttons(), QStringLiteral("---"));
+}
+
+void TestBaseSize::buttonStates_data()
+{
+    QTest::addColumn<int>("picked");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("picked, both edits filled") << 2 << QStringLiteral("Zip") << QStringLiteral("5")
+                                               << QStringLiteral("U-N");
+    QTest::newRow("picked, description emptied") << 2 << QString() << QStringLiteral("5")
+                                                 << QStringLiteral("---");
+    QTest::newRow("picked, size emptied") << 2 << QStringLiteral("Zip") << QString()
+                                          << QStringLiteral("---");
+    QTest::newRow("nothing picked, both typed") << -1 << QStringLiteral("Zip")
+                                                << QStringLiteral("5") << QStringLiteral("--N");
+    QTest::newRow("nothing picked, size only") << -1 << QString() << QStringLiteral("5")
+                                               << QStringLiteral("---");
+}
+
+void TestBaseSize::buttonStates()
+{
+    QFETCH(int, picked);
+    QFETCH(QString, description);
+    QFETCH(QString, size);
+    QFETCH(QString, expected);
+
+    seed(FourEntries, 0);
+    dialog->show();
+    if (picked >= 0)
+        pick(picked);
+    dialog->txtDescription->setText(description);
+    dialog->txtSize->setText(size);
+    QCOMPARE(buttons(), expected);
+}
+
+void TestBaseSize::pickingAloneChangesNothing()
+{
+    seed(FourEntries, 0);
+    dialog->show();
+    const QStringList keysBefore = settings->keys();
+
+    pick(2);
+    QCOMPARE(dialog->SelectedEntry, 2);
+    QCOMPARE(dialog->txtDescription->text(), QStringLiteral("E2"));
+    QCOMPARE(dialog->txtSize->text(), QStringLiteral("102"));
+    QCOMPARE(buttons(), QStringLiteral("-D-"));
+
+    // Keyboard picks count as well.
+    QTest::keyClick(dialog->ListBox1, Qt::Key_Down);
+    QCOMPARE(dialog->SelectedEntry, 3);
+    QCOMPARE(dialog->txtDescription->text(), QStringLiteral("E3"));
+    QCOMPARE(buttons(), QStringLiteral("-D-"));
+
+    dialog->close();
+    QCOMPARE(settings->keys(), keysBefore);
+    QCOMPARE(storedInt(QStringLiteral("BaseSizeIndex")), 0);
+    QCOMPARE(storedEntries().size(), 4);
+}
+
+void TestBaseSize::deleteNeedsAFreshPick()
+{
+    seed(FourEntries, 0);
+    dialog->show();
+    pick(1);
+    QTest::keyClicks(dialog->txtDescription, QStringLiteral("x"));
+    QCOMPARE(dialog->txtDescription->text(), QStringLiteral("E1x"));
+    QCOMPARE(buttons(), QStringLiteral("U-N"));
+
+    // Picking the same line again brings Delete back and the stored texts.
+    pick(1);
+    QCOMPARE(buttons(), QStringLiteral("-D-"));
+    QCOMPARE(dialog->txtDescription->text(), QStringLiteral("E1"));
+}
+
+void TestBaseSize::updateRewritesThePickedEntryOnly()
+{
+    seed(FourEntries, 0);
+    dialog->show();
+    pick(1);
+    dialog->txtDescription->setText(QStringLiteral("Zip 100"));
+    click(dialog->UpdateBtn);
+
+    const QList<Entry> entries = storedEntries();
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries.at(0).text, QStringLiteral("E0"));
+    QCOMPARE(entries.at(1).text, QStringLiteral("Zip 100"));
+    QCOMPARE(entries.at(1).size, 101);
+    QCOMPARE(entries.at(2).text, QStringLiteral("E2"));
+    QCOMPARE(entries.at(3).size, 103);
+    QCOMPARE(storedInt(QStringLiteral("BaseSizeIndex")), 1);
+
+    QCOMPARE(dialog->ListBox1->item(1)->text(), QStringLiteral("Zip 100"));
+    QVERIFY(dialog->ListBox1->selectedItems().isEmpty());
+    QCOMPARE(dialog->SelectedEntry, -1);
+    QVERIFY(dialog->txtDescription->text().isEmpty());
+    QCOMPARE(buttons(), QStringLiteral("---"));
+
+    // After the reload, typing alone offers New, not Modify.
+    dialog->txtDescription->setText(QStringLiteral("A"));
+    dialog->txtSize->setText(QStringLiteral("1"));
+    QCOMPARE(buttons(), QStringLiteral("--N"));
+}
+
+void TestBaseSize::newAppendsAndReadsTheSize_data()
+{
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("stored");
+
+    QTest::newRow("plain") << QStringLiteral("250000") << 250000;
+    QTest::newRow("decimal point") << QStringLiteral("1.44") << 1;
+    QTest::newRow("blanks and plus") << QStringLiteral("  +42 MB") << 42;
+    QTest::newRow("zero") << QStringLiteral("0") << 1457664;
+    QTest::newRow("letters") << QStringLiteral("abc") << 1457664;
+    QTest::newRow("negative") << QStringLiteral("-5") << 1457664;
+    QTest::newRow("beyond 32 bits") << QStringLiteral("99999999999") << 2147483647;
+    QTest::newRow("far below") << QStringLiteral("-99999999999") << 1457664;
+}
+
+void TestBaseSize::newAppendsAndReadsTheSize()
+{
+    QFETCH(QString, size);
+    QFETCH(int, stored);
+
+    seed(FourEntries, 1);
+    dialog->show();
+    QTest::keyClicks(dialog->txtDescription, QStringLiteral("Stick"));
+    QTest::keyClicks(dialog->txtSize, size);
+    QCOMPARE(buttons(), QStringLiteral("--N"));
+    click(dialog->NewBtn);
+
+    const QList<Entry> entries = storedEntries();
+    QCOMPARE(entries.size(), 5);
+    QCOMPARE(entries.at(3).text, QStringLiteral("E3"));
+    QCOMPARE(entries.at(4).text, QStringLiteral("Stick"));
+    QCOMPARE(entries.at(4).size, stored);
+    QCOMPARE(storedInt(QStringLiteral("BaseSizeIndex")), 4);
+    QCOMPARE(dialog->EntryCount, 5);
+    QCOMPARE(dialog->ListBox1->count(), 5);
+    QCOMPARE(buttons(), QStringLiteral("---"));
+}
+
+void TestBaseSize::deleteMovesTheLaterEntriesUp_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<int>("newIndex");
+
+    const auto texts = [](const char *names) {
+        return QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+    // An earlier entry's deletion leaves the index alone, so that it then
+    // names the entry after the one it named.
+    QTest::newRow("index 2, delete E0") << 4 << 2 << 0 << texts("E1 E2 E3") << 2;
+    QTest::newRow("index 1, delete E3") << 4 << 1 << 3 << texts("E0 E1 E2") << 1;
+    QTest::newRow("index 3, delete E0") << 4 << 3 << 0 << texts("E1 E2 E3") << 2;
+    QTest::newRow("index 3, delete E2") << 4 << 3 << 2 << texts("E0 E1 E3") << 2;
+    QTest::newRow("index 3, delete E3") << 4 << 3 << 3 << texts("E0 E1 E2") << 2;
+    QTest::newRow("last remaining entry") << 1 << 0 << 0 << QStringList() << -1;
+}
+
+void TestBaseSize::deleteMovesTheLaterEntriesUp()
+{
+    QFETCH(int, count);
+    QFETCH(int, index);
+    QFETCH(int, deleted);
+    QFETCH(QStringList, left);
+    QFETCH(int, newIndex);
+
+    seed(FourEntries.mid(0, count), index);
+    dialog->show();
+    pick(deleted);
+    click(dialog->DeleteBtn);
+
+    const QList<Entry> entries = storedEntries();
+    QCOMPARE(storedInt(QStringLiteral("BaseSizes")), left.size());
+    QCOMPARE(storedInt(QStringLiteral("BaseSizeIndex")), newIndex);
+    QStringList storedTexts;
+    for (const Entry &entry : entries) {
+        storedTexts.append(entry.text);
+        // Each size moved with its description.
+        QCOMPARE(entry.size, 100 + entry.text.mid(1).toInt());
+    }
+    QCOMPARE(storedTexts, left);
+    // The old last entry is gone from the store.
+    const QString last = QString::number(count - 1);
+    QVERIFY(!settings->stored(Group, QStringLiteral("BaseSizeValue_") + last).isValid());
+    QVERIFY(!settings->stored(Group, QStringLiteral("BaseSizeText_") + last).isValid());
+
+    QCOMPARE(dialog->ListBox1->count(), left.size());
+    QCOMPARE(dialog->EntryCount, left.size());
+    QCOMPARE(buttons(), QStringLiteral("---"));
+}
+
+void TestBaseSize::closingDropsWhatWasNotApplied()
+{
+    seed(FourEntries, 0);
+    dialog->show();
+    pick(0);
+    dialog->txtDescription->setText(QStringLiteral("typed"));
+    dialog->close();
+
+    dialog->show();
+    QCOMPARE(dialog->ListBox1->item(0)->text(), QStringLiteral("E0"));
+    QVERIFY(dialog->txtDescription->text().isEmpty());
+    QCOMPARE(dialog->SelectedEntry, -1);
+    QCOMPARE(buttons(), QStringLiteral("---"));
+    QCOMPARE(storedEntries().at(0).text, QStringLiteral("E0"));
+}
+
+QTEST_MAIN(TestBaseSize)
+#include "tst_basesize.moc"

@@ -1,0 +1,184 @@
+#include "DialogServices.h"
+#include "ModalHelper.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDialogServices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void qtFilter_data();
+    void qtFilter();
+    void messageShowsOneOkButton();
+    void askYesNo_data();
+    void askYesNo();
+    void openAcceptsANameThatDoesNotExist();
+    void saveProposesANameAndNeverAsksAboutOverwriting();
+    void cancelledFileDialogGivesNothing();
+};
+
+void TestDialogServices::qtFilter_data()
+{
+    QTest::addColumn<QString>("catalogue");
+    QTest::addColumn<QString>("qt");
+
+    QTest::newRow("all files") << QStringLiteral("All Files (*.*)|*.*")
+                               << QStringLiteral("All Files (*.*) (*)");
+    QTest::newRow("pieces") << QStringLiteral("Split Files (*.Snabbed_1)|*.Snabbed_1")
+                            << QStringLiteral("Split Files (*.Snabbed_1) (*.Snabbed_1)");
+    QTest::newRow("ending") << QStringLiteral("Will be added at the end: .Snabbed_*|*.*")
+                            << QStringLiteral("Will be added at the end: .Snabbed_* (*)");
+    QTest::newRow("two filters") << QStringLiteral("Batch files|*.bat|All|*.*")
+                                 << QStringLiteral("Batch files (*.bat);;All (*)");
+    QTest::newRow("several patterns") << QStringLiteral("Pieces|*.1;*.2")
+                                      << QStringLiteral("Pieces (*.1 *.2)");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("no pattern") << QStringLiteral("Everything") << QString();
+}
+
+void TestDialogServices::qtFilter()
+{
+    QFETCH(QString, catalogue);
+    QFETCH(QString, qt);
+    QCOMPARE(QtDialogServices::qtFilter(catalogue), qt);
+}
+
+void TestDialogServices::messageShowsOneOkButton()
+{
+    QtDialogServices services;
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttonCount = 0;
+    answerNextModal([&](QWidget *window) {
+        auto *box = qobject_cast<QMessageBox *>(window);
+        QVERIFY(box);
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttonCount = int(box->buttons().size());
+        box->button(QMessageBox::Ok)->click();
+    });
+    services.message(QStringLiteral("Abnormal termination!"), QStringLiteral("Disk full"),
+                     DialogServices::Icon::Error);
+    QCOMPARE(caption, QStringLiteral("Abnormal termination!"));
+    QCOMPARE(text, QStringLiteral("Disk full"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttonCount, 1);
+    QCOMPARE(visibleTopLevelWindows(), 0);
+}
+
+void TestDialogServices::askYesNo_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("yes") << int(QMessageBox::Yes) << true;
+    QTest::newRow("no") << int(QMessageBox::No) << false;
+    QTest::newRow("close box") << int(QMessageBox::NoButton) << false;
+}
+
+void TestDialogServices::askYesNo()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, expected);
+
+    QtDialogServices services;
+    bool yesAndNo = false;
+    answerNextModal([&](QWidget *window) {
+        auto *box = qobject_cast<QMessageBox *>(window);
+        QVERIFY(box);
+        yesAndNo = box->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::NoButton)
+            box->close();
+        else
+            box->button(QMessageBox::StandardButton(answer))->click();
+    });
+    QCOMPARE(services.askYesNo(QStringLiteral("Change diskette"), QStringLiteral("Go on?"),
+                               DialogServices::Icon::Question),
+             expected);
+    QVERIFY(yesAndNo);
+    QCOMPARE(visibleTopLevelWindows(), 0);
+}
+
+void TestDialogServices::openAcceptsANameThatDoesNotExist()
+{
+    QTemporaryDir folder;
+    QtDialogServices services;
+    bool widgetBased = false;
+    QString title;
+    answerNextModal([&](QWidget *window) {
+        auto *dialog = qobject_cast<QFileDialog *>(window);
+        QVERIFY(dialog);
+        widgetBased = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        title = dialog->windowTitle();
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("missing.bin"));
+        static_cast<QDialog *>(dialog)->accept();   // as the Open or Save button does
+    });
+    const std::optional<QString> chosen = services.openFile(
+        QStringLiteral("Select a file to be split"), QStringLiteral("All Files (*.*)|*.*"),
+        QDir::toNativeSeparators(folder.path()));
+    QVERIFY(widgetBased);
+    QCOMPARE(title, QStringLiteral("Select a file to be split"));
+    QVERIFY(chosen.has_value());
+    QVERIFY(QFileInfo(*chosen).isAbsolute());
+    QCOMPARE(QFileInfo(*chosen).dir().canonicalPath(), QDir(folder.path()).canonicalPath());
+    QCOMPARE(QFileInfo(*chosen).fileName(), QStringLiteral("missing.bin"));
+    QCOMPARE(*chosen, QDir::toNativeSeparators(*chosen));
+    QCOMPARE(visibleTopLevelWindows(), 0);
+}
+
+void TestDialogServices::saveProposesANameAndNeverAsksAboutOverwriting()
+{
+    QTemporaryDir folder;
+    const QString existing = folder.filePath(QStringLiteral("SelfUnit.bat"));
+    {
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    QtDialogServices services;
+    QString proposed;
+    answerNextModal([&](QWidget *window) {
+        auto *dialog = qobject_cast<QFileDialog *>(window);
+        QVERIFY(dialog);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        proposed = name->text();
+        // An overwrite question would be a second modal box that nobody
+        // answers; the test would then hang instead of returning.
+        static_cast<QDialog *>(dialog)->accept();   // as the Open or Save button does
+    });
+    const std::optional<QString> chosen = services.saveFile(
+        QStringLiteral("Save"), QStringLiteral("Batch files|*.bat"), folder.path(),
+        QStringLiteral("SelfUnit.bat"));
+    QCOMPARE(proposed, QStringLiteral("SelfUnit.bat"));
+    QVERIFY(chosen.has_value());
+    QCOMPARE(QFileInfo(*chosen).canonicalFilePath(), QFileInfo(existing).canonicalFilePath());
+    QCOMPARE(visibleTopLevelWindows(), 0);
+}
+
+void TestDialogServices::cancelledFileDialogGivesNothing()
+{
+    QTemporaryDir folder;
+    QtDialogServices services;
+    answerNextModal([](QWidget *window) { window->close(); });
+    QVERIFY(!services.openFile(QStringLiteral("Open"), QString(), folder.path()).has_value());
+    answerNextModal([](QWidget *window) { window->close(); });
+    QVERIFY(!services.saveFile(QStringLiteral("Save"), QString(), folder.path(),
+                               QStringLiteral("a.bat")).has_value());
+    QCOMPARE(visibleTopLevelWindows(), 0);
+}
+
+QTEST_MAIN(TestDialogServices)
+#include "tst_dialogservices.moc"
