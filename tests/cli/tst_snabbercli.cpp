@@ -1,10 +1,493 @@
+#include "Help.h"
+#include "MessageTexts.h"
+
+#include "TestSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
+// The built snabber-cli, run as a user runs it: in a folder of its own, with a
+// private settings store and no terminal.
 class TestSnabberCli : public QObject
 {
     Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void splitsIntoThePlannedPieces();
+    void joinRebuildsFromAnyPiece_data();
+    void joinRebuildsFromAnyPiece();
+    void piecesAreNamedByFolderNameAndEnding_data();
+    void piecesAreNamedByFolderNameAndEnding();
+    void storedSettingsAreTheDefaults();
+    void questionsWithoutATerminalAreAnsweredNo();
+    void catalogueTable();
+    void failures_data();
+    void failures();
+    void badArguments_data();
+    void badArguments();
+    void helpAndVersion();
+
+private:
+    struct Result
+    {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    Result run(const QStringList &arguments);
+    QString path(const QString &name) const { return m_work->filePath(name); }
+    QByteArray read(const QString &name) const;
+    void write(const QString &name, const QByteArray &bytes) const;
+    // Setup.exe and its three pieces of 1,457,664, 1,457,664 and 84,672 bytes.
+    void makeSeries() const;
+    QStringList files() const;
+
+    static constexpr qint64 BigSize = 3000000;
+    static constexpr qint64 BaseSize = 1457664;
+    QByteArray m_big;
+    std::unique_ptr<TestSettings> m_settings;
+    std::unique_ptr<QTemporaryDir> m_work;
 };
 
-QTEST_APPLESS_MAIN(TestSnabberCli)
+namespace {
+
+const QString Big = QStringLiteral("Setup.exe");
+
+QStringList pieceNames(const QString &base, const QString &ending, int count)
+{
+    QStringList names;
+    for (int j = 1; j <= count; ++j)
+        names.append(base + ending + QString::number(j));
+    return names;
+}
+
+QStringList defaultPieces()
+{
+    return pieceNames(Big, QStringLiteral(".Snabbed_"), 3);
+}
+
+QString escaped(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return text;
+}
+
+} // namespace
+
+void TestSnabberCli::initTestCase()
+{
+    QVERIFY(QFileInfo(QStringLiteral(SNABBER_CLI)).isExecutable());
+    // Bytes that repeat neither within a piece nor from piece to piece.
+    m_big.resize(BigSize);
+    quint32 state = 12345;
+    for (qint64 i = 0; i < BigSize; ++i) {
+        state = state * 1103515245u + 12345u;
+        m_big[i] = char(state >> 23);
+    }
+}
+
+void TestSnabberCli::init()
+{
+    m_settings = std::make_unique<TestSettings>();
+    m_work = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_work->isValid());
+    write(Big, m_big);
+}
+
+void TestSnabberCli::cleanup()
+{
+    m_work.reset();
+    m_settings.reset();
+}
+
+TestSnabberCli::Result TestSnabberCli::run(const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(m_work->path());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral(SNABBER_CLI), arguments);
+    Result result;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+QByteArray TestSnabberCli::read(const QString &name) const
+{
+    QFile file(path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestSnabberCli::write(const QString &name, const QByteArray &bytes) const
+{
+    QFile file(path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void TestSnabberCli::makeSeries() const
+{
+    const QStringList pieces = defaultPieces();
+    write(pieces[0], m_big.left(BaseSize));
+    write(pieces[1], m_big.mid(BaseSize, BaseSize));
+    write(pieces[2], m_big.mid(2 * BaseSize));
+}
+
+QStringList TestSnabberCli::files() const
+{
+    QStringList names = QDir(m_work->path()).entryList(QDir::Files | QDir::System, QDir::Name);
+    return names;
+}
+
+void TestSnabberCli::splitsIntoThePlannedPieces()
+{
+    const Result result = run({QStringLiteral("split"), Big, QStringLiteral("--size"),
+                               QString::number(BaseSize), QStringLiteral("--pause"),
+                               QStringLiteral("never")});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.startsWith(QStringLiteral("The file has been split!\nNr. of files: 3\n")),
+             qPrintable(result.out));
+    QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+
+    QCOMPARE(files(), QStringList{Big} + defaultPieces());
+    const QStringList pieces = defaultPieces();
+    QCOMPARE(QFileInfo(path(pieces[0])).size(), qint64(1457664));
+    QCOMPARE(QFileInfo(path(pieces[1])).size(), qint64(1457664));
+    QCOMPARE(QFileInfo(path(pieces[2])).size(), qint64(84672));
+    QVERIFY(read(pieces[0]) + read(pieces[1]) + read(pieces[2]) == m_big);
+    QCOMPARE(read(Big), m_big);
+
+    // It writes no setting.
+    QVERIFY(m_settings->keys().isEmpty());
+}
+
+void TestSnabberCli::joinRebuildsFromAnyPiece_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("rebuilt");
+    QTest::newRow("piece 2, to a new file")
+        << QStringLiteral("Setup.exe.Snabbed_2")
+        << QStringList{QStringLiteral("--output"), QStringLiteral("Rebuilt.exe")}
+        << QStringLiteral("Rebuilt.exe");
+    QTest::newRow("piece 3, to the base path")
+        << QStringLiteral("Setup.exe.Snabbed_3") << QStringList() << Big;
+    QTest::newRow("piece 1, byte by byte, to an absolute path")
+        << QStringLiteral("Setup.exe.Snabbed_1")
+        << QStringList{QStringLiteral("--buffer"), QStringLiteral("0"), QStringLiteral("--output"),
+                       QStringLiteral("@/sub/../Again.exe")}
+        << QStringLiteral("Again.exe");
+}
+
+void TestSnabberCli::joinRebuildsFromAnyPiece()
+{
+    QFETCH(QString, piece);
+    QFETCH(QStringList, options);
+    QFETCH(QString, rebuilt);
+    makeSeries();
+    QFile::remove(path(Big));
+    QVERIFY(QDir(m_work->path()).mkdir(QStringLiteral("sub")));
+    options.replaceInStrings(QStringLiteral("@"), m_work->path());
+
+    const Result result = run(QStringList{QStringLiteral("join"), piece} + options);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.startsWith(QStringLiteral("The file is restored!\nNr. of files: 3\n")),
+             qPrintable(result.out));
+    QVERIFY(read(rebuilt) == m_big);
+    // The pieces stay unless asked otherwise.
+    for (const QString &name : defaultPieces())
+        QVERIFY(QFileInfo::exists(path(name)));
+}
+
+void TestSnabberCli::piecesAreNamedByFolderNameAndEnding_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("other folder")
+        << QStringList{QStringLiteral("--dir"), QStringLiteral("out")}
+        << pieceNames(QStringLiteral("out/Setup.exe"), QStringLiteral(".Snabbed_"), 3);
+    QTest::newRow("other name")
+        << QStringList{QStringLiteral("--name"), QStringLiteral("Part")}
+        << pieceNames(QStringLiteral("Part"), QStringLiteral(".Snabbed_"), 3);
+    QTest::newRow("other ending")
+        << QStringList{QStringLiteral("--ending"), QStringLiteral(" piece ")}
+        << pieceNames(Big, QStringLiteral(" piece "), 3);
+    QTest::newRow("all three")
+        << QStringList{QStringLiteral("--dir"), QStringLiteral("out/"), QStringLiteral("--name"),
+                       QStringLiteral("x"), QStringLiteral("--ending"), QStringLiteral(".")}
+        << pieceNames(QStringLiteral("out/x"), QStringLiteral("."), 3);
+    QTest::newRow("ten pieces")
+        << QStringList{QStringLiteral("--name"), QStringLiteral("t"), QStringLiteral("--size"),
+                       QStringLiteral("300000")}
+        << pieceNames(QStringLiteral("t"), QStringLiteral(".Snabbed_"), 10);
+}
+
+void TestSnabberCli::piecesAreNamedByFolderNameAndEnding()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, pieces);
+    QVERIFY(QDir(m_work->path()).mkdir(QStringLiteral("out")));
+    if (!options.contains(QStringLiteral("--size")))
+        options += {QStringLiteral("--size"), QString::number(BaseSize)};
+
+    const Result result = run(QStringList{QStringLiteral("split"), Big} + options);
+    QCOMPARE(result.exitCode, 0);
+    QByteArray joined;
+    for (const QString &piece : pieces) {
+        QVERIFY2(QFileInfo::exists(path(piece)), qPrintable(piece));
+        joined += read(piece);
+    }
+    QVERIFY(joined == m_big);
+    const QString count = QString::number(pieces.size());
+    QVERIFY(!QFileInfo::exists(path(pieces.last().chopped(count.size())
+                                    + QString::number(pieces.size() + 1))));
+
+    // Joining under the same ending finds the series again.
+    QStringList joinOptions{QStringLiteral("join"), pieces.last(), QStringLiteral("--output"),
+                            QStringLiteral("Rebuilt.exe")};
+    const qsizetype ending = options.indexOf(QStringLiteral("--ending"));
+    if (ending >= 0)
+        joinOptions += options.mid(ending, 2);
+    QCOMPARE(run(joinOptions).exitCode, 0);
+    QVERIFY(read(QStringLiteral("Rebuilt.exe")) == m_big);
+}
+
+void TestSnabberCli::storedSettingsAreTheDefaults()
+{
+    m_settings->store(QStringLiteral("AddedFileType"), QStringLiteral("AddedFileType"),
+                      QStringLiteral(".stored_"));
+    m_settings->store(QStringLiteral("Language"), QStringLiteral("Language"), 1);
+    m_settings->store(QStringLiteral("Memory"), QStringLiteral("MaxRAM"), 1000);
+    const QStringList keysBefore = m_settings->keys();
+
+    const Result split = run({QStringLiteral("split"), Big, QStringLiteral("--size"),
+                              QString::number(BaseSize)});
+    QCOMPARE(split.exitCode, 0);
+    const QStringList pieces = pieceNames(Big, QStringLiteral(".stored_"), 3);
+    QCOMPARE(files(), QStringList{Big} + pieces);
+
+    Help().FillCatalogue(QStringLiteral(".stored_"));
+    QVERIFY2(split.out.startsWith(MsgIn(1, 37) + QLatin1Char('\n') + MsgIn(1, 68)
+                                  + QStringLiteral("3\n")),
+             qPrintable(split.out));
+
+    const Result join = run({QStringLiteral("join"), pieces[1], QStringLiteral("--output"),
+                             QStringLiteral("Rebuilt.exe")});
+    QCOMPARE(join.exitCode, 0);
+    QVERIFY2(join.out.startsWith(MsgIn(1, 71) + QLatin1Char('\n')), qPrintable(join.out));
+    QVERIFY(read(QStringLiteral("Rebuilt.exe")) == m_big);
+
+    QCOMPARE(m_settings->keys(), keysBefore);
+}
+
+void TestSnabberCli::questionsWithoutATerminalAreAnsweredNo()
+{
+    m_settings->store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 0);
+    const QStringList split{QStringLiteral("split"), Big, QStringLiteral("--size"),
+                            QString::number(BaseSize)};
+
+    const Result refused = run(split);
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(
+                 QStringLiteral("Change diskette: Ready for diskette/file number 1?")),
+             qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(QStringLiteral("Not all diskettes were entered.")),
+             qPrintable(refused.err));
+    QCOMPARE(files(), QStringList{Big});
+
+    // The command line overrides the stored pause mode.
+    QCOMPARE(run(split + QStringList{QStringLiteral("--pause"), QStringLiteral("never")}).exitCode,
+             0);
+    QCOMPARE(files(), QStringList{Big} + defaultPieces());
+    for (const QString &piece : defaultPieces())
+        QFile::remove(path(piece));
+
+    const Result answered = run(split + QStringList{QStringLiteral("--yes")});
+    QCOMPARE(answered.exitCode, 0);
+    QCOMPARE(answered.err.count(QStringLiteral("Change diskette: ")), 3);
+    QCOMPARE(files(), QStringList{Big} + defaultPieces());
+
+    // Joining asks before every piece as well.
+    const Result join = run({QStringLiteral("join"), defaultPieces()[0], QStringLiteral("--output"),
+                             QStringLiteral("Rebuilt.exe")});
+    QCOMPARE(join.exitCode, 1);
+    QVERIFY(join.err.contains(QStringLiteral("Not all diskettes were entered.")));
+}
+
+void TestSnabberCli::catalogueTable()
+{
+    const Result result = run({QStringLiteral("catalogue")});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out.endsWith(QLatin1Char('\n')));
+    QVERIFY(!result.out.contains(QLatin1Char('\r')));
+    const QStringList lines = result.out.chopped(1).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), AssignedMessages + 1);
+    QCOMPARE(lines[0], QStringLiteral("number\tEnglish\tSwedish\tGerman"));
+
+    Help().FillCatalogue(QStringLiteral(".Snabbed_"));
+    int changedByEscaping = 0;
+    for (int n = 0; n < AssignedMessages; ++n) {
+        QString expected = QString::number(n);
+        for (int language = 0; language < CatalogueLanguages; ++language) {
+            expected += QLatin1Char('\t') + escaped(MsgIn(language, n));
+            if (escaped(MsgIn(language, n)) != MsgIn(language, n))
+                ++changedByEscaping;
+        }
+        QCOMPARE(lines[n + 1], expected);
+        QCOMPARE(lines[n + 1].count(QLatin1Char('\t')), 3);
+    }
+    QCOMPARE(lines[38], QStringLiteral("37\tThe file has been split!\t") + MsgIn(1, 37)
+                            + QLatin1Char('\t') + MsgIn(2, 37));
+    // The guide's texts hold line breaks, so the escaping is exercised.
+    QVERIFY(changedByEscaping > 0);
+}
+
+void TestSnabberCli::failures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("prepare");    // "series", "series without 1", "link", or none
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("intact");     // a file that must keep its bytes
+
+    const QString size = QString::number(BaseSize);
+    QTest::newRow("big file missing")
+        << QStringList{QStringLiteral("split"), QStringLiteral("Missing.exe"),
+                       QStringLiteral("--size"), size}
+        << QString() << QStringLiteral("Abnormal termination! Could not read the big file.")
+        << QString();
+    QTest::newRow("big file is a folder")
+        << QStringList{QStringLiteral("split"), QStringLiteral("."), QStringLiteral("--free-space")}
+        << QString() << QStringLiteral("Could not read the big file.") << QString();
+    QTest::newRow("pieces' folder missing")
+        << QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"), size,
+                       QStringLiteral("--dir"), QStringLiteral("nowhere")}
+        << QString()
+        << QStringLiteral("Possible invalid path! Could not create smaller file number 1")
+        << Big;
+    QTest::newRow("too many pieces")
+        << QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"),
+                       QStringLiteral("91")}
+        << QString() << QStringLiteral("Too many files!") << Big;
+    QTest::newRow("big file bears its own piece name")
+        << QStringList{QStringLiteral("split"), QStringLiteral("Setup.exe.Snabbed_2"),
+                       QStringLiteral("--name"), Big, QStringLiteral("--size"), size}
+        << QStringLiteral("series")
+        << QStringLiteral("Possible invalid path! Could not create smaller file number 2")
+        << QStringLiteral("Setup.exe.Snabbed_2");
+    QTest::newRow("piece missing")
+        << QStringList{QStringLiteral("join"), QStringLiteral("Other.Snabbed_1")} << QString()
+        << QStringLiteral("File is missing: ") << QString();
+    QTest::newRow("piece 1 missing")
+        << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_2"),
+                       QStringLiteral("--output"), QStringLiteral("Rebuilt.exe")}
+        << QStringLiteral("series without 1")
+        << QStringLiteral("File is missing: ") + QStringLiteral("@/Setup.exe.Snabbed_1")
+        << QStringLiteral("Setup.exe.Snabbed_2");
+    QTest::newRow("not named like a piece")
+        << QStringList{QStringLiteral("join"), Big} << QString()
+        << QStringLiteral("is not named like a piece") << Big;
+    QTest::newRow("join onto a piece")
+        << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_2"),
+                       QStringLiteral("--output"), QStringLiteral("Setup.exe.Snabbed_1")}
+        << QStringLiteral("series")
+        << QStringLiteral("Possible invalid path! Could not restore the big file.")
+        << QStringLiteral("Setup.exe.Snabbed_1");
+    QTest::newRow("join onto a piece through a link")
+        << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"),
+                       QStringLiteral("--output"), QStringLiteral("Link.exe")}
+        << QStringLiteral("link")
+        << QStringLiteral("Possible invalid path! Could not restore the big file.")
+        << QStringLiteral("Setup.exe.Snabbed_3");
+    QTest::newRow("rebuilt file not creatable")
+        << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"),
+                       QStringLiteral("--output"), QStringLiteral("nowhere/Rebuilt.exe")}
+        << QStringLiteral("series")
+        << QStringLiteral("Possible invalid path! Could not restore the big file.") << QString();
+}
+
+void TestSnabberCli::failures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, prepare);
+    QFETCH(QString, message);
+    QFETCH(QString, intact);
+    if (prepare.startsWith(QStringLiteral("series")) || prepare == QStringLiteral("link"))
+        makeSeries();
+    if (prepare == QStringLiteral("series without 1"))
+        QFile::remove(path(defaultPieces()[0]));
+    if (prepare == QStringLiteral("link"))
+        QVERIFY(QFile::link(path(defaultPieces()[2]), path(QStringLiteral("Link.exe"))));
+    message.replace(QLatin1Char('@'), m_work->path());
+    const QByteArray before = intact.isEmpty() ? QByteArray() : read(intact);
+    const QStringList filesBefore = files();
+
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    if (!intact.isEmpty())
+        QVERIFY(read(intact) == before);
+    QCOMPARE(files(), filesBefore);
+}
+
+void TestSnabberCli::badArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no command") << QStringList() << QStringLiteral("No command given");
+    QTest::newRow("no sizing") << QStringList{QStringLiteral("split"), Big}
+                               << QStringLiteral("exactly one of --size");
+    QTest::newRow("bad size") << QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"),
+                                             QStringLiteral("1.44M")}
+                              << QStringLiteral("--size needs");
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("join"), Big,
+                                                   QStringLiteral("--force")}
+                                    << QStringLiteral("force");
+}
+
+void TestSnabberCli::badArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QVERIFY(result.err.contains(QStringLiteral("Try 'snabber-cli --help'.")));
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(files(), QStringList{Big});
+}
+
+void TestSnabberCli::helpAndVersion()
+{
+    const Result help = run({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    for (const char *option : {"split FILE", "join PIECE", "catalogue", "--size", "--free-space",
+                               "--dir", "--name", "--ending", "--buffer", "--delete-big",
+                               "--output", "--delete-pieces", "--pause", "--yes", "--version",
+                               "Exit status"})
+        QVERIFY2(help.out.contains(QLatin1String(option)), option);
+
+    const Result version = run({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QStringLiteral("snabber-cli (The File Snabber) 1.11\n"));
+}
+
+QTEST_GUILESS_MAIN(TestSnabberCli)
 
 #include "tst_snabbercli.moc"
