@@ -508,7 +508,7 @@ int Convert::Transfer(Direction direction, int bufferLimit, const QString &endin
         }
         if (buffer) {
             copyChunks(*Source, *Target, size, buffer.get(), bufferSize,
-                       onOneFilesystem(*Source, *Target), progress);
+                       UseKernelCopy && onOneFilesystem(*Source, *Target), progress);
         } else {
             char byte;
             copyChunks(*Source, *Target, size, &byte, 1, false, progress);

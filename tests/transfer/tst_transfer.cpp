@@ -187,6 +187,7 @@ private slots:
     void deleteBigOnlyAfterSuccess();
     void pieceChangedAfterMeasuring_data();
     void pieceChangedAfterMeasuring();
+    void shortSourceWritesOnlyWhatWasRead_data();
     void shortSourceWritesOnlyWhatWasRead();
     void targetRefusingBytes_data();
     void targetRefusingBytes();
@@ -299,17 +300,25 @@ void TestTransfer::splitAndJoinRestoreTheBytes()
 void TestTransfer::bufferLimits_data()
 {
     QTest::addColumn<int>("bufferLimit");
+    QTest::addColumn<bool>("kernelCopy");
     QTest::addColumn<QList<qint64>>("requests");
 
-    QTest::newRow("0: byte by byte") << 0 << QList<qint64>{};
-    QTest::newRow("smaller than every piece") << 1000 << QList<qint64>{1000, 1000, 1000};
-    QTest::newRow("between the pieces") << 6500 << QList<qint64>{6500, 6500, 6000};
-    QTest::newRow("larger than every piece") << 100000 << QList<qint64>{7000, 7000, 6000};
+    QTest::newRow("0: byte by byte") << 0 << true << QList<qint64>{};
+    for (const bool kernelCopy : {true, false}) {
+        const char *path = kernelCopy ? ", kernel copy" : ", through the buffer";
+        QTest::addRow("smaller than every piece%s", path)
+            << 1000 << kernelCopy << QList<qint64>{1000, 1000, 1000};
+        QTest::addRow("between the pieces%s", path)
+            << 6500 << kernelCopy << QList<qint64>{6500, 6500, 6000};
+        QTest::addRow("larger than every piece%s", path)
+            << 100000 << kernelCopy << QList<qint64>{7000, 7000, 6000};
+    }
 }
 
 void TestTransfer::bufferLimits()
 {
     QFETCH(int, bufferLimit);
+    QFETCH(bool, kernelCopy);
     QFETCH(QList<qint64>, requests);
 
     const QString folder = freshFolder();
@@ -326,6 +335,7 @@ void TestTransfer::bufferLimits()
     RecordingUi ui;
     job.Ui = &ui;
     job.AllocateBuffer = recordingAllocator;
+    job.UseKernelCopy = kernelCopy;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
               {7000, 7000, 6000});
     QCOMPARE(job.Split(bufferLimit, DefaultEnding, 2, false, false, false), 0);
@@ -558,14 +568,23 @@ void TestTransfer::deleteBigOnlyAfterSuccess()
 void TestTransfer::pieceChangedAfterMeasuring_data()
 {
     QTest::addColumn<qint64>("newSize");
-    QTest::newRow("grew") << qint64(5100);
-    QTest::newRow("shrank") << qint64(4900);
-    QTest::newRow("emptied") << qint64(0);
+    QTest::addColumn<int>("bufferLimit");
+    QTest::addColumn<bool>("kernelCopy");
+
+    for (const bool kernelCopy : {true, false}) {
+        const char *path = kernelCopy ? "kernel copy" : "through the buffer";
+        QTest::addRow("grew, %s", path) << qint64(5100) << 1000 << kernelCopy;
+        QTest::addRow("shrank, %s", path) << qint64(4900) << 1000 << kernelCopy;
+        QTest::addRow("emptied, %s", path) << qint64(0) << 1000 << kernelCopy;
+    }
+    QTest::newRow("shrank, byte by byte") << qint64(4900) << 0 << false;
 }
 
 void TestTransfer::pieceChangedAfterMeasuring()
 {
     QFETCH(qint64, newSize);
+    QFETCH(int, bufferLimit);
+    QFETCH(bool, kernelCopy);
 
     const QString folder = freshFolder();
     const QString base = folder + QStringLiteral("/p");
@@ -581,7 +600,8 @@ void TestTransfer::pieceChangedAfterMeasuring()
     job.PieceBase = base;
     job.PieceCount = 3;
     job.PieceSizes = sizesList({5000, 5000, 5000});
-    QCOMPARE(job.Join(100000, DefaultEnding, 2, true), -1);
+    job.UseKernelCopy = kernelCopy;
+    QCOMPARE(job.Join(bufferLimit, DefaultEnding, 2, true), -1);
     // The big file holds piece 1 and what was really read of piece 2, nothing
     // made up; the changed piece and the rest stay.
     QVERIFY(readFile(job.BigPath) == first + changed.left(5000));
@@ -591,8 +611,21 @@ void TestTransfer::pieceChangedAfterMeasuring()
     QCOMPARE(ui.selected.last(), 1);
 }
 
+void TestTransfer::shortSourceWritesOnlyWhatWasRead_data()
+{
+    QTest::addColumn<int>("bufferLimit");
+    QTest::addColumn<bool>("kernelCopy");
+
+    QTest::newRow("kernel copy") << 1000 << true;
+    QTest::newRow("through the buffer") << 1000 << false;
+    QTest::newRow("byte by byte") << 0 << false;
+}
+
 void TestTransfer::shortSourceWritesOnlyWhatWasRead()
 {
+    QFETCH(int, bufferLimit);
+    QFETCH(bool, kernelCopy);
+
     // The plan promises more bytes than the big file has: the last piece gets
     // only the bytes there are, and the size check reports it.
     const QString folder = freshFolder();
@@ -601,8 +634,9 @@ void TestTransfer::shortSourceWritesOnlyWhatWasRead()
     Convert job;
     RecordingUi ui;
     job.Ui = &ui;
+    job.UseKernelCopy = kernelCopy;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), {6000, 6000});
-    QCOMPARE(job.Split(1000, DefaultEnding, 2, false, false, true), -1);
+    QCOMPARE(job.Split(bufferLimit, DefaultEnding, 2, false, false, true), -1);
     QVERIFY(readFile(PieceName(job.PieceBase, DefaultEnding, 2)) == data.mid(6000));
     QVERIFY(QFileInfo::exists(job.BigPath));
     QCOMPARE(ui.positions.last(), 0);
@@ -613,13 +647,18 @@ void TestTransfer::shortSourceWritesOnlyWhatWasRead()
 void TestTransfer::targetRefusingBytes_data()
 {
     QTest::addColumn<bool>("splitting");
-    QTest::newRow("split onto a full disk") << true;
-    QTest::newRow("join onto a full disk") << false;
+    QTest::addColumn<bool>("kernelCopy");
+
+    QTest::newRow("split onto a full disk, kernel copy") << true << true;
+    QTest::newRow("split onto a full disk, through the buffer") << true << false;
+    QTest::newRow("join onto a full disk, kernel copy") << false << true;
+    QTest::newRow("join onto a full disk, through the buffer") << false << false;
 }
 
 void TestTransfer::targetRefusingBytes()
 {
     QFETCH(bool, splitting);
+    QFETCH(bool, kernelCopy);
 
     // No file may grow beyond 6000 bytes: the target refuses bytes part-way,
     // as a full disk does. Nothing may be deleted on the strength of a piece
@@ -629,6 +668,7 @@ void TestTransfer::targetRefusingBytes()
     Convert job;
     RecordingUi ui;
     job.Ui = &ui;
+    job.UseKernelCopy = kernelCopy;
     int outcome;
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(12000)));
