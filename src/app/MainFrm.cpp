@@ -92,7 +92,8 @@ TMain::TMain(Convert &job, Help &help, UpdReg &store, DialogServices &dialogs, Q
     createPanels();
     createStatusBar();
     connectCommands();
-    resize(DesignedClientWidth, DesignedClientHeight);
+    // The designed size, or more where the texts need it.
+    resize(QSize(DesignedClientWidth, DesignedClientHeight).expandedTo(minimumSizeHint()));
     m_job.Ui = this;
 
     runCommand([this] { FormCreate(); });
@@ -799,8 +800,10 @@ void TMain::ChooseSplitAFileClick()
     PlanPieceSizes(0);
     if (m_job.BigSize > 0) {
         SmallFileNames->setText(m_job.PieceBase + Ending + QLatin1Char('*'));
-        EnableGroup(cgSplit, true);
-        EnableGroup(cgPlaceForPieces, true);
+        // A plan that stopped at the piece limit leaves nothing to split.
+        const bool planned = UseFreeSpace || m_job.PieceCount > 0;
+        EnableGroup(cgSplit, planned);
+        EnableGroup(cgPlaceForPieces, planned);
         EnableGroup(cgJoin, false);
         EnableGroup(cgPlaceForBigFile, false);
     }

@@ -1,0 +1,353 @@
+// The join side of the main window: locating a series from any of its pieces,
+// asking for the number of diskettes, the place of the big file and the
+// restore command.
+
+#include "AppFixture.h"
+
+#include "Diskette.h"
+#include "Drives.h"
+#include "PieceNames.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+class TestJoinSide : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void anyPieceLocatesTheSeries_data();
+    void anyPieceLocatesTheSeries();
+    void seriesShapes_data();
+    void seriesShapes();
+    void missingFirstPiece();
+    void askedOrCounted_data();
+    void askedOrCounted();
+    void bigFileFollowsSplitPath_data();
+    void bigFileFollowsSplitPath();
+    void placeForBigFile();
+    void restoreFromTheWindow();
+    void failedRestoreShowsPartialSize();
+    void restoreOntoItsOwnPieceIsRefused();
+
+private:
+    // Pieces name.Snabbed_1.. with the given sizes; a size of -1 leaves a gap.
+    static QByteArray makeSeries(AppFixture &app, const QString &name, const QList<int> &sizes);
+    static QStringList rows(const TMain &window);
+};
+
+void TestJoinSide::cleanup()
+{
+    SetDisketteProbe({});
+}
+
+QByteArray TestJoinSide::makeSeries(AppFixture &app, const QString &name, const QList<int> &sizes)
+{
+    QByteArray whole;
+    qint64 total = 0;
+    for (int size : sizes)
+        total += qMax(size, 0);
+    const QByteArray content = AppFixture::pattern(total);
+    qint64 at = 0;
+    for (int j = 1; j <= sizes.size(); ++j) {
+        const int size = sizes[j - 1];
+        if (size < 0)
+            continue;
+        const QByteArray piece = content.mid(at, size);
+        app.makeFile(name + QStringLiteral(".Snabbed_") + QString::number(j), piece);
+        whole += piece;
+        at += size;
+    }
+    return whole;
+}
+
+QStringList TestJoinSide::rows(const TMain &window)
+{
+    QStringList texts;
+    for (int i = 0; i < window.SmallerSizesLB->count(); ++i)
+        texts << window.SmallerSizesLB->item(i)->text();
+    return texts;
+}
+
+void TestJoinSide::anyPieceLocatesTheSeries_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("piece 1") << 1;
+    QTest::newRow("piece 7") << 7;
+    QTest::newRow("piece 12") << 12;
+}
+
+void TestJoinSide::anyPieceLocatesTheSeries()
+{
+    QFETCH(int, chosen);
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    TMain &window = app.start();
+    QList<int> sizes;
+    for (int j = 1; j <= 12; ++j)
+        sizes << 100 * j;
+    makeSeries(app, QStringLiteral("Setup.exe"), sizes);
+
+    app.dialogs.answerFile(app.path(QStringLiteral("Setup.exe.Snabbed_%1").arg(chosen)));
+    window.JoinFilesBtn->click();
+
+    const ScriptedDialogs::Request open = app.dialogs.requests.first();
+    QCOMPARE(open.caption, QStringLiteral("Select the first smaller file in a series"));
+    QCOMPARE(open.filter, QStringLiteral("Split Files (*.Snabbed_1)|*.Snabbed_1"));
+    QCOMPARE(open.folder, QDir::homePath());
+
+    QCOMPARE(app.job().PieceBase, app.path(QStringLiteral("Setup.exe")));
+    QCOMPARE(app.job().PieceCount, 12);
+    QCOMPARE(app.job().BigSize, qint64(7800));
+    QCOMPARE(app.job().BigPath, JoinFolder(QDir::homePath(), QStringLiteral("Setup.exe")));
+    QCOMPARE(app.job().PiecePath, app.path(QStringLiteral("Setup.exe.Snabbed_13")));
+    QCOMPARE(rows(window).first(), QStringLiteral("100"));
+    QCOMPARE(rows(window).last(), QStringLiteral("1200"));
+    QCOMPARE(window.lblNrFiles->text(), QStringLiteral("Nr. of files: 12"));
+    QCOMPARE(window.BigFileName->text(), app.job().BigPath);
+    QCOMPARE(window.ActualSizeGB->statusTip(), QStringLiteral("The * in the names is an integer from 1 to 12"));
+    QCOMPARE(window.SmallFileNames->text(), app.path(QStringLiteral("Setup.exe.Snabbed_*")));
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Ready to restore the file!"));
+    QCOMPARE(window.JoinPath, app.files.path());
+    QCOMPARE(app.settings.stored(QStringLiteral("Path"), QStringLiteral("JoinPath")).toString(), app.files.path());
+
+    QVERIFY(window.DoJoin->isEnabled() && window.DoJoinBtn->isEnabled());
+    QVERIFY(window.FindPlaceToBigFile->isEnabled());
+    QVERIFY(!window.DoSplit->isEnabled() && !window.FindPlaceToSmallFiles->isEnabled());
+    QVERIFY(!window.CBBaseSize->isEnabled() && !window.rbSizeBase->isEnabled());
+    QVERIFY(!window.ApplyBaseSize->isEnabled());
+    QVERIFY(!window.CreateUnsnabberFile->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestJoinSide::seriesShapes_data()
+{
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<qint64>("total");
+    QTest::newRow("empty piece 2") << QList<int>{300, 0, 200} << 3 << qint64(500);
+    QTest::newRow("gap after piece 2") << QList<int>{300, 100, -1, 400} << 2 << qint64(400);
+}
+
+void TestJoinSide::seriesShapes()
+{
+    QFETCH(QList<int>, sizes);
+    QFETCH(int, count);
+    QFETCH(qint64, total);
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    TMain &window = app.start();
+    makeSeries(app, QStringLiteral("data.bin"), sizes);
+    app.dialogs.answerFile(app.path(QStringLiteral("data.bin.Snabbed_1")));
+    window.JoinFiles->trigger();
+    QCOMPARE(app.job().PieceCount, count);
+    QCOMPARE(app.job().BigSize, total);
+    QCOMPARE(window.SmallerSizesLB->count(), count);
+    QCOMPARE(window.SmallerSizesLB->item(1)->text(), QString::number(sizes[1]));
+}
+
+void TestJoinSide::missingFirstPiece()
+{
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    TMain &window = app.start();
+    makeSeries(app, QStringLiteral("x"), {-1, 10, 10});
+    app.dialogs.answerFile(app.path(QStringLiteral("x.Snabbed_2")));
+    window.JoinFiles->trigger();
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(app.dialogs.messages().first().text,
+             QStringLiteral("File is missing: ") + app.path(QStringLiteral("x.Snabbed_1")));
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Abnormal termination!"));
+    QVERIFY(!window.DoJoin->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestJoinSide::askedOrCounted_data()
+{
+    QTest::addColumn<int>("pauseMode");
+    QTest::addColumn<bool>("removable");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("only diskettes, removable") << 1 << true << true;
+    QTest::newRow("only diskettes, fixed") << 1 << false << false;
+    QTest::newRow("always, fixed") << 0 << false << true;
+    QTest::newRow("never, removable") << 2 << true << false;
+}
+
+void TestJoinSide::askedOrCounted()
+{
+    QFETCH(int, pauseMode);
+    QFETCH(bool, removable);
+    QFETCH(bool, asked);
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), pauseMode);
+    TMain &window = app.start();
+    SetDisketteProbe([removable](const QString &) { return removable; });
+    makeSeries(app, QStringLiteral("f"), {10, 20});
+
+    bool dialogShown = false;
+    if (asked) {
+        onNextModal([&dialogShown](QWidget *modal) {
+            auto *disk = qobject_cast<TfrmDisk *>(modal);
+            QVERIFY(disk);
+            dialogShown = true;
+            QCOMPARE(disk->ChooseDiskNr->text(), QStringLiteral("Enter number of diskettes/files"));
+            disk->UpDown1->setValue(4);
+            disk->OKBtn->click();
+        });
+    }
+    app.dialogs.answerFile(app.path(QStringLiteral("f.Snabbed_1")));
+    window.JoinFiles->trigger();
+
+    QCOMPARE(dialogShown, asked);
+    if (asked) {
+        QCOMPARE(app.job().PieceCount, 4);
+        QCOMPARE(rows(window), (QStringList{QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")}));
+        QCOMPARE(app.job().BigSize, qint64(0));
+        QCOMPARE(window.BigFileSize->text(), QStringLiteral(" "));
+    } else {
+        QCOMPARE(app.job().PieceCount, 2);
+        QCOMPARE(rows(window), (QStringList{QStringLiteral("10"), QStringLiteral("20")}));
+    }
+    QVERIFY(window.DoJoin->isEnabled());
+}
+
+void TestJoinSide::bigFileFollowsSplitPath_data()
+{
+    QTest::addColumn<QString>("splitPath");
+    QTest::addColumn<QString>("bigPath");
+    QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/Setup.exe");
+    QTest::newRow("folder") << QStringLiteral("/srv/OUT") << QStringLiteral("/srv/OUT/Setup.exe");
+}
+
+void TestJoinSide::bigFileFollowsSplitPath()
+{
+    QFETCH(QString, splitPath);
+    QFETCH(QString, bigPath);
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("SplitPath"), splitPath);
+    TMain &window = app.start();
+    makeSeries(app, QStringLiteral("Setup.exe"), {5});
+    app.dialogs.answerFile(app.path(QStringLiteral("Setup.exe.Snabbed_1")));
+    window.JoinFiles->trigger();
+    QCOMPARE(app.job().BigPath, bigPath);
+}
+
+void TestJoinSide::placeForBigFile()
+{
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    TMain &window = app.start();
+    makeSeries(app, QStringLiteral("Setup.exe"), {5, 5});
+    app.dialogs.answerFile(app.path(QStringLiteral("Setup.exe.Snabbed_1")));
+    window.JoinFiles->trigger();
+    const QString first = app.job().BigPath;
+
+    // Cancelled: the big file is rebuilt where the window says.
+    app.dialogs.cancelFile();
+    window.FindPlaceToBigFile->trigger();
+    const ScriptedDialogs::Request save = app.dialogs.last();
+    QCOMPARE(save.caption, QStringLiteral("Choose where you want to restore the big file"));
+    QCOMPARE(save.proposedName, QStringLiteral("Setup.exe"));
+    QVERIFY(save.filter.isEmpty());
+    QCOMPARE(app.job().BigPath, first);
+    QCOMPARE(window.BigFileName->text(), first);
+
+    const QString chosen = app.path(QStringLiteral("rebuilt/New.exe"));
+    app.dialogs.answerFile(chosen);
+    window.FindPlaceToBigFileBtn->click();
+    QCOMPARE(app.job().BigPath, chosen);
+    QCOMPARE(window.BigFileName->text(), chosen);
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("New place selected!"));
+    QCOMPARE(app.settings.stored(QStringLiteral("Path"), QStringLiteral("SplitPath")).toString(),
+             app.path(QStringLiteral("rebuilt")));
+
+    // The same path again: no news, but the label and the folder are refreshed.
+    window.StatusPanel1->clear();
+    window.BigFileName->clear();
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("SplitPath"), QStringLiteral("/elsewhere"));
+    app.dialogs.answerFile(chosen);
+    window.FindPlaceToBigFile->trigger();
+    QVERIFY(window.StatusPanel1->text().isEmpty());
+    QCOMPARE(window.BigFileName->text(), chosen);
+    QCOMPARE(app.settings.stored(QStringLiteral("Path"), QStringLiteral("SplitPath")).toString(),
+             app.path(QStringLiteral("rebuilt")));
+}
+
+void TestJoinSide::restoreFromTheWindow()
+{
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    app.settings.store(QStringLiteral("DelFile"), QStringLiteral("RemoveSmallFiles"), 1);
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("SplitPath"), app.path(QStringLiteral("out")));
+    QDir().mkpath(app.path(QStringLiteral("out")));
+    TMain &window = app.start();
+    QVERIFY(window.RemoveSmall->isChecked());
+    const QByteArray whole = makeSeries(app, QStringLiteral("Setup.exe"), {1457664, 1457664, 84672});
+    app.dialogs.answerFile(app.path(QStringLiteral("Setup.exe.Snabbed_2")));
+    window.JoinFiles->trigger();
+    window.DoJoinBtn->click();
+
+    QVERIFY(app.dialogs.messages().isEmpty());
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("The file is restored!"));
+    const QString big = app.path(QStringLiteral("out/Setup.exe"));
+    QVERIFY(AppFixture::read(big) == whole);
+    for (int j = 1; j <= 3; ++j)
+        QVERIFY(!QFile::exists(app.path(QStringLiteral("Setup.exe.Snabbed_%1").arg(j))));
+    QCOMPARE(app.job().BigSize, qint64(3000000));
+    QCOMPARE(window.BigFileSize->text(), QLocale().toString(2.861, 'g', 15));
+    QVERIFY(!window.DoJoin->isEnabled() && !window.FindPlaceToBigFile->isEnabled());
+    QVERIFY(window.CBBaseSize->isEnabled() && window.rbSizeBase->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestJoinSide::failedRestoreShowsPartialSize()
+{
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("SplitPath"), app.files.path());
+    app.settings.store(QStringLiteral("BigUnit"), QStringLiteral("BigUnit"), 1);
+    TMain &window = app.start();
+    makeSeries(app, QStringLiteral("part.bin"), {1000, 2000, 3000, 4000});
+    app.dialogs.answerFile(app.path(QStringLiteral("part.bin.Snabbed_1")));
+    window.JoinFiles->trigger();
+    QVERIFY(QFile::remove(app.path(QStringLiteral("part.bin.Snabbed_3"))));
+    window.DoJoin->trigger();
+
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("Abnormal termination!"));
+    QCOMPARE(app.dialogs.messages().first().text, QStringLiteral("Could not read smaller file number: 3"));
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Abnormal termination!"));
+    QCOMPARE(window.BigFileSize->text(), QStringLiteral("3000"));
+    QVERIFY(!window.DoJoin->isEnabled());
+}
+
+void TestJoinSide::restoreOntoItsOwnPieceIsRefused()
+{
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    TMain &window = app.start();
+    const QByteArray whole = makeSeries(app, QStringLiteral("own"), {400, 500});
+    app.dialogs.answerFile(app.path(QStringLiteral("own.Snabbed_1")));
+    window.JoinFiles->trigger();
+    app.dialogs.answerFile(app.path(QStringLiteral("./own.Snabbed_2")));
+    window.FindPlaceToBigFile->trigger();
+    window.DoJoin->trigger();
+
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(app.dialogs.messages().first().text,
+             QStringLiteral("Possible invalid path! Could not restore the big file."));
+    QCOMPARE(AppFixture::read(app.path(QStringLiteral("own.Snabbed_2"))), whole.mid(400));
+}
+
+QTEST_MAIN(TestJoinSide)
+#include "tst_joinside.moc"

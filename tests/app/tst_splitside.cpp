@@ -1,0 +1,525 @@
+// The split side of the main window: choosing the big file and the place for
+// its pieces, planning, the split command with its outcome reports, and the
+// base-size and memory dialogs it opens.
+
+#include "AppFixture.h"
+
+#include "BaseSize.h"
+#include "MemoryFrm.h"
+#include "PieceNames.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+class TestSplitSide : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void factoryListOnFirstRun();
+    void chosenFileShowsNameSizeAndPlan();
+    void sizeInEveryUnit_data();
+    void sizeInEveryUnit();
+    void cancelledOrMissingFile();
+    void emptyFileGetsNoPlan();
+    void piecesGoToJoinPath_data();
+    void piecesGoToJoinPath();
+    void placeForPieces();
+    void changingOnePiece();
+    void unusableNewSize_data();
+    void unusableNewSize();
+    void tooManyPieces();
+    void baseSizeChoiceReplans();
+    void freeSpaceMode();
+    void splitFromTheWindow();
+    void splitOutcomeTexts_data();
+    void splitOutcomeTexts();
+    void batchCommandFollowsSplit();
+    void baseSizeEditorReplans();
+    void memoryDialogSetsLimit_data();
+    void memoryDialogSetsLimit();
+
+private:
+    static QStringList rows(const TMain &window);
+};
+
+QStringList TestSplitSide::rows(const TMain &window)
+{
+    QStringList texts;
+    for (int i = 0; i < window.SmallerSizesLB->count(); ++i)
+        texts << window.SmallerSizesLB->item(i)->text();
+    return texts;
+}
+
+void TestSplitSide::factoryListOnFirstRun()
+{
+    AppFixture app;
+    TMain &window = app.start();
+    QCOMPARE(window.CBBaseSize->count(), 6);
+    QCOMPARE(window.CBBaseSize->currentText(), QStringLiteral("1.44 MB 3.5'' double"));
+    QCOMPARE(window.BaseSizeIndex, 1);
+    QCOMPARE(window.BaseSizeValues.mid(0, 6),
+             (QList<int>{730112, 1457664, 109850624, 125958144, 267612160, 1070284800}));
+    QCOMPARE(app.settings.stored(QStringLiteral("BaseSize"), QStringLiteral("BaseSizes")).toInt(), 6);
+
+    // A count of -3 is no list either.
+    AppFixture again;
+    again.settings.store(QStringLiteral("BaseSize"), QStringLiteral("BaseSizes"), -3);
+    again.start();
+    QCOMPARE(again.settings.stored(QStringLiteral("BaseSize"), QStringLiteral("BaseSizes")).toInt(), 6);
+}
+
+void TestSplitSide::chosenFileShowsNameSizeAndPlan()
+{
+    AppFixture app;
+    TMain &window = app.start();
+    const QString big = app.makeFile(QStringLiteral("Setup.exe"), AppFixture::pattern(3000000));
+    app.dialogs.answerFile(big);
+    window.ChooseSplitAFile->trigger();
+
+    const ScriptedDialogs::Request open = app.dialogs.requests.first();
+    QCOMPARE(open.kind, ScriptedDialogs::Kind::OpenFile);
+    QCOMPARE(open.caption, QStringLiteral("Select a file to be split"));
+    QCOMPARE(open.filter, QStringLiteral("All Files (*.*)|*.*"));
+    QCOMPARE(open.folder, QDir::homePath());
+
+    QCOMPARE(window.BigFileName->text(), big);
+    QCOMPARE(window.BigFileSize->text(), QLocale().toString(2.861, 'g', 15));
+    QCOMPARE(rows(window), (QStringList{QStringLiteral("1457664"), QStringLiteral("1457664"), QStringLiteral("84672")}));
+    QCOMPARE(window.lblNrFiles->text(), QStringLiteral("Nr. of files: 3"));
+    QCOMPARE(window.ActualSizeGB->statusTip(), QStringLiteral("The * in the names is an integer from 1 to 3"));
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Ready to split the file!"));
+    QCOMPARE(app.job().PieceBase, JoinFolder(QDir::homePath(), QStringLiteral("Setup.exe")));
+    QCOMPARE(window.SmallFileNames->text(), app.job().PieceBase + QStringLiteral(".Snabbed_*"));
+    QCOMPARE(window.SplitPath, app.files.path());
+    QCOMPARE(app.settings.stored(QStringLiteral("Path"), QStringLiteral("SplitPath")).toString(), app.files.path());
+    QVERIFY(window.DoSplit->isEnabled() && window.DoSplitBtn->isEnabled());
+    QVERIFY(window.FindPlaceToSmallFiles->isEnabled());
+    QVERIFY(!window.DoJoin->isEnabled() && !window.CreateUnsnabberFile->isEnabled());
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestSplitSide::sizeInEveryUnit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("caption");
+    const QString point = QLocale().decimalPoint();
+    QTest::newRow("3000000 B") << qint64(3000000) << 1 << QStringLiteral("3000000");
+    QTest::newRow("3000000 kB") << qint64(3000000) << 2 << QStringLiteral("2929") + point + QStringLiteral("688");
+    QTest::newRow("3000000 MB") << qint64(3000000) << 3 << QStringLiteral("2") + point + QStringLiteral("861");
+    QTest::newRow("3000000 GB") << qint64(3000000) << 4 << QStringLiteral("0") + point + QStringLiteral("003");
+    QTest::newRow("100 GB") << qint64(100) << 4 << QStringLiteral("0") + point + QStringLiteral("000");
+    QTest::newRow("1 MiB MB") << qint64(1048576) << 3 << QStringLiteral("1");
+}
+
+void TestSplitSide::sizeInEveryUnit()
+{
+    QFETCH(qint64, size);
+    QFETCH(int, unit);
+    QFETCH(QString, caption);
+    AppFixture app;
+    TMain &window = app.start();
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("big.bin"), QByteArray(size, 'x')));
+    window.ChooseSplitAFile->trigger();
+
+    QRadioButton *buttons[] = {window.BigFileRB1, window.BigFileRB2, window.BigFileRB3, window.BigFileRB4};
+    buttons[unit - 1]->click();
+    QCOMPARE(window.BigFileSize->text(), caption);
+    QCOMPARE(app.settings.stored(QStringLiteral("BigUnit"), QStringLiteral("BigUnit")).toInt(), unit);
+}
+
+void TestSplitSide::cancelledOrMissingFile()
+{
+    AppFixture app;
+    TMain &window = app.start();
+    app.dialogs.cancelFile();
+    window.ChooseSplitAFile->trigger();
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("No file selected!"));
+    QVERIFY(app.job().BigPath.isEmpty());
+
+    const QString missing = app.path(QStringLiteral("nothing.here"));
+    app.dialogs.answerFile(missing);
+    window.ChooseSplitAFile->trigger();
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    const ScriptedDialogs::Request box = app.dialogs.messages().first();
+    QCOMPARE(box.caption, QStringLiteral("Abnormal termination!"));
+    QCOMPARE(box.text, QStringLiteral("File is missing: ") + missing);
+    QCOMPARE(box.icon, DialogServices::Icon::Error);
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Abnormal termination!"));
+    QCOMPARE(app.job().BigSize, -1);
+    QVERIFY(window.BigFileName->text().isEmpty());
+    QVERIFY(!window.DoSplit->isEnabled());
+}
+
+void TestSplitSide::emptyFileGetsNoPlan()
+{
+    AppFixture app;
+    TMain &window = app.start();
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("empty"), QByteArray()));
+    window.ChooseSplitAFile->trigger();
+    QCOMPARE(window.BigFileSize->text(), QStringLiteral(" "));
+    QCOMPARE(window.SmallerSizesLB->count(), 0);
+    QVERIFY(!window.DoSplit->isEnabled());
+    QVERIFY(window.StatusPanel1->text().isEmpty());
+}
+
+void TestSplitSide::piecesGoToJoinPath_data()
+{
+    QTest::addColumn<QString>("joinPath");
+    QTest::addColumn<QString>("pieceBase");
+    QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/Setup.exe");
+    QTest::newRow("folder") << QStringLiteral("/tmp/TEMP") << QStringLiteral("/tmp/TEMP/Setup.exe");
+}
+
+void TestSplitSide::piecesGoToJoinPath()
+{
+    QFETCH(QString, joinPath);
+    QFETCH(QString, pieceBase);
+    AppFixture app;
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("JoinPath"), joinPath);
+    TMain &window = app.start();
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("Setup.exe"), QByteArray(10, 'x')));
+    window.ChooseSplitAFile->trigger();
+    QCOMPARE(app.job().PieceBase, pieceBase);
+    QCOMPARE(PieceName(app.job().PieceBase, window.Ending, 1), pieceBase + QStringLiteral(".Snabbed_1"));
+}
+
+void TestSplitSide::placeForPieces()
+{
+    AppFixture app;
+    TMain &window = app.start();
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("Setup.exe"), QByteArray(5000, 'x')));
+    window.ChooseSplitAFile->trigger();
+    const QString base = app.job().PieceBase;
+    const QString pattern = window.SmallFileNames->text();
+
+    // Cancelling leaves the pieces where the window says they go.
+    app.dialogs.cancelFile();
+    window.FindPlaceToSmallFiles->trigger();
+    const ScriptedDialogs::Request save = app.dialogs.last();
+    QCOMPARE(save.kind, ScriptedDialogs::Kind::SaveFile);
+    QCOMPARE(save.caption, QStringLiteral("Choose where you want to put the smaller files"));
+    QCOMPARE(save.filter, QStringLiteral("Will be added at the end: .Snabbed_*|*.*"));
+    QCOMPARE(save.proposedName, QStringLiteral("Setup.exe"));
+    QCOMPARE(app.job().PieceBase, base);
+    QCOMPARE(window.SmallFileNames->text(), pattern);
+
+    const QString chosen = app.path(QStringLiteral("out/Other.name"));
+    app.dialogs.answerFile(chosen);
+    window.FindPlaceToSmallFilesBtn->click();
+    QCOMPARE(app.job().PieceBase, chosen);
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("New place selected!"));
+    QCOMPARE(window.SmallFileNames->text(), chosen + QStringLiteral(".Snabbed_*"));
+    QCOMPARE(window.JoinPath, app.path(QStringLiteral("out")));
+    QCOMPARE(app.settings.stored(QStringLiteral("Path"), QStringLiteral("JoinPath")).toString(), app.path(QStringLiteral("out")));
+
+    // The same place again is no news.
+    window.StatusPanel1->clear();
+    app.dialogs.answerFile(chosen);
+    window.FindPlaceToSmallFiles->trigger();
+    QVERIFY(window.StatusPanel1->text().isEmpty());
+}
+
+void TestSplitSide::changingOnePiece()
+{
+    AppFixture app;
+    TMain &window = app.start();
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("big"), AppFixture::pattern(3000000)));
+    window.ChooseSplitAFile->trigger();
+
+    window.SmallerSizesLB->setCurrentRow(0);
+    QCOMPARE(window.ChangeItem->text(), QStringLiteral("File Number 1"));
+    QCOMPARE(window.txtNewSize->text(), QStringLiteral("1457664"));
+    QVERIFY(window.ApplyNewSize->isEnabled() && window.txtNewSize->isEnabled());
+    window.txtNewSize->setText(QStringLiteral("1000000"));
+    window.ApplyNewSize->click();
+    QCOMPARE(rows(window), (QStringList{QStringLiteral("1000000"), QStringLiteral("1457664"), QStringLiteral("542336")}));
+    QCOMPARE(window.ChangeItem->text(), QStringLiteral("File Number "));
+    QVERIFY(!window.ApplyNewSize->isEnabled());
+
+    window.SmallerSizesLB->setCurrentRow(1);
+    window.txtNewSize->setText(QStringLiteral("2000000"));
+    window.ApplyNewSize->click();
+    QCOMPARE(rows(window), (QStringList{QStringLiteral("1000000"), QStringLiteral("2000000")}));
+    QCOMPARE(window.lblNrFiles->text(), QStringLiteral("Nr. of files: 2"));
+
+    // Too big: the base size is applied instead.
+    window.SmallerSizesLB->setCurrentRow(0);
+    window.txtNewSize->setText(QStringLiteral("3500000"));
+    window.ApplyNewSize->click();
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("Too Big New Size!"));
+    QCOMPARE(app.dialogs.messages().first().text, QStringLiteral("The program chose to apply the base size instead"));
+    QCOMPARE(app.dialogs.messages().first().icon, DialogServices::Icon::Warning);
+    QCOMPARE(rows(window), (QStringList{QStringLiteral("1457664"), QStringLiteral("1457664"), QStringLiteral("84672")}));
+}
+
+void TestSplitSide::unusableNewSize_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << QStringLiteral("0");
+    QTest::newRow("text") << QStringLiteral("big");
+    QTest::newRow("negative") << QStringLiteral("-5");
+}
+
+void TestSplitSide::unusableNewSize()
+{
+    QFETCH(QString, text);
+    AppFixture app;
+    TMain &window = app.start();
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("big"), AppFixture::pattern(3000000)));
+    window.ChooseSplitAFile->trigger();
+    window.SmallerSizesLB->setCurrentRow(1);
+    window.txtNewSize->setText(text);
+    window.ApplyNewSize->click();
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("The new size can not be used!"));
+    QCOMPARE(app.dialogs.messages().first().text, QStringLiteral("The program ignored the new size"));
+    QCOMPARE(rows(window), (QStringList{QStringLiteral("1457664"), QStringLiteral("1457664"), QStringLiteral("84672")}));
+    QVERIFY(!window.ApplyNewSize->isEnabled());
+}
+
+void TestSplitSide::tooManyPieces()
+{
+    AppFixture app;
+    app.settings.store(QStringLiteral("BaseSize"), QStringLiteral("BaseSizes"), 1);
+    app.settings.store(QStringLiteral("BaseSize"), QStringLiteral("BaseSizeIndex"), 0);
+    app.settings.store(QStringLiteral("BaseSize"), QStringLiteral("BaseSizeValue_0"), 1);
+    app.settings.store(QStringLiteral("BaseSize"), QStringLiteral("BaseSizeText_0"), QStringLiteral("one byte"));
+    TMain &window = app.start();
+
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("limit"), QByteArray(32760, 'x')));
+    window.ChooseSplitAFile->trigger();
+    QCOMPARE(window.SmallerSizesLB->count(), 32760);
+    QVERIFY(window.DoSplit->isEnabled());
+
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("over"), QByteArray(40000, 'x')));
+    window.ChooseSplitAFile->trigger();
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("Too many files!"));
+    QCOMPARE(app.dialogs.messages().first().text,
+             QStringLiteral("Choose a bigger Base Size, otherwise too many files have to be created"));
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Too many files!"));
+    QCOMPARE(window.SmallerSizesLB->count(), 0);
+    QVERIFY(!window.DoSplit->isEnabled() && !window.DoSplitBtn->isEnabled());
+    QVERIFY(!window.FindPlaceToSmallFiles->isEnabled());
+    QVERIFY(window.lblNrFiles->text().isEmpty());
+    // The count is cleared, so no later text reads pieces that do not exist.
+    QCOMPARE(app.job().PieceCount, 0);
+    window.LanguageSwedish->trigger();
+    QCOMPARE(window.lblNrFiles->text(), Msg(68) + QStringLiteral("0"));
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestSplitSide::baseSizeChoiceReplans()
+{
+    AppFixture app;
+    TMain &window = app.start();
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("big"), AppFixture::pattern(3000000)));
+    window.ChooseSplitAFile->trigger();
+
+    window.CBBaseSize->setCurrentIndex(0);
+    emit window.CBBaseSize->activated(0);
+    QCOMPARE(window.BaseSizeIndex, 0);
+    QCOMPARE(app.settings.stored(QStringLiteral("BaseSize"), QStringLiteral("BaseSizeIndex")).toInt(), 0);
+    QCOMPARE(rows(window), (QStringList{QStringLiteral("730112"), QStringLiteral("730112"), QStringLiteral("730112"),
+                                        QStringLiteral("730112"), QStringLiteral("79552")}));
+}
+
+void TestSplitSide::freeSpaceMode()
+{
+    AppFixture app;
+    TMain &window = app.start();
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("big"), AppFixture::pattern(3000000)));
+    window.ChooseSplitAFile->trigger();
+
+    window.rbSizeFree->click();
+    QVERIFY(window.UseFreeSpace);
+    QCOMPARE(window.SmallerSizesLB->count(), 0);
+    QVERIFY(window.lblNrFiles->text().isEmpty());
+    QCOMPARE(window.ActualSizeGB->statusTip(), QStringLiteral("The * in the names is an integer from 1 to ?"));
+    QVERIFY(!window.CBBaseSize->isEnabled() && !window.ApplyBaseSize->isEnabled());
+    QCOMPARE(app.settings.stored(QStringLiteral("BaseSize"), QStringLiteral("UseFreeSpace")).toInt(), 1);
+
+    // A free-space split gives the count actually written.
+    app.job().MeasureFreeSpace = [](const QString &) { return qint64(1000000); };
+    window.DoSplit->trigger();
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("The file has been split!"));
+    QCOMPARE(app.job().PieceCount, 3);
+    QCOMPARE(window.lblNrFiles->text(), QStringLiteral("Nr. of files: 3"));
+
+    // Back to the base size: a plan is made at once; the next start remembers.
+    window.rbSizeBase->click();
+    QVERIFY(window.CBBaseSize->isEnabled());
+    QCOMPARE(window.SmallerSizesLB->count(), 3);
+    window.rbSizeFree->click();
+    TMain &again = app.start();
+    QVERIFY(again.rbSizeFree->isChecked() && again.UseFreeSpace);
+    QVERIFY(!again.CBBaseSize->isEnabled());
+    QVERIFY(again.ActualSizeGB->statusTip().isEmpty());
+}
+
+void TestSplitSide::splitFromTheWindow()
+{
+    AppFixture app;
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("JoinPath"), app.files.path());
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    TMain &window = app.start();
+    const QByteArray content = AppFixture::pattern(3000000);
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("Setup.exe"), content));
+    window.ChooseSplitAFile->trigger();
+    window.DoSplitBtn->click();
+
+    QVERIFY(app.dialogs.messages().isEmpty());
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("The file has been split!"));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(window.PBar->value(), 0);
+    QByteArray joined;
+    const qint64 sizes[] = {1457664, 1457664, 84672};
+    for (int j = 1; j <= 3; ++j) {
+        const QByteArray piece = AppFixture::read(app.path(QStringLiteral("Setup.exe.Snabbed_%1").arg(j)));
+        QCOMPARE(qint64(piece.size()), sizes[j - 1]);
+        joined += piece;
+    }
+    QVERIFY(joined == content);
+    QVERIFY(!QFile::exists(app.path(QStringLiteral("Setup.exe.Snabbed_4"))));
+    QCOMPARE(rows(window), (QStringList{QStringLiteral("1457664"), QStringLiteral("1457664"), QStringLiteral("84672")}));
+}
+
+void TestSplitSide::splitOutcomeTexts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("split -89") << -89 << 37 << 92 << QStringLiteral("Could not read the big file.");
+    QTest::newRow("split -91") << -91 << 37 << 92 << QStringLiteral("Not all diskettes were entered.");
+    QTest::newRow("split -1") << -1 << 37 << 92 << QStringLiteral("The sizes of the files differ. The disk may be full.");
+    QTest::newRow("split piece 4") << 4 << 37 << 92
+                                   << QStringLiteral("Possible invalid path! Could not create smaller file number 4");
+    QTest::newRow("join -90") << -90 << 71 << 93
+                              << QStringLiteral("Possible invalid path! Could not restore the big file.");
+    QTest::newRow("join piece 3") << 3 << 71 << 93 << QStringLiteral("Could not read smaller file number: 3");
+    QTest::newRow("split done") << 0 << 37 << 92 << QString();
+    QTest::newRow("join done") << 0 << 71 << 93 << QString();
+}
+
+void TestSplitSide::splitOutcomeTexts()
+{
+    QFETCH(int, code);
+    QFETCH(int, done);
+    QFETCH(int, piece);
+    QFETCH(QString, text);
+    AppFixture app;
+    TMain &window = app.start();
+    app.job().PieceCount = 7;
+    window.SavedCursor = window.BeginBusy(QStringLiteral("busy"));
+    window.ReportOutcome(code, done, piece);
+
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(window.lblNrFiles->text(), QStringLiteral("Nr. of files: 7"));
+    QCOMPARE(window.ActualSizeGB->statusTip(), QStringLiteral("The * in the names is an integer from 1 to 7"));
+    if (code == 0) {
+        QVERIFY(app.dialogs.messages().isEmpty());
+        QCOMPARE(window.StatusPanel1->text(), Msg(done));
+        return;
+    }
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("Abnormal termination!"));
+    QCOMPARE(app.dialogs.messages().first().text, text);
+    QCOMPARE(app.dialogs.messages().first().icon, DialogServices::Icon::Error);
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Abnormal termination!"));
+}
+
+void TestSplitSide::batchCommandFollowsSplit()
+{
+    AppFixture app;
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("JoinPath"), app.files.path());
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 0);
+    TMain &window = app.start();
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("big"), AppFixture::pattern(5000)));
+    window.ChooseSplitAFile->trigger();
+
+    // No to the first diskette: the split fails, and still the batch command
+    // belongs to it.
+    app.dialogs.answerNo();
+    window.DoSplit->trigger();
+    QCOMPARE(app.dialogs.requests.at(1).kind, ScriptedDialogs::Kind::YesNo);
+    QCOMPARE(app.dialogs.requests.at(1).text, QStringLiteral("Ready for diskette/file number 1?"));
+    QCOMPARE(app.dialogs.requests.at(1).caption, QStringLiteral("Change diskette"));
+    QCOMPARE(app.dialogs.messages().first().text, QStringLiteral("Not all diskettes were entered."));
+    QCOMPARE(window.lblNrFiles->text(), QStringLiteral("Nr. of files: 1"));
+    QVERIFY(window.CreateUnsnabberFile->isEnabled() && window.SelfUnitBtn->isEnabled());
+    QVERIFY(!window.DoSplit->isEnabled() && !window.FindPlaceToSmallFiles->isEnabled());
+    QVERIFY(!window.ApplyNewSize->isEnabled());
+    QVERIFY(window.CBBaseSize->isEnabled());
+
+    // A newly chosen file takes it away again.
+    app.dialogs.answerFile(app.path(QStringLiteral("big")));
+    window.ChooseSplitAFile->trigger();
+    QVERIFY(!window.CreateUnsnabberFile->isEnabled() && !window.SelfUnitBtn->isEnabled());
+    QVERIFY(window.DoSplit->isEnabled());
+}
+
+void TestSplitSide::baseSizeEditorReplans()
+{
+    AppFixture app;
+    TMain &window = app.start();
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("big"), AppFixture::pattern(3000000)));
+    window.ChooseSplitAFile->trigger();
+
+    onNextModal([](QWidget *modal) {
+        auto *editor = qobject_cast<TFrmBaseSize *>(modal);
+        QVERIFY(editor);
+        editor->txtDescription->setText(QStringLiteral("Two megabytes"));
+        editor->txtSize->setText(QStringLiteral("2000000"));
+        QVERIFY(editor->NewBtn->isEnabled());
+        editor->NewBtn->click();
+    });
+    window.ApplyBaseSize->click();
+
+    QCOMPARE(window.CBBaseSize->count(), 7);
+    QCOMPARE(window.CBBaseSize->currentText(), QStringLiteral("Two megabytes"));
+    QCOMPARE(window.BaseSizeIndex, 6);
+    QCOMPARE(rows(window), (QStringList{QStringLiteral("2000000"), QStringLiteral("1000000")}));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestSplitSide::memoryDialogSetsLimit_data()
+{
+    QTest::addColumn<bool>("pressOk");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("ok") << true << 200000;
+    QTest::newRow("close box") << false << 100000;
+}
+
+void TestSplitSide::memoryDialogSetsLimit()
+{
+    QFETCH(bool, pressOk);
+    QFETCH(int, limit);
+    AppFixture app;
+    TMain &window = app.start();
+    onNextModal([pressOk](QWidget *modal) {
+        auto *memory = qobject_cast<TMemory *>(modal);
+        QVERIFY(memory);
+        QCOMPARE(memory->txtMaxAllowedRAM->text(), QStringLiteral("100000"));
+        memory->txtMaxAllowedRAM->setText(QStringLiteral("200000"));
+        if (pressOk)
+            memory->OkButton->click();
+    });
+    window.MemoryUsage->trigger();
+    QCOMPARE(window.MaxRAM, limit);
+    QCOMPARE(app.settings.stored(QStringLiteral("Memory"), QStringLiteral("MaxRAM")).isValid(), pressOk);
+}
+
+QTEST_MAIN(TestSplitSide)
+#include "tst_splitside.moc"
