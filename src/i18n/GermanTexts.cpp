@@ -169,7 +169,7 @@ constexpr CatalogueLiteral Literals[] = {
     {198, "In den kleineren Dateien wird nur der Inhalt der großen Datei"},
     {199, "gespeichert. Deshalb können auch andere Programme, die Dateien"},
     {200, "zusammenfügen können, ohne Weiteres zum"},
-    {209, "Wählen Sie die Grundgröße, die geändert oder gelöscht werden soll"},
+    {209, "Grundgröße zum Ändern oder Löschen wählen"},
     {210, "Geben Sie eine neue Beschreibung der Grundgröße ein"},
     {211, "Geben Sie einen neuen Wert der Grundgröße ein"},
     {212, "&Endung"},
@@ -236,7 +236,7 @@ constexpr CatalogueLiteral Literals[] = {
     {308, "Die beiden kleineren Dateien werden hier zu der neuen Datei"},
     {309, "Picture.bmp zusammengefügt."},
     {310, "TASTENKOMBINATIONEN"},
-    {311, "Die häufigsten Befehle lassen sich auch mit diesen Tastenkombinationen aufrufen:"},
+    {311, "Die wichtigsten Befehle lassen sich auch per Tastenkombination aufrufen:"},
 };
 
 QString stripped(const QString &text)
