@@ -255,8 +255,13 @@ public:
         m_done += bytes;
         if (m_denominator <= 0)
             return;   // nothing to measure against (only empty pieces)
+#ifdef __SIZEOF_INT128__
         const __int128 scaled = __int128(m_done) * m_numerator / m_denominator;
         const int position = int(qBound<__int128>(0, scaled, m_maximum));
+#else
+        const long double scaled = (long double)m_done * m_numerator / m_denominator;
+        const int position = int(qBound<long double>(0, scaled, m_maximum));
+#endif
         if (position != m_shown) {
             m_shown = position;
             m_ui.setProgress(position);
