@@ -115,6 +115,14 @@ void CliRunner::print(std::FILE *stream, const QString &line)
 
 int CliRunner::run(const CliRequest &request)
 {
+    if (request.command == CliRequest::Command::Help) {
+        print(m_streams.output, CliArguments::helpText().chopped(1));
+        return 0;
+    }
+    if (request.command == CliRequest::Command::Version) {
+        print(m_streams.output, CliArguments::versionText());
+        return 0;
+    }
     try {
         const Options options = readOptions(request);
         Help().FillCatalogue(options.ending);
@@ -126,11 +134,8 @@ int CliRunner::run(const CliRequest &request)
         case CliRequest::Command::Catalogue:
             return catalogue();
         case CliRequest::Command::Help:
-            print(m_streams.output, CliArguments::helpText().chopped(1));
-            return 0;
         case CliRequest::Command::Version:
-            print(m_streams.output, CliArguments::versionText());
-            return 0;
+            break;
         }
     } catch (const RegistryError &error) {
         print(m_streams.messages, error.text());

@@ -30,6 +30,8 @@ private slots:
     void piecesAreNamedByFolderNameAndEnding();
     void storedSettingsAreTheDefaults();
     void questionsWithoutATerminalAreAnsweredNo();
+    void deletionsOnRequest();
+    void brokenSettingsAreReported();
     void catalogueTable();
     void failures_data();
     void failures();
@@ -329,6 +331,38 @@ void TestSnabberCli::questionsWithoutATerminalAreAnsweredNo()
                              QStringLiteral("Rebuilt.exe")});
     QCOMPARE(join.exitCode, 1);
     QVERIFY(join.err.contains(QStringLiteral("Not all diskettes were entered.")));
+}
+
+void TestSnabberCli::deletionsOnRequest()
+{
+    const Result split = run({QStringLiteral("split"), Big, QStringLiteral("--size"),
+                              QString::number(BaseSize), QStringLiteral("--delete-big")});
+    QCOMPARE(split.exitCode, 0);
+    QCOMPARE(files(), defaultPieces());
+
+    const Result join = run({QStringLiteral("join"), defaultPieces()[2],
+                             QStringLiteral("--delete-pieces")});
+    QCOMPARE(join.exitCode, 0);
+    QCOMPARE(files(), QStringList{Big});
+    QVERIFY(read(Big) == m_big);
+}
+
+void TestSnabberCli::brokenSettingsAreReported()
+{
+    m_settings->store(QStringLiteral("Memory"), QStringLiteral("MaxRAM"), QStringLiteral("lots"));
+    const Result result = run({QStringLiteral("split"), Big, QStringLiteral("--size"),
+                               QString::number(BaseSize)});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QStringLiteral("Invalid data type for 'MaxRAM'")),
+             qPrintable(result.err));
+    QCOMPARE(files(), QStringList{Big});
+
+    // The stored value is not read when the command line gives it.
+    QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"),
+                  QString::number(BaseSize), QStringLiteral("--buffer"), QStringLiteral("4096")})
+                 .exitCode,
+             0);
+    QCOMPARE(run({QStringLiteral("--help")}).exitCode, 0);
 }
 
 void TestSnabberCli::catalogueTable()
