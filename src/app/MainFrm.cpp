@@ -386,6 +386,11 @@ void TMain::connectCommands()
     connectCommand(Exit, &TMain::ExitClick);
     connectCommand(ExitBtn, &TMain::ExitClick);
     connectCommand(MemoryUsage, &TMain::MemoryUsageClick);
+    connectCommand(CreateUnsnabberFile, &TMain::CreateUnsnabberFileClick);
+    connectCommand(SelfUnitBtn, &TMain::CreateUnsnabberFileClick);
+    connectCommand(ChooseFiletype, &TMain::ChooseFiletypeClick);
+    connectCommand(Hint, &TMain::HintClick);
+    connectCommand(HintBtn, &TMain::HintClick);
 
     connectToggle(ChangeAlways, &TMain::ChangeAlwaysClick);
     connectToggle(ChangeSometimes, &TMain::ChangeSometimesClick);

@@ -13,8 +13,10 @@
 class Convert;
 class DialogServices;
 class TFrmBaseSize;
+class TFrmFileType;
 class TMemory;
 class TfrmDisk;
+class TfrmHint;
 class UpdReg;
 
 class QAction;
@@ -55,8 +57,10 @@ public:
     struct Dialogs
     {
         TfrmDisk *disk = nullptr;
+        TfrmHint *hint = nullptr;
         TMemory *memory = nullptr;
         TFrmBaseSize *baseSize = nullptr;
+        TFrmFileType *fileType = nullptr;
     };
 
     TMain(Convert &job, Help &help, UpdReg &store, DialogServices &dialogs,
@@ -149,8 +153,13 @@ public:
     void JoinFilesClick();
     void FindPlaceToBigFileClick();
 
-    // Options.
+    // The self-uniting batch file.
+    void CreateUnsnabberFileClick();
+
+    // Options and help.
     void MemoryUsageClick();
+    void ChooseFiletypeClick();
+    void HintClick();
 
     // LanguageSurface
     void setCaption(const QString &control, const QString &caption) override;

@@ -62,7 +62,7 @@ void TestMainWindow::firstStartTakesEveryDefault()
     QCOMPARE(window.y(), 50);
     QCOMPARE(window.x(), 100);
     // The designed size, or more where the texts need it.
-    QCOMPARE(window.size(), QSize(529, 369).expandedTo(window.minimumSizeHint()));
+    QCOMPARE(window.size(), QSize(529, 369).expandedTo(window.minimumSize()));
     QCOMPARE(window.Ending, QStringLiteral(".Snabbed_"));
     QCOMPARE(window.SplitPath, QDir::homePath());
     QCOMPARE(window.JoinPath, QDir::homePath());
@@ -112,7 +112,7 @@ void TestMainWindow::storedSizeNeedsBothParts()
     TMain &window = app.start();
     window.show();
     QCOMPARE(window.pos(), QPoint(80, 120));
-    QCOMPARE(window.size(), QSize(529, 369).expandedTo(window.minimumSizeHint()));
+    QCOMPARE(window.size(), QSize(529, 369).expandedTo(window.minimumSize()));
 }
 
 void TestMainWindow::statusPanelFollowsPixelsPerInch_data()

@@ -1,0 +1,5 @@
+#include "MainFrm.h"
+
+void TMain::CreateUnsnabberFileClick()
+{
+}

@@ -1,0 +1,9 @@
+#include "MainFrm.h"
+
+void TMain::ChooseFiletypeClick()
+{
+}
+
+void TMain::HintClick()
+{
+}
