@@ -20,7 +20,7 @@ Program::Program(DialogServices *dialogs)
     m_disk = std::make_unique<TfrmDisk>();
     m_memory = std::make_unique<TMemory>(memoryStore);
     m_baseSize = std::make_unique<TFrmBaseSize>();
-    m_main->setDialogs({m_disk.get(), m_memory.get(), m_baseSize.get()});
+    m_main->setDialogs({m_disk.get(), nullptr, m_memory.get(), m_baseSize.get(), nullptr});
 }
 
 Program::~Program()
