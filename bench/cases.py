@@ -93,6 +93,21 @@ def fresh(paths_of: Callable[[Scratch], List[str]]) -> Callable[[Scratch], None]
     return before
 
 
+def fresh_and_warm(outputs_of: Callable[[Scratch], List[str]],
+                   inputs_of: Callable[[Scratch], List[str]]) -> Callable[[Scratch], None]:
+    """Removes the outputs, flushes, then reads every input once, so that each
+    command of a row starts with its inputs in the page cache: the machine
+    may evict older files between commands, which would favour whichever
+    command happens to read the newer files."""
+    def before(scratch: Scratch) -> None:
+        fresh(outputs_of)(scratch)
+        for path in inputs_of(scratch):
+            with open(path, "rb") as stream:
+                while stream.read(1 << 20):
+                    pass
+    return before
+
+
 def check_pieces(pieces_of: Callable[[Scratch], List[str]]) -> Callable[[Scratch], None]:
     def check(scratch: Scratch) -> None:
         pieces = pieces_of(scratch)
@@ -125,25 +140,28 @@ def make_rows() -> List[Row]:
                 "snabber-cli split",
                 lambda s: [s.cli, "split", s.big, "--size", str(PIECE_SIZE),
                            "--buffer", str(BUFFER_LIMIT), "--pause", "never"],
-                before=fresh(our_pieces), check=check_pieces(our_pieces)),
+                before=fresh_and_warm(our_pieces, lambda s: [s.big]),
+                check=check_pieces(our_pieces)),
             theirs=Command(
                 "split -b",
                 lambda s: ["split", "-b", str(PIECE_SIZE), "-d", "-a", "6", s.big,
                            s.path("sys.")],
-                before=fresh(system_pieces), check=check_pieces(system_pieces))),
+                before=fresh_and_warm(system_pieces, lambda s: [s.big]),
+                check=check_pieces(system_pieces))),
         Row("join the pieces",
             ours=Command(
                 "snabber-cli join",
                 lambda s: [s.cli, "join", s.big + ENDING + "1", "--output",
                            s.path("ours.out"), "--buffer", str(BUFFER_LIMIT),
                            "--pause", "never"],
-                before=fresh(lambda s: [s.path("ours.out")]),
+                before=fresh_and_warm(lambda s: [s.path("ours.out")], our_pieces),
                 check=check_rebuilt("ours.out")),
+            # Both read the same pieces, warmed the same way.
             theirs=Command(
                 "cat",
                 lambda s: ["sh", "-c", 'cat "$@" > "$0"', s.path("theirs.out")]
-                + system_pieces(s),
-                before=fresh(lambda s: [s.path("theirs.out")]),
+                + our_pieces(s),
+                before=fresh_and_warm(lambda s: [s.path("theirs.out")], our_pieces),
                 check=check_rebuilt("theirs.out"))),
     ]
     return rows

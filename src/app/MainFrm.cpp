@@ -344,8 +344,9 @@ void TMain::createStatusBar()
         panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
     StatusPanel0->setFixedWidth(DesignedPanelWidth);
-    bar->addPermanentWidget(StatusPanel0);
-    bar->addPermanentWidget(StatusPanel1, 1);
+    // Plain panels: the program never shows a temporary status message.
+    bar->addWidget(StatusPanel0);
+    bar->addWidget(StatusPanel1, 1);
 }
 
 void TMain::connectCommand(QAction *item, void (TMain::*handler)())

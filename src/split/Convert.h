@@ -57,8 +57,8 @@ public:
     // memory) and the free-space measurement.
     std::function<std::unique_ptr<char[]>(qint64 size)> AllocateBuffer;
     std::function<qint64(const QString &folder)> MeasureFreeSpace;
-    // Whether a piece whose files share one volume may be copied by the
-    // kernel (copy_file_range) instead of through the buffer.
+    // Whether the kernel may move a piece's chunks between the files itself
+    // (through a pipe) instead of through the buffer.
     bool UseKernelCopy = true;
 
 private:

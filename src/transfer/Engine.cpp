@@ -15,6 +15,7 @@
 
 #include <limits>
 #include <new>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -138,13 +139,6 @@ qint64 streamSize(const QFile &stream)
     return ::fstat(stream.handle(), &status) == 0 ? qint64(status.st_size) : -1;
 }
 
-bool onOneFilesystem(const QFile &a, const QFile &b)
-{
-    struct stat first, second;
-    return ::fstat(a.handle(), &first) == 0 && ::fstat(b.handle(), &second) == 0
-           && first.st_dev == second.st_dev;
-}
-
 // Reads up to n bytes; fewer only at the end of the file or on an error.
 qint64 readBlock(QFile &source, char *buffer, qint64 n)
 {
@@ -175,27 +169,87 @@ qint64 writeBlock(QFile &target, const char *buffer, qint64 n)
     return put;
 }
 
+#ifdef Q_OS_LINUX
+// A pipe through which the kernel moves a piece's chunks from one file to the
+// other (splice), so that the bytes are never copied through the program's
+// memory. Each chunk is one splice in and one splice out.
+class KernelPipe
+{
+public:
+    explicit KernelPipe(qint64 chunkSize)
+    {
+        if (::pipe2(m_ends, O_CLOEXEC) != 0) {
+            m_ends[0] = m_ends[1] = -1;
+            return;
+        }
+        // A bigger pipe takes a whole chunk at once; without one, a chunk
+        // simply crosses in several steps.
+        constexpr qint64 Largest = 1 << 20;
+        ::fcntl(m_ends[1], F_SETPIPE_SZ, int(qMin(chunkSize, Largest)));
+    }
+    ~KernelPipe()
+    {
+        for (int end : m_ends) {
+            if (end >= 0)
+                ::close(end);
+        }
+    }
+    KernelPipe(const KernelPipe &) = delete;
+    KernelPipe &operator=(const KernelPipe &) = delete;
+
+    bool isOpen() const { return m_ends[0] >= 0; }
+    int readEnd() const { return m_ends[0]; }
+    int writeEnd() const { return m_ends[1]; }
+
+private:
+    int m_ends[2];
+};
+
 // Lets the kernel move up to n bytes from source to target. Clears
-// kernelCopy when the kernel cannot copy between these two files, so that
-// the caller moves the rest through its buffer.
-qint64 copyInKernel(QFile &source, QFile &target, qint64 n, bool &kernelCopy)
+// kernelCopy when the kernel cannot splice these files, before any byte of
+// the chunk has moved, so that the caller moves the chunk through its buffer.
+qint64 copyInKernel(QFile &source, QFile &target, qint64 n, bool &kernelCopy, KernelPipe &pipe)
 {
     qint64 moved = 0;
     while (moved < n) {
-        const ssize_t r = ::copy_file_range(source.handle(), nullptr, target.handle(), nullptr,
-                                            size_t(n - moved), 0);
-        if (r > 0) {
-            moved += r;
+        const ssize_t in = ::splice(source.handle(), nullptr, pipe.writeEnd(), nullptr,
+                                    size_t(n - moved), SPLICE_F_MOVE);
+        if (in < 0 && errno == EINTR)
             continue;
-        }
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0 && (errno == EXDEV || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL))
+        if (in < 0 && moved == 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
             kernelCopy = false;
-        break;
+        if (in <= 0)
+            break;
+        // Only what came in goes out: a source that ends early leaves the
+        // target short.
+        qint64 left = in;
+        while (left > 0) {
+            const ssize_t out = ::splice(pipe.readEnd(), nullptr, target.handle(), nullptr,
+                                         size_t(left), SPLICE_F_MOVE);
+            if (out < 0 && errno == EINTR)
+                continue;
+            if (out <= 0)
+                return moved + (in - left);   // the target refuses bytes
+            left -= out;
+        }
+        moved += in;
     }
     return moved;
 }
+#else
+class KernelPipe
+{
+public:
+    explicit KernelPipe(qint64) {}
+    bool isOpen() const { return false; }
+};
+
+qint64 copyInKernel(QFile &, QFile &, qint64, bool &kernelCopy, KernelPipe &)
+{
+    kernelCopy = false;
+    return 0;
+}
+#endif
 
 #else // not Unix: the streams' own unbuffered reads and writes
 
@@ -216,7 +270,6 @@ std::unique_ptr<QFile> openStream(const QString &path, bool forWriting)
 }
 
 qint64 streamSize(const QFile &stream) { return stream.size(); }
-bool onOneFilesystem(const QFile &, const QFile &) { return false; }
 
 qint64 readBlock(QFile &source, char *buffer, qint64 n)
 {
@@ -228,7 +281,14 @@ qint64 writeBlock(QFile &target, const char *buffer, qint64 n)
     return qMax<qint64>(0, target.write(buffer, n));
 }
 
-qint64 copyInKernel(QFile &, QFile &, qint64, bool &kernelCopy)
+class KernelPipe
+{
+public:
+    explicit KernelPipe(qint64) {}
+    bool isOpen() const { return false; }
+};
+
+qint64 copyInKernel(QFile &, QFile &, qint64, bool &kernelCopy, KernelPipe &)
 {
     kernelCopy = false;
     return 0;
@@ -284,16 +344,21 @@ private:
 };
 
 // Copies up to size bytes from source to target in chunks of at most
-// chunkSize bytes, one read and one write (or one kernel copy) per chunk.
+// chunkSize bytes, one read and one write (or one splice in and out) per chunk.
 // Only bytes actually read are written: a source that ends early leaves the
 // target short. Returns the bytes written.
 qint64 copyChunks(QFile &source, QFile &target, qint64 size, char *buffer, qint64 chunkSize,
                   bool kernelCopy, ProgressMeter &progress)
 {
+    std::optional<KernelPipe> pipe;
+    if (kernelCopy) {
+        pipe.emplace(chunkSize);
+        kernelCopy = pipe->isOpen();
+    }
     qint64 copied = 0;
     while (copied < size) {
         const qint64 n = qMin(chunkSize, size - copied);
-        qint64 moved = kernelCopy ? copyInKernel(source, target, n, kernelCopy) : 0;
+        qint64 moved = kernelCopy ? copyInKernel(source, target, n, kernelCopy, *pipe) : 0;
         if (!kernelCopy && moved < n) {
             const qint64 got = readBlock(source, buffer, n - moved);
             moved += writeBlock(target, buffer, got);
@@ -513,7 +578,7 @@ int Convert::Transfer(Direction direction, int bufferLimit, const QString &endin
         }
         if (buffer) {
             copyChunks(*Source, *Target, size, buffer.get(), bufferSize,
-                       UseKernelCopy && onOneFilesystem(*Source, *Target), progress);
+                       UseKernelCopy, progress);
         } else {
             char byte;
             copyChunks(*Source, *Target, size, &byte, 1, false, progress);
