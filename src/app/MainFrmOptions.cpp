@@ -1,9 +1,33 @@
 #include "MainFrm.h"
 
+#include "Convert.h"
+#include "FileType.h"
+#include "Hint.h"
+#include "PieceNames.h"
+#include "UpdReg.h"
+
+#include <QLabel>
+
 void TMain::ChooseFiletypeClick()
 {
+    if (m_windows.fileType)
+        m_windows.fileType->exec();
+    // Whatever way the dialog closed, the stored ending is the one in force.
+    m_store.ReadString(m_store.AddedFileTypeGroup, QStringLiteral("AddedFileType"), Ending,
+                       DefaultEnding);
+    m_help.FillCatalogue(Ending);
+    m_help.ApplyLanguage(*this);
+    // Only the names change; the planned sizes stay.
+    if (m_job.BigSize > 0)
+        SmallFileNames->setText(m_job.PieceBase + Ending + QLatin1Char('*'));
 }
 
 void TMain::HintClick()
 {
+    if (!m_windows.hint)
+        return;
+    // Not modal; when already open it only comes forward.
+    m_windows.hint->show();
+    m_windows.hint->raise();
+    m_windows.hint->activateWindow();
 }

@@ -3,6 +3,8 @@
 #include "BaseSize.h"
 #include "DialogServices.h"
 #include "Diskette.h"
+#include "FileType.h"
+#include "Hint.h"
 #include "MainFrm.h"
 #include "MemoryFrm.h"
 
@@ -18,16 +20,21 @@ Program::Program(DialogServices *dialogs)
     if (m_ownDialogs)
         m_ownDialogs->setParent(m_main.get());
     m_disk = std::make_unique<TfrmDisk>();
+    m_hint = std::make_unique<TfrmHint>(*m_dialogs);
     m_memory = std::make_unique<TMemory>(memoryStore);
     m_baseSize = std::make_unique<TFrmBaseSize>();
-    m_main->setDialogs({m_disk.get(), nullptr, m_memory.get(), m_baseSize.get(), nullptr});
+    m_fileType = std::make_unique<TFrmFileType>(*m_dialogs);
+    m_main->setDialogs({m_disk.get(), m_hint.get(), m_memory.get(), m_baseSize.get(),
+                        m_fileType.get()});
 }
 
 Program::~Program()
 {
     // Dialogs first, then the main window, then the program-wide objects.
+    m_fileType.reset();
     m_baseSize.reset();
     m_memory.reset();
+    m_hint.reset();
     m_disk.reset();
     m_main.reset();
 }

@@ -9,9 +9,11 @@
 class DialogServices;
 class QtDialogServices;
 class TFrmBaseSize;
+class TFrmFileType;
 class TMain;
 class TMemory;
 class TfrmDisk;
+class TfrmHint;
 
 // The program-wide objects and the windows, built in the order the program
 // starts them and destroyed in reverse: first the job record, the catalogue
@@ -34,14 +36,18 @@ public:
     DialogServices &dialogs() { return *m_dialogs; }
     TMain &main() { return *m_main; }
     TfrmDisk &disk() { return *m_disk; }
+    TfrmHint &hint() { return *m_hint; }
     TMemory &memory() { return *m_memory; }
     TFrmBaseSize &baseSize() { return *m_baseSize; }
+    TFrmFileType &fileType() { return *m_fileType; }
 
 private:
     std::unique_ptr<QtDialogServices> m_ownDialogs;
     DialogServices *m_dialogs;
     std::unique_ptr<TMain> m_main;
     std::unique_ptr<TfrmDisk> m_disk;
+    std::unique_ptr<TfrmHint> m_hint;
     std::unique_ptr<TMemory> m_memory;
     std::unique_ptr<TFrmBaseSize> m_baseSize;
+    std::unique_ptr<TFrmFileType> m_fileType;
 };

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace {
@@ -93,4 +95,32 @@ QString QtDialogServices::qtFilter(const QString &catalogueFilter)
         filters.append(parts.at(i) + QStringLiteral(" (") + qtPatterns(parts.at(i + 1))
                        + QLatin1Char(')'));
     return filters.join(QStringLiteral(";;"));
+}
+
+QList<QtDialogServices::EditorCommand> QtDialogServices::editorCommands()
+{
+    // Only editors whose option is known to keep the started process alive
+    // until the file's window is closed, even when an instance of the editor
+    // is already running; otherwise the file would be deleted while shown.
+    return {
+        {QStringLiteral("gedit"), {QStringLiteral("--wait")}},
+        {QStringLiteral("kate"), {QStringLiteral("--block")}},
+        {QStringLiteral("mousepad"), {QStringLiteral("--disable-server")}},
+        {QStringLiteral("featherpad"), {QStringLiteral("--standalone")}},
+        {QStringLiteral("leafpad"), {}},
+        {QStringLiteral("geany"), {QStringLiteral("--new-instance")}},
+    };
+}
+
+void QtDialogServices::runEditor(const QString &file)
+{
+    for (const EditorCommand &editor : editorCommands()) {
+        const QString program = QStandardPaths::findExecutable(editor.program);
+        if (program.isEmpty())
+            continue;
+        // The path is one argument of its own; no shell reads it. The wait
+        // blocks the program, as a modal box would, until the editor ends.
+        QProcess::execute(program, QStringList(editor.options) << file);
+        return;
+    }
 }

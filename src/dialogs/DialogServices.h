@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 class QWidget;
 
-// Every message box and file dialog of the program goes through this
-// interface, so that tests can answer them from a script. Filters are given
-// as the catalogue writes them, "description|pattern".
+// Every message box and file dialog of the program, and the start of the text
+// editor, go through this interface, so that tests can answer them from a
+// script. Filters are given as the catalogue writes them, "description|pattern".
 class DialogServices
 {
 public:
@@ -28,6 +30,9 @@ public:
     virtual std::optional<QString> saveFile(const QString &title, const QString &filter,
                                             const QString &folder,
                                             const QString &proposedName) = 0;
+    // Opens the file in a graphical text editor and returns once the editor
+    // has ended; returns at once when no editor can be started.
+    virtual void runEditor(const QString &file) = 0;
 };
 
 // The real dialogs: QMessageBox and the widget-based QFileDialog.
@@ -43,10 +48,21 @@ public:
                                     const QString &folder) override;
     std::optional<QString> saveFile(const QString &title, const QString &filter,
                                     const QString &folder, const QString &proposedName) override;
+    // The first editor of editorCommands() found along PATH, waited for.
+    void runEditor(const QString &file) override;
 
     // "description|pattern" -> "description (pattern)"; several pairs become
     // several filters.
     static QString qtFilter(const QString &catalogueFilter);
+
+    // The editors tried, in order: a program name and the options that keep
+    // it running until its window is closed.
+    struct EditorCommand
+    {
+        QString program;
+        QStringList options;
+    };
+    static QList<EditorCommand> editorCommands();
 
 private:
     QWidget *m_parent;

@@ -2,6 +2,7 @@
 
 #include "DialogServices.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@
 class ScriptedDialogs : public DialogServices
 {
 public:
-    enum class Kind { Message, YesNo, OpenFile, SaveFile };
+    enum class Kind { Message, YesNo, OpenFile, SaveFile, Editor };
 
     struct Request
     {
@@ -25,6 +26,8 @@ public:
         QString filter;
         QString folder;
         QString proposedName;
+        QString file;          // the file handed to the editor
+        QByteArray content;    // that file's bytes while the editor ran
     };
 
     QList<Request> requests;
@@ -39,6 +42,7 @@ public:
     void cancelFile() { fileAnswers.append(std::nullopt); }
 
     QList<Request> messages() const;   // only the OK boxes
+    QList<Request> editorRuns() const;
     const Request &last() const { return requests.last(); }
     void clear() { requests.clear(); }
 
@@ -48,4 +52,5 @@ public:
                                     const QString &folder) override;
     std::optional<QString> saveFile(const QString &title, const QString &filter,
                                     const QString &folder, const QString &proposedName) override;
+    void runEditor(const QString &file) override;
 };

@@ -1,0 +1,107 @@
+#include "FileType.h"
+
+#include "DialogServices.h"
+#include "MessageTexts.h"
+#include "PieceNames.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int DesignedClientWidth = 432;
+constexpr int DesignedClientHeight = 101;
+constexpr int DesignedEditWidth = 281;
+}
+
+TFrmFileType::TFrmFileType(DialogServices &dialogs, QWidget *parent)
+    : QDialog(parent)
+    , m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("FrmFileType"));
+
+    lblFtype = new QLabel(this);
+    lblFtype->setObjectName(QStringLiteral("lblFtype"));
+
+    txtFtype = new QLineEdit(this);
+    txtFtype->setObjectName(QStringLiteral("txtFtype"));
+    txtFtype->setMinimumWidth(DesignedEditWidth);
+    connect(txtFtype, &QLineEdit::textChanged, this, [this] { OnChange(); });
+
+    // The dialog has no Cancel: its close box closes it without storing.
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    OkBtn = buttons->button(QDialogButtonBox::Ok);
+    OkBtn->setObjectName(QStringLiteral("OkBtn"));
+    connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
+
+    auto *editRow = new QHBoxLayout;
+    editRow->addWidget(txtFtype, 1, Qt::AlignTop);
+    editRow->addSpacing(32);
+    editRow->addWidget(buttons, 0, Qt::AlignTop);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblFtype);
+    layout->addLayout(editRow);
+    layout->addStretch();
+
+    resize(QSize(DesignedClientWidth, DesignedClientHeight).expandedTo(minimumSizeHint()));
+}
+
+const QStringList &TFrmFileType::ForbiddenCharacters()
+{
+    // A Linux file name could hold all but the slash, but pieces must stay
+    // usable where they will be joined, which may be Windows.
+    static const QStringList characters{
+        QStringLiteral("\\"), QStringLiteral("/"), QStringLiteral(":"),
+        QStringLiteral("*"), QStringLiteral("?"), QStringLiteral("\""),
+        QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("|"),
+    };
+    return characters;
+}
+
+void TFrmFileType::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        OnActivate();
+    QDialog::showEvent(event);
+}
+
+void TFrmFileType::OnActivate()
+{
+    // The menu command's own text, ampersand and all.
+    setWindowTitle(Msg(213));
+    m_store.ReadString(m_store.AddedFileTypeGroup, QStringLiteral("AddedFileType"), EndingText,
+                       DefaultEnding);
+    lblFtype->setText(Msg(214));
+    txtFtype->setText(EndingText);
+}
+
+void TFrmFileType::OnChange()
+{
+    const QString text = txtFtype->text();
+    for (const QString &forbidden : ForbiddenCharacters()) {
+        if (!text.contains(forbidden))
+            continue;
+        QString warning = Msg(284);
+        for (const QString &character : ForbiddenCharacters())
+            warning += QLatin1Char(' ') + character;
+        // The typed text stays as it is; only OK is withheld.
+        m_dialogs.message(Msg(283), warning, DialogServices::Icon::Warning);
+        OkBtn->setEnabled(false);
+        return;
+    }
+    OkBtn->setEnabled(true);
+}
+
+void TFrmFileType::OkBtnClick()
+{
+    EndingText = txtFtype->text();
+    if (EndingText.isEmpty())
+        EndingText = DefaultEnding;
+    m_store.WriteString(m_store.AddedFileTypeGroup, QStringLiteral("AddedFileType"), EndingText);
+    accept();
+}

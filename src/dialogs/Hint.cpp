@@ -1,0 +1,123 @@
+#include "Hint.h"
+
+#include "DialogServices.h"
+#include "Guide.h"
+#include "MessageTexts.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QListWidget>
+#include <QPalette>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int DesignedClientWidth = 539;
+constexpr int DesignedClientHeight = 326;
+
+// The guide file is read where the program was designed to run: Windows-1252
+// with CR LF line ends.
+QByteArray windowsLine(const QString &row)
+{
+    const QString line = row + QStringLiteral("\r\n");
+    QStringEncoder encoder("windows-1252");
+    if (encoder.isValid())
+        return encoder.encode(line);
+    return line.toLatin1();
+}
+}
+
+TfrmHint::TfrmHint(DialogServices &dialogs, QWidget *parent)
+    : QDialog(parent)
+    , m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("frmHint"));
+
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setSortingEnabled(false);
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The list reads like a page of the window rather than an entry field.
+    QPalette listColours = ListBox1->palette();
+    listColours.setColor(QPalette::Base, listColours.color(QPalette::Window));
+    ListBox1->setPalette(listColours);
+
+    OnFileBtn = new QPushButton(this);
+    OnFileBtn->setObjectName(QStringLiteral("OnFileBtn"));
+    OnFileBtn->setCursor(Qt::PointingHandCursor);
+    OnFileBtn->setAutoDefault(false);
+    connect(OnFileBtn, &QPushButton::clicked, this, [this] { OnFileBtnClick(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(ListBox1, 1);
+    layout->addWidget(OnFileBtn);
+
+    resize(DesignedClientWidth, DesignedClientHeight);
+}
+
+TfrmHint::~TfrmHint() = default;
+
+bool TfrmHint::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        OnActivate();
+    return QDialog::event(event);
+}
+
+void TfrmHint::OnActivate()
+{
+    setWindowTitle(Msg(137));
+    OnFileBtn->setText(Msg(156));
+    ListBox1->clear();
+    EmitGuide(GuideTarget::List);
+    ListBox1->scrollToTop();
+}
+
+QString TfrmHint::GuideFileName()
+{
+    return Msg(72) + QLatin1Char('_') + Msg(137) + QStringLiteral(".TXT");
+}
+
+void TfrmHint::OnFileBtnClick()
+{
+    // A folder of its own, readable by the user alone, rather than a shared
+    // place where another user could have put a file of that name first.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return;
+    const QString path = folder.filePath(GuideFileName());
+    m_guideFile = std::make_unique<QFile>(path);
+    if (!m_guideFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_guideFile.reset();
+        return;
+    }
+    EmitGuide(GuideTarget::File);
+    m_guideFile->close();
+    m_guideFile.reset();
+
+    m_dialogs.runEditor(path);
+
+    QFile::remove(path);
+    folder.remove();
+    activateWindow();
+    setFocus();
+}
+
+void TfrmHint::EmitGuide(GuideTarget target)
+{
+    for (const QString &row : GuideRows())
+        EmitGuideRow(target, row);
+}
+
+void TfrmHint::EmitGuideRow(GuideTarget target, const QString &row)
+{
+    if (target == GuideTarget::List)
+        ListBox1->addItem(row);
+    else if (m_guideFile)
+        m_guideFile->write(windowsLine(row));
+}
