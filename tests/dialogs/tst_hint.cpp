@@ -1,0 +1,287 @@
+// The How It Works viewer: the list refilled at every activation in the
+// language in force, and the guide file handed to the editor, with the
+// scripted editor and with the real start of a (fake) editor found on PATH.
+
+#include "DialogServices.h"
+#include "Guide.h"
+#include "Help.h"
+#include "Hint.h"
+#include "MessageTexts.h"
+#include "ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Records, while the editor runs, whether the guide's folder is the user's
+// alone and holds nothing but the guide.
+class InspectingDialogs : public ScriptedDialogs
+{
+public:
+    QFileDevice::Permissions folderPermissions;
+    QStringList folderEntries;
+    QString folder;
+
+    void runEditor(const QString &file) override
+    {
+        const QFileInfo info(file);
+        folder = info.absolutePath();
+        folderPermissions = QFileInfo(folder).permissions();
+        folderEntries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        ScriptedDialogs::runEditor(file);
+    }
+};
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_previous);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_previous;
+};
+
+bool activate(QWidget &window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+}
+
+class TestHint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void activationFillsTheGuide();
+    void reactivationFollowsTheLanguage();
+    void guideFileForTheEditor_data();
+    void guideFileForTheEditor();
+    void noFolderNoFile();
+    void realEditorFoundOnPath();
+    void noEditorOnPath();
+
+private:
+    static QStringList listRows(const TfrmHint &viewer);
+};
+
+void TestHint::initTestCase()
+{
+    Help().FillCatalogue(QStringLiteral(".Snabbed_"));
+}
+
+void TestHint::cleanup()
+{
+    LanguageIndex = 0;
+}
+
+QStringList TestHint::listRows(const TfrmHint &viewer)
+{
+    QStringList rows;
+    for (int i = 0; i < viewer.ListBox1->count(); ++i)
+        rows << viewer.ListBox1->item(i)->text();
+    return rows;
+}
+
+void TestHint::activationFillsTheGuide()
+{
+    ScriptedDialogs dialogs;
+    TfrmHint viewer(dialogs);
+    QVERIFY(!viewer.isModal());
+    QVERIFY(activate(viewer));
+
+    QCOMPARE(viewer.windowTitle(), QStringLiteral("How It Works"));
+    QCOMPARE(viewer.OnFileBtn->text(), QStringLiteral("Information On File"));
+    QCOMPARE(viewer.ListBox1->count(), 143);
+    QCOMPARE(listRows(viewer), GuideRows());
+    QCOMPARE(viewer.ListBox1->item(0)->text(), QStringLiteral("THE PROGRAM DOES THE FOLLOWING TWO THINGS"));
+    QVERIFY(dialogs.requests.isEmpty());
+}
+
+void TestHint::reactivationFollowsTheLanguage()
+{
+    ScriptedDialogs dialogs;
+    TfrmHint viewer(dialogs);
+    QWidget other;
+    QVERIFY(activate(viewer));
+    viewer.ListBox1->scrollToBottom();
+    QTRY_VERIFY(viewer.ListBox1->verticalScrollBar()->value() > 0);
+
+    // The user switches to the main window, changes the language and comes back.
+    QVERIFY(activate(other));
+    LanguageIndex = 2;
+    QCOMPARE(viewer.windowTitle(), MsgIn(0, 137));
+    QVERIFY(activate(viewer));
+
+    QCOMPARE(viewer.windowTitle(), MsgIn(2, 137));
+    QCOMPARE(viewer.OnFileBtn->text(), MsgIn(2, 156));
+    QCOMPARE(viewer.ListBox1->count(), 143);
+    QCOMPARE(listRows(viewer), GuideRows());
+    QCOMPARE(viewer.ListBox1->item(126)->text(), MsgIn(2, 231));
+    QCOMPARE(viewer.ListBox1->verticalScrollBar()->value(), 0);
+}
+
+void TestHint::guideFileForTheEditor_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::addColumn<QByteArray>("windowsText");   // a Windows-1252 text the file must hold
+    QTest::newRow("English") << 0 << QStringLiteral("The File Snabber_How It Works.TXT")
+                             << QByteArray("THE PROGRAM DOES THE FOLLOWING TWO THINGS")
+                             << QByteArray("     The Program The File Snabber is not necessary");
+    QTest::newRow("German") << 2 << MsgIn(2, 72) + QStringLiteral("_") + MsgIn(2, 137) + QStringLiteral(".TXT")
+                            << MsgIn(2, 119).toLatin1()
+                            << QByteArray("Wiederherstellen der gro\xDF" "en Datei verwendet werden.\r\n");
+}
+
+void TestHint::guideFileForTheEditor()
+{
+    QFETCH(int, language);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, firstLine);
+    QFETCH(QByteArray, windowsText);
+    LanguageIndex = language;
+    InspectingDialogs dialogs;
+    TfrmHint viewer(dialogs);
+    QVERIFY(activate(viewer));
+
+    QTest::mouseClick(viewer.OnFileBtn, Qt::LeftButton);
+
+    QCOMPARE(dialogs.editorRuns().size(), 1);
+    const ScriptedDialogs::Request run = dialogs.editorRuns().first();
+    const QFileInfo file(run.file);
+    QCOMPARE(file.fileName(), name);
+    QVERIFY(file.isAbsolute());
+
+    // 143 lines, every one ending in CR LF, empty rows as empty lines.
+    const QByteArray &content = run.content;
+    QCOMPARE(content.count("\r\n"), 143);
+    QCOMPARE(content.count('\n'), 143);
+    QCOMPARE(content.count('\r'), 143);
+    QVERIFY(content.startsWith(firstLine + "\r\n"));
+    QVERIFY(content.endsWith("\r\n\r\n"));
+    QVERIFY(content.contains(windowsText));
+    QVERIFY(!content.contains("\xC3"));   // no UTF-8 sequences
+
+    // A folder of its own, private to the user, and gone afterwards with the file.
+    QCOMPARE(dialogs.folderEntries, QStringList{name});
+    QVERIFY(QFileInfo(dialogs.folder) != QFileInfo(QDir::tempPath()));
+    QCOMPARE(dialogs.folderPermissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                          | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                          | QFileDevice::WriteOther | QFileDevice::ExeOther),
+             QFileDevice::Permissions());
+    QVERIFY(!QFileInfo::exists(run.file));
+    QVERIFY(!QFileInfo::exists(dialogs.folder));
+}
+
+void TestHint::noFolderNoFile()
+{
+    // The folder for temporary files is not a folder: nothing can be written.
+    QTemporaryDir scratch;
+    const QString notAFolder = scratch.filePath(QStringLiteral("file"));
+    QFile blocker(notAFolder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ScopedEnvironment tmp("TMPDIR", QFile::encodeName(notAFolder));
+
+    ScriptedDialogs dialogs;
+    TfrmHint viewer(dialogs);
+    QVERIFY(activate(viewer));
+    viewer.OnFileBtnClick();
+    QVERIFY(dialogs.requests.isEmpty());
+    QCOMPARE(viewer.ListBox1->count(), 143);
+}
+
+void TestHint::realEditorFoundOnPath()
+{
+    const QList<QtDialogServices::EditorCommand> editors = QtDialogServices::editorCommands();
+    QVERIFY(!editors.isEmpty());
+    QTemporaryDir bin;
+    QTemporaryDir out;
+    const QString copy = out.filePath(QStringLiteral("copy"));
+
+    // An editor that keeps a copy of the file it was given and writes down its
+    // arguments, one a line.
+    QFile script(bin.filePath(editors.first().program));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "for last in \"$@\"; do :; done\n"
+                 "/bin/cp \"$last\" \"$SNABBER_EDITOR_COPY\"\n"
+                 "printf '%s\\n' \"$@\" > \"$SNABBER_EDITOR_COPY.args\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner));
+    ScopedEnvironment path("PATH", QFile::encodeName(bin.path()));
+    ScopedEnvironment target("SNABBER_EDITOR_COPY", QFile::encodeName(copy));
+
+    QtDialogServices dialogs;
+    TfrmHint viewer(dialogs);
+    QVERIFY(activate(viewer));
+    viewer.OnFileBtnClick();
+
+    // The editor had the file before it was deleted, so the program waited.
+    QFile copied(copy);
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    const QByteArray content = copied.readAll();
+    QCOMPARE(content.count("\r\n"), 143);
+    QVERIFY(content.startsWith("THE PROGRAM DOES THE FOLLOWING TWO THINGS\r\n"));
+
+    QFile argumentsFile(copy + QStringLiteral(".args"));
+    QVERIFY(argumentsFile.open(QIODevice::ReadOnly));
+    const QStringList arguments =
+        QString::fromLocal8Bit(argumentsFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(arguments.mid(0, arguments.size() - 1), editors.first().options);
+    // The path with its blanks came through as one argument.
+    const QString shown = arguments.last();
+    QCOMPARE(QFileInfo(shown).fileName(), QStringLiteral("The File Snabber_How It Works.TXT"));
+    QVERIFY(!QFileInfo::exists(shown));
+    QVERIFY(!QFileInfo::exists(QFileInfo(shown).absolutePath()));
+}
+
+void TestHint::noEditorOnPath()
+{
+    QTemporaryDir empty;
+    QTemporaryDir tmp;
+    ScopedEnvironment path("PATH", QFile::encodeName(empty.path()));
+    ScopedEnvironment temporary("TMPDIR", QFile::encodeName(tmp.path()));
+
+    QtDialogServices dialogs;
+    TfrmHint viewer(dialogs);
+    QVERIFY(activate(viewer));
+    viewer.OnFileBtnClick();
+
+    // Written and deleted again at once, folder and all, and nothing said.
+    QVERIFY(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+QTEST_MAIN(TestHint)
+#include "tst_hint.moc"
