@@ -9,9 +9,12 @@ alone: its preparation (removing old output, syncing the disk) and its check
 (byte-for-byte comparison with cmp) are not part of the figures.
 
 To add a row, write a Row with two Commands (or theirs=None) and append it to
-ROWS in make_rows(); rows after the split rows may use their pieces. Ideas
-that fit: a split through the window program, counting a series against
-`stat` of the pieces, planning 32,760 pieces.
+ROWS in make_rows(); rows after the split rows may use their pieces.
+
+Rows marked "window" drive the real main window offscreen through
+snabber-window-bench, which reports the time of the window's command alone
+(its own start-up, which no user waits for twice, is left out); the figures
+of the other commands are those of the whole process.
 """
 
 import argparse
@@ -39,6 +42,7 @@ class Scratch:
     cli: str
     size: int
     env: dict
+    window: str = ""
 
     def path(self, name: str) -> str:
         return os.path.join(self.folder, name)
@@ -56,6 +60,8 @@ class Command:
     check: Callable[[Scratch], None] = lambda scratch: None
     wall: List[float] = dataclasses.field(default_factory=list)
     cpu: List[float] = dataclasses.field(default_factory=list)
+    # The command prints "<what> <wall s> <cpu s> <pieces>" of its own work.
+    internal: bool = False
 
 
 @dataclasses.dataclass
@@ -164,6 +170,106 @@ def make_rows() -> List[Row]:
                 before=fresh_and_warm(lambda s: [s.path("theirs.out")], our_pieces),
                 check=check_rebuilt("theirs.out"))),
     ]
+    if not os.environ.get("SNABBER_BENCH_WINDOW", "1") == "0":
+        rows += window_rows()
+    return rows
+
+
+SERIES_COUNT = 32760
+PLAN_BASE = 32768
+
+
+def series_folder(scratch: Scratch) -> str:
+    return scratch.path("series")
+
+
+def series_pieces(scratch: Scratch) -> List[str]:
+    return [os.path.join(series_folder(scratch), "s" + ENDING + str(j))
+            for j in range(1, SERIES_COUNT + 1)]
+
+
+def make_series(scratch: Scratch) -> None:
+    """A series of 32,760 one-byte pieces, made once."""
+    folder = series_folder(scratch)
+    if os.path.isdir(folder):
+        return
+    os.mkdir(folder)
+    for path in series_pieces(scratch):
+        with open(path, "wb") as stream:
+            stream.write(b"x")
+    subprocess.run(["sync"], check=True)
+
+
+def make_plan_file(scratch: Scratch) -> None:
+    """A sparse file that plans into exactly 32,760 pieces of PLAN_BASE bytes."""
+    path = scratch.path("plan.bin")
+    if not os.path.exists(path):
+        with open(path, "wb") as stream:
+            stream.truncate(SERIES_COUNT * PLAN_BASE)
+
+
+def window_rows() -> List[Row]:
+    cli_split = Command(
+        "snabber-cli split",
+        lambda s: [s.cli, "split", s.big, "--size", str(PIECE_SIZE),
+                   "--buffer", str(BUFFER_LIMIT), "--pause", "never"],
+        before=fresh_and_warm(our_pieces, lambda s: [s.big]),
+        check=check_pieces(our_pieces))
+    cli_join = Command(
+        "snabber-cli join",
+        lambda s: [s.cli, "join", s.big + ENDING + "1", "--output", s.path("ours.out"),
+                   "--buffer", str(BUFFER_LIMIT), "--pause", "never"],
+        before=fresh_and_warm(lambda s: [s.path("ours.out")], our_pieces),
+        check=check_rebuilt("ours.out"))
+    return [
+        Row("split from the main window",
+            ours=Command(
+                "window split",
+                lambda s: [s.window, "split", s.big],
+                before=fresh_and_warm(our_pieces, lambda s: [s.big]),
+                check=check_pieces(our_pieces), internal=True),
+            theirs=cli_split),
+        Row("restore from the main window",
+            ours=Command(
+                "window restore",
+                lambda s: [s.window, "join", s.big + ENDING + "1", s.path("window.out")],
+                before=fresh_and_warm(lambda s: [s.path("window.out")], our_pieces),
+                check=check_rebuilt("window.out"), internal=True),
+            theirs=cli_join),
+        Row("plan 32,760 pieces and list them",
+            ours=Command(
+                "window planning",
+                lambda s: [s.window, "plan", s.path("plan.bin"), str(PLAN_BASE)],
+                before=make_plan_file, internal=True)),
+        Row("count a series of 32,760 pieces",
+            ours=Command(
+                "window counting",
+                lambda s: [s.window, "count", series_pieces(s)[6]],
+                before=make_series, internal=True),
+            theirs=Command(
+                "stat of each piece",
+                # Paths relative to the scratch folder, to stay within the
+                # length of a command line.
+                lambda s: ["stat", "--format=%s"]
+                + [os.path.relpath(p, s.folder) for p in series_pieces(s)],
+                before=make_series)),
+    ]
+
+
+def cross_ratios(rows: List[Row]) -> None:
+    """Ratios across rows: the window's commands against the system's tools."""
+    by_label = {}
+    for row in rows:
+        for command in (row.ours, row.theirs):
+            if command is not None and command.wall:
+                by_label[command.label] = command
+    pairs = [("window split", "split -b"), ("window restore", "cat")]
+    for ours, theirs in pairs:
+        if ours in by_label and theirs in by_label:
+            a, b = by_label[ours], by_label[theirs]
+            wall = statistics.median(a.wall) / statistics.median(b.wall)
+            cpu = statistics.median(a.cpu) / statistics.median(b.cpu)
+            print(f"{ours + ' / ' + theirs:57} {wall:17.2f} {cpu:16.2f}")
     return rows
 
 
@@ -196,14 +302,19 @@ def timed(command: Command, scratch: Scratch) -> None:
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     done = subprocess.run(argv, cwd=scratch.folder, env=scratch.env,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                          stdout=subprocess.PIPE if command.internal else subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     if done.returncode != 0:
         raise RuntimeError(f"{command.label} failed ({done.returncode}): "
                            f"{done.stderr.decode(errors='replace')}")
+    cpu = (after.ru_utime - usage.ru_utime) + (after.ru_stime - usage.ru_stime)
+    if command.internal:
+        fields = done.stdout.decode().split()
+        wall, cpu = float(fields[1]), float(fields[2])
     command.wall.append(wall)
-    command.cpu.append((after.ru_utime - usage.ru_utime) + (after.ru_stime - usage.ru_stime))
+    command.cpu.append(cpu)
     command.check(scratch)
 
 
@@ -236,6 +347,7 @@ def scratch_parent(repo: str) -> str:
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cli", required=True)
+    parser.add_argument("--window", default="")
     parser.add_argument("--repo", required=True)
     parser.add_argument("--size", type=parse_size, default=parse_size("1G"))
     parser.add_argument("--runs", type=int, default=5)
@@ -253,7 +365,9 @@ def main() -> int:
         config = os.path.join(folder, "config")
         os.mkdir(config)
         env = dict(os.environ, XDG_CONFIG_HOME=config)
-        scratch = Scratch(folder, arguments.cli, arguments.size, env)
+        scratch = Scratch(folder, arguments.cli, arguments.size, env, arguments.window)
+        if not arguments.window:
+            os.environ["SNABBER_BENCH_WINDOW"] = "0"
         print(f"scratch folder {folder}")
         make_big_file(scratch.big, arguments.size)
 
@@ -267,6 +381,7 @@ def main() -> int:
                     timed(command, scratch)
             print(f"round {round_number + 1} of {arguments.runs} done", flush=True)
         report(rows, arguments.size, arguments.runs)
+        cross_ratios(rows)
         return 0
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -48,6 +48,7 @@ constexpr int DesignedPanelWidth = 345;
 constexpr int DesignedPixelsPerInch = 120;
 constexpr int SpeedButtonSize = 30;
 constexpr int HintButtonWidth = 149;
+constexpr qint64 FrameMilliseconds = 40;
 
 const QString ApplicationTitle = QStringLiteral("The File Snabber");
 
@@ -1014,6 +1015,7 @@ void TMain::DoSplitClick()
     SmallerSizesLB->setEnabled(true);
     const int outcome = m_job.Split(MaxRAM, Ending, PauseMode, UseFreeSpace, RemoveSmallFiles,
                                     RemoveBigFile);
+    paintTransferState();
     SmallerSizesLB->setEnabled(listEnabled);
     ReportOutcome(outcome, 37, 92);
     EnableGroup(cgSplit, false);
@@ -1028,6 +1030,7 @@ void TMain::DoJoinClick()
     const bool listEnabled = SmallerSizesLB->isEnabled();
     SmallerSizesLB->setEnabled(true);
     const int outcome = m_job.Join(MaxRAM, Ending, PauseMode, RemoveSmallFiles);
+    paintTransferState();
     SmallerSizesLB->setEnabled(listEnabled);
     ReportOutcome(outcome, 71, 93);
     m_job.BigSize = Convert::FileSize(m_job.BigPath);
@@ -1157,16 +1160,36 @@ int TMain::setProgressRange(int max)
     return PBar->maximum();
 }
 
+bool TMain::paintDue(QElapsedTimer &clock)
+{
+    if (clock.isValid() && clock.elapsed() < FrameMilliseconds)
+        return false;
+    clock.restart();
+    return true;
+}
+
 void TMain::setProgress(int position)
 {
-    if (PBar->value() != position)
+    if (PBar->value() == position) {
+        m_progressWaiting = -1;
+        return;
+    }
+    // The start, the end and one position a frame reach the bar; the others
+    // wait for the next one.
+    if (position == PBar->minimum() || position == PBar->maximum() || paintDue(m_progressPainted)) {
+        m_progressWaiting = -1;
         PBar->setValue(position);
+        PBar->repaint();
+    } else {
+        m_progressWaiting = position;
+    }
 }
 
 void TMain::showPiecePath(const QString &path)
 {
     StatusPanel0->setText(path);
-    StatusPanel0->repaint();
+    if (paintDue(m_panelPainted))
+        StatusPanel0->repaint();
 }
 
 void TMain::addPieceRow(const QString &row)
@@ -1183,10 +1206,24 @@ void TMain::selectPieceRow(int row)
 
 void TMain::repaintPieceList()
 {
+    if (!paintDue(m_listPainted))
+        return;
     SmallerSizesLB->doItemsLayout();
     if (QListWidgetItem *current = SmallerSizesLB->currentItem())
         SmallerSizesLB->scrollToItem(current);
     SmallerSizesLB->repaint();
+}
+
+// After a transfer: what waited for a frame is shown now.
+void TMain::paintTransferState()
+{
+    if (m_progressWaiting >= 0)
+        PBar->setValue(m_progressWaiting);
+    m_progressWaiting = -1;
+    m_listPainted.invalidate();
+    repaintPieceList();
+    m_panelPainted.invalidate();
+    m_progressPainted.invalidate();
 }
 
 TransferUi::Answer TMain::askYesNo(const QString &text, const QString &caption, Icon icon)

@@ -3,6 +3,7 @@
 #include "Help.h"
 #include "TransferUi.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QSet>
 #include <QString>
@@ -277,6 +278,10 @@ private:
     void showPieceCount();
     void requestEnd();
     QString hintUnderPointer() const;
+    // While a transfer runs, a control is painted at once only when its
+    // last painting is a frame old; the copy never waits for the screen.
+    static bool paintDue(QElapsedTimer &clock);
+    void paintTransferState();
 
     Convert &m_job;
     Help &m_help;
@@ -286,4 +291,8 @@ private:
     QSet<QString> m_tooltipControls;
     bool m_endRequested = false;
     bool m_selectingRowInCode = false;
+    QElapsedTimer m_progressPainted;
+    QElapsedTimer m_panelPainted;
+    QElapsedTimer m_listPainted;
+    int m_progressWaiting = -1;
 };

@@ -1,0 +1,140 @@
+// Drives the real main window offscreen, with every file dialog answered from
+// the command line, and reports how long the window's own work took:
+//
+//   snabber-window-bench split BIG            choose BIG, split it beside itself
+//   snabber-window-bench join PIECE OUTPUT    choose PIECE, restore to OUTPUT
+//   snabber-window-bench plan BIG BASE        choose BIG and plan it by BASE bytes
+//   snabber-window-bench count PIECE          choose PIECE and count its series
+//
+// The settings come from XDG_CONFIG_HOME as in the program. Prints one line,
+// "<what> <seconds>", timing only the command (not the start of the program),
+// and exits non-zero when the command did not end as it should.
+
+#include "Convert.h"
+#include "DialogServices.h"
+#include "MainFrm.h"
+#include "MessageTexts.h"
+#include "PieceNames.h"
+#include "Program.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QTextStream>
+
+#include <cstdio>
+#include <sys/resource.h>
+#include <optional>
+
+namespace {
+
+// Answers every file dialog with the next of a list of paths and every
+// question with Yes; remembers whether an error box was shown.
+class AnsweringDialogs : public DialogServices
+{
+public:
+    QStringList files;
+    QString error;
+
+    void message(const QString &caption, const QString &text, Icon icon) override
+    {
+        if (icon == Icon::Error || icon == Icon::Warning)
+            error = caption + QStringLiteral(": ") + text;
+    }
+    bool askYesNo(const QString &, const QString &, Icon) override { return true; }
+    std::optional<QString> openFile(const QString &, const QString &, const QString &) override
+    {
+        return next();
+    }
+    std::optional<QString> saveFile(const QString &, const QString &, const QString &,
+                                    const QString &) override
+    {
+        return next();
+    }
+    void runEditor(const QString &) override {}
+
+private:
+    std::optional<QString> next()
+    {
+        if (files.isEmpty())
+            return std::nullopt;
+        return files.takeFirst();
+    }
+};
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+int fail(const QString &text)
+{
+    QTextStream(stderr) << text << Qt::endl;
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.size() < 2)
+        return fail(QStringLiteral("usage: snabber-window-bench split|join|plan|count PATH..."));
+    const QString what = arguments.at(0);
+
+    AnsweringDialogs dialogs;
+    Program program(&dialogs);
+    TMain &window = program.main();
+    window.show();
+    QApplication::processEvents();
+
+    QElapsedTimer timer;
+    double cpuAtStart = 0;
+    if (what == QLatin1String("split")) {
+        const QString big = arguments.at(1);
+        window.JoinPath = FolderOf(big);
+        dialogs.files << big;
+        window.ChooseSplitAFileClick();
+        timer.start();
+        cpuAtStart = cpuSeconds();
+        window.DoSplitClick();
+        if (window.StatusPanel1->text() != Msg(37))
+            return fail(QStringLiteral("split failed: ") + dialogs.error);
+    } else if (what == QLatin1String("join") && arguments.size() >= 3) {
+        dialogs.files << arguments.at(1) << arguments.at(2);
+        window.JoinFilesClick();
+        window.FindPlaceToBigFileClick();
+        timer.start();
+        cpuAtStart = cpuSeconds();
+        window.DoJoinClick();
+        if (window.StatusPanel1->text() != Msg(71))
+            return fail(QStringLiteral("restore failed: ") + dialogs.error);
+    } else if (what == QLatin1String("plan") && arguments.size() >= 3) {
+        window.BaseSizeValues[window.BaseSizeIndex] = arguments.at(2).toInt();
+        dialogs.files << arguments.at(1);
+        timer.start();
+        cpuAtStart = cpuSeconds();
+        window.ChooseSplitAFileClick();
+        if (window.SmallerSizesLB->count() != program.job.PieceCount || program.job.PieceCount == 0)
+            return fail(QStringLiteral("planning failed: ") + dialogs.error);
+    } else if (what == QLatin1String("count")) {
+        dialogs.files << arguments.at(1);
+        timer.start();
+        cpuAtStart = cpuSeconds();
+        window.JoinFilesClick();
+        if (window.StatusPanel1->text() != Msg(34))
+            return fail(QStringLiteral("counting failed: ") + dialogs.error);
+    } else {
+        return fail(QStringLiteral("unknown command ") + what);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpuAtStart;
+    std::printf("%s %.6f %.6f %d\n", qPrintable(what), seconds, cpu, program.job.PieceCount);
+    return 0;
+}
