@@ -344,6 +344,9 @@ void TMain::createStatusBar()
         panel->setFrameShadow(QFrame::Sunken);
         panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
+    // Panel 0 keeps its width whatever it shows; panel 1 takes the rest and
+    // never widens the window for a long text.
+    StatusPanel0->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     StatusPanel0->setFixedWidth(DesignedPanelWidth);
     // Plain panels: the program never shows a temporary status message.
     bar->addWidget(StatusPanel0);

@@ -8,6 +8,8 @@
 
 #include "BaseSize.h"
 #include "Diskette.h"
+#include "FileType.h"
+#include "Hint.h"
 #include "MemoryFrm.h"
 
 #include <QAbstractButton>
@@ -107,10 +109,13 @@ void TestPictures::everyWindowInEveryLanguage()
         menu->hide();
     }
 
-    QWidget *dialogs[] = {&app.program->disk(), &app.program->memory(), &app.program->baseSize()};
+    QWidget *dialogs[] = {&app.program->disk(), &app.program->hint(), &app.program->memory(),
+                          &app.program->baseSize(), &app.program->fileType()};
     for (QWidget *dialog : dialogs) {
         dialog->show();
+        dialog->activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
         checkCaptionsFit(dialog);
         save(dialog, QLatin1String(dialog->metaObject()->className()) + suffix);
         dialog->hide();
