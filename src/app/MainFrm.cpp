@@ -96,6 +96,8 @@ TMain::TMain(Convert &job, Help &help, UpdReg &store, DialogServices &dialogs, Q
     // The designed size, or more where the texts need it.
     resize(QSize(DesignedClientWidth, DesignedClientHeight).expandedTo(minimumSizeHint()));
     m_job.Ui = this;
+    // A size can be changed only once a piece of a plan is picked.
+    EnableGroup(cgSizeEdit, false);
 
     runCommand([this] { FormCreate(); });
 }

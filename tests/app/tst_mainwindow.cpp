@@ -83,6 +83,8 @@ void TestMainWindow::firstStartTakesEveryDefault()
     for (QToolButton *disabled : {window.DoSplitBtn, window.FindPlaceToSmallFilesBtn, window.DoJoinBtn,
                                   window.FindPlaceToBigFileBtn, window.SelfUnitBtn})
         QVERIFY2(!disabled->isEnabled(), qPrintable(disabled->objectName()));
+    QVERIFY(!window.SmallerSizesLB->isEnabled());
+    QVERIFY(!window.txtNewSize->isEnabled() && !window.ApplyNewSize->isEnabled());
     QVERIFY(window.ChooseSplitAFile->isEnabled() && window.JoinFiles->isEnabled());
     QVERIFY(app.dialogs.requests.isEmpty());
 
