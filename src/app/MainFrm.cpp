@@ -8,6 +8,7 @@
 #include "MemoryFrm.h"
 #include "MessageTexts.h"
 #include "NumberText.h"
+#include "Outcome.h"
 #include "PieceNames.h"
 #include "PiecePlan.h"
 #include "Series.h"
@@ -1049,14 +1050,7 @@ void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage)
     if (code == 0) {
         EndBusy(Msg(doneMessage), SavedCursor);
     } else {
-        QString text;
-        if (code == -1)
-            text = Msg(94);
-        else if (code < 0)
-            text = Msg(-code);
-        else
-            text = Msg(pieceMessage) + QString::number(code);
-        m_dialogs.message(Msg(83), text, DialogServices::Icon::Error);
+        m_dialogs.message(Msg(83), OutcomeText(code, pieceMessage), DialogServices::Icon::Error);
         EndBusy(Msg(83), SavedCursor);
     }
     showPieceCount();

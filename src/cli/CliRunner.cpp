@@ -5,6 +5,7 @@
 #include "Convert.h"
 #include "Help.h"
 #include "MessageTexts.h"
+#include "Outcome.h"
 #include "PieceNames.h"
 #include "PiecePlan.h"
 #include "Series.h"
@@ -24,7 +25,6 @@ constexpr int SplitPieceMessage = 92;
 constexpr int JoinDoneMessage = 71;
 constexpr int JoinPieceMessage = 93;
 constexpr int AbnormalTerminationMessage = 83;
-constexpr int SizesDifferMessage = 94;
 constexpr int FileMissingMessage = 95;
 constexpr int NumberOfFilesMessage = 68;
 constexpr int TooManyFilesMessage = 48;
@@ -180,11 +180,7 @@ int CliRunner::reportOutcome(int code, int doneMessage, int pieceMessage)
         print(m_streams.output, Msg(doneMessage));
         return 0;
     }
-    if (code == -1)
-        return reportFailure(Msg(SizesDifferMessage));
-    if (code < 0)
-        return reportFailure(Msg(-code));
-    return reportFailure(Msg(pieceMessage) + QString::number(code));
+    return reportFailure(OutcomeText(code, pieceMessage));
 }
 
 int CliRunner::split(const CliRequest &request, const Options &options)

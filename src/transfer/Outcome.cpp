@@ -1,0 +1,16 @@
+#include "Outcome.h"
+
+#include "MessageTexts.h"
+
+namespace {
+constexpr int SizesDifferMessage = 94;
+}
+
+QString OutcomeText(int code, int pieceMessage)
+{
+    if (code == -1)
+        return Msg(SizesDifferMessage);
+    if (code < 0)
+        return Msg(-code);
+    return Msg(pieceMessage) + QString::number(code);
+}
