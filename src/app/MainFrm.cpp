@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -49,7 +50,7 @@ constexpr int DesignedPanelWidth = 345;
 constexpr int DesignedPixelsPerInch = 120;
 constexpr int SpeedButtonSize = 30;
 constexpr int HintButtonWidth = 149;
-constexpr qint64 FrameMilliseconds = 40;
+constexpr qint64 FrameMilliseconds = 100;
 
 const QString ApplicationTitle = QStringLiteral("The File Snabber");
 
@@ -1148,8 +1149,15 @@ void TMain::MemoryUsageClick()
 
 // --- What the transfer engine shows ---
 
+// While a transfer runs, what the engine shows (progress, the piece's path,
+// the rows and the selected row) is collected and painted together, once a
+// frame, before every question and at the end, so that the screen never
+// slows the copy.
+
 void TMain::clearPieceList()
 {
+    m_waitingRows.clear();
+    m_waitingSelection = NoWaitingSelection;
     SmallerSizesLB->clear();
 }
 
@@ -1159,74 +1167,81 @@ int TMain::setProgressRange(int max)
     return PBar->maximum();
 }
 
-bool TMain::paintDue(QElapsedTimer &clock)
-{
-    if (clock.isValid() && clock.elapsed() < FrameMilliseconds)
-        return false;
-    clock.restart();
-    return true;
-}
-
 void TMain::setProgress(int position)
 {
-    if (PBar->value() == position) {
-        m_progressWaiting = -1;
-        return;
-    }
-    // The start, the end and one position a frame reach the bar; the others
-    // wait for the next one.
-    if (position == PBar->minimum() || position == PBar->maximum() || paintDue(m_progressPainted)) {
-        m_progressWaiting = -1;
-        PBar->setValue(position);
-        PBar->repaint();
-    } else {
-        m_progressWaiting = position;
-    }
+    m_progressWaiting = position;
+    // The start and the end of a transfer show at once.
+    if (position == PBar->minimum() || position == PBar->maximum())
+        paintTransferState();
+    else
+        paintFrameIfDue();
 }
 
 void TMain::showPiecePath(const QString &path)
 {
-    StatusPanel0->setText(path);
-    if (paintDue(m_panelPainted))
-        StatusPanel0->repaint();
+    m_waitingPath = path;
+    paintFrameIfDue();
 }
 
 void TMain::addPieceRow(const QString &row)
 {
-    SmallerSizesLB->addItem(row);
+    m_waitingRows.append(row);
 }
 
 void TMain::selectPieceRow(int row)
 {
-    m_selectingRowInCode = true;
-    SmallerSizesLB->setCurrentRow(row);
-    m_selectingRowInCode = false;
+    m_waitingSelection = row;
 }
 
 void TMain::repaintPieceList()
 {
-    if (!paintDue(m_listPainted))
+    paintFrameIfDue();
+}
+
+void TMain::paintFrameIfDue()
+{
+    if (m_framePainted.isValid() && m_framePainted.elapsed() < FrameMilliseconds)
         return;
+    paintTransferState();
+}
+
+void TMain::paintTransferState()
+{
+    m_framePainted.restart();
+    if (m_progressWaiting >= 0 && m_progressWaiting != PBar->value()) {
+        // The bar would paint itself at once; it is painted with the rest.
+        PBar->setUpdatesEnabled(false);
+        PBar->setValue(m_progressWaiting);
+        PBar->setUpdatesEnabled(true);
+    }
+    m_progressWaiting = -1;
+    if (m_waitingPath) {
+        StatusPanel0->setText(*m_waitingPath);
+        m_waitingPath.reset();
+    }
+    if (!m_waitingRows.isEmpty()) {
+        SmallerSizesLB->addItems(m_waitingRows);
+        m_waitingRows.clear();
+    }
+    if (m_waitingSelection != NoWaitingSelection) {
+        m_selectingRowInCode = true;
+        SmallerSizesLB->setCurrentRow(m_waitingSelection);
+        m_selectingRowInCode = false;
+        m_waitingSelection = NoWaitingSelection;
+    }
     SmallerSizesLB->doItemsLayout();
     if (QListWidgetItem *current = SmallerSizesLB->currentItem())
         SmallerSizesLB->scrollToItem(current);
-    SmallerSizesLB->repaint();
-}
 
-// After a transfer: what waited for a frame is shown now.
-void TMain::paintTransferState()
-{
-    if (m_progressWaiting >= 0)
-        PBar->setValue(m_progressWaiting);
-    m_progressWaiting = -1;
-    m_listPainted.invalidate();
-    repaintPieceList();
-    m_panelPainted.invalidate();
-    m_progressPainted.invalidate();
+    QRegion region;
+    for (QWidget *shown : std::initializer_list<QWidget *>{PBar, StatusPanel0, SmallerSizesLB})
+        region += QRect(shown->mapTo(this, QPoint(0, 0)), shown->size());
+    repaint(region);
 }
 
 TransferUi::Answer TMain::askYesNo(const QString &text, const QString &caption, Icon icon)
 {
+    paintTransferState();
     return m_dialogs.askYesNo(caption, text, boxIcon(icon)) ? Answer::Yes : Answer::No;
 }
 

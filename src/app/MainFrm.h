@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class Convert;
 class DialogServices;
@@ -278,9 +279,10 @@ private:
     void showPieceCount();
     void requestEnd();
     QString hintUnderPointer() const;
-    // While a transfer runs, a control is painted at once only when its
-    // last painting is a frame old; the copy never waits for the screen.
-    static bool paintDue(QElapsedTimer &clock);
+    // While a transfer runs, the progress bar, the piece path and the list
+    // are painted together at most once a frame; the copy never waits for
+    // the screen.
+    void paintFrameIfDue();
     void paintTransferState();
 
     Convert &m_job;
@@ -291,8 +293,10 @@ private:
     QSet<QString> m_tooltipControls;
     bool m_endRequested = false;
     bool m_selectingRowInCode = false;
-    QElapsedTimer m_progressPainted;
-    QElapsedTimer m_panelPainted;
-    QElapsedTimer m_listPainted;
+    QElapsedTimer m_framePainted;
     int m_progressWaiting = -1;
+    static constexpr int NoWaitingSelection = -2;
+    QStringList m_waitingRows;
+    int m_waitingSelection = NoWaitingSelection;
+    std::optional<QString> m_waitingPath;
 };
