@@ -344,17 +344,13 @@ private:
 };
 
 // Copies up to size bytes from source to target in chunks of at most
-// chunkSize bytes, one read and one write (or one splice in and out) per chunk.
-// Only bytes actually read are written: a source that ends early leaves the
-// target short. Returns the bytes written.
+// chunkSize bytes, one read and one write (or, given an open pipe, one splice
+// in and out) per chunk. Only bytes actually read are written: a source that
+// ends early leaves the target short. Returns the bytes written.
 qint64 copyChunks(QFile &source, QFile &target, qint64 size, char *buffer, qint64 chunkSize,
-                  bool kernelCopy, ProgressMeter &progress)
+                  KernelPipe *pipe, ProgressMeter &progress)
 {
-    std::optional<KernelPipe> pipe;
-    if (kernelCopy) {
-        pipe.emplace(chunkSize);
-        kernelCopy = pipe->isOpen();
-    }
+    bool kernelCopy = pipe && pipe->isOpen();
     qint64 copied = 0;
     while (copied < size) {
         const qint64 n = qMin(chunkSize, size - copied);
@@ -475,6 +471,7 @@ int Convert::Transfer(Direction direction, int bufferLimit, const QString &endin
     }
 
     const bool pause = PauseBeforeEachPiece(pauseMode, PieceBase);
+    std::optional<KernelPipe> pipe;
 
     qint64 remaining = 0;
     if (useFreeSpace) {
@@ -577,11 +574,15 @@ int Convert::Transfer(Direction direction, int bufferLimit, const QString &endin
                 bufferSize /= 2;
         }
         if (buffer) {
+            // One pipe serves the whole transfer; a piece that ended with
+            // bytes left in it (a target refusing them) ends the transfer.
+            if (UseKernelCopy && !pipe)
+                pipe.emplace(qMin<qint64>(bufferLimit, std::numeric_limits<int>::max()));
             copyChunks(*Source, *Target, size, buffer.get(), bufferSize,
-                       UseKernelCopy, progress);
+                       UseKernelCopy ? &*pipe : nullptr, progress);
         } else {
             char byte;
-            copyChunks(*Source, *Target, size, &byte, 1, false, progress);
+            copyChunks(*Source, *Target, size, &byte, 1, nullptr, progress);
         }
         buffer.reset();
 
