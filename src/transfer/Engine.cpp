@@ -236,19 +236,6 @@ qint64 copyInKernel(QFile &source, QFile &target, qint64 n, bool &kernelCopy, Ke
     }
     return moved;
 }
-#else
-class KernelPipe
-{
-public:
-    explicit KernelPipe(qint64) {}
-    bool isOpen() const { return false; }
-};
-
-qint64 copyInKernel(QFile &, QFile &, qint64, bool &kernelCopy, KernelPipe &)
-{
-    kernelCopy = false;
-    return 0;
-}
 #endif
 
 #else // not Unix: the streams' own unbuffered reads and writes
@@ -281,6 +268,10 @@ qint64 writeBlock(QFile &target, const char *buffer, qint64 n)
     return qMax<qint64>(0, target.write(buffer, n));
 }
 
+#endif
+
+#ifndef Q_OS_LINUX
+// Without splice every chunk goes through the buffer.
 class KernelPipe
 {
 public:
@@ -293,7 +284,6 @@ qint64 copyInKernel(QFile &, QFile &, qint64, bool &kernelCopy, KernelPipe &)
     kernelCopy = false;
     return 0;
 }
-
 #endif
 
 // The progress bar during one transfer: position = done × numerator /
