@@ -1200,7 +1200,10 @@ void TMain::repaintPieceList()
 
 void TMain::paintFrameIfDue()
 {
-    if (m_framePainted.isValid() && m_framePainted.elapsed() < FrameMilliseconds)
+    // A frame a tenth of a second, but never so often that painting takes
+    // more than about a hundredth of the transfer's time.
+    const qint64 interval = qMax(FrameMilliseconds, m_frameCostNanoseconds / 10'000);
+    if (m_framePainted.isValid() && m_framePainted.elapsed() < interval)
         return;
     paintTransferState();
 }
@@ -1237,6 +1240,7 @@ void TMain::paintTransferState()
     for (QWidget *shown : std::initializer_list<QWidget *>{PBar, StatusPanel0, SmallerSizesLB})
         region += QRect(shown->mapTo(this, QPoint(0, 0)), shown->size());
     repaint(region);
+    m_frameCostNanoseconds = m_framePainted.nsecsElapsed();
 }
 
 TransferUi::Answer TMain::askYesNo(const QString &text, const QString &caption, Icon icon)

@@ -294,6 +294,7 @@ private:
     bool m_endRequested = false;
     bool m_selectingRowInCode = false;
     QElapsedTimer m_framePainted;
+    qint64 m_frameCostNanoseconds = 0;
     int m_progressWaiting = -1;
     static constexpr int NoWaitingSelection = -2;
     QStringList m_waitingRows;
