@@ -7,10 +7,11 @@
 #include <span>
 
 // The texts of one language row: the literal entries as (number, UTF-8 text)
-// pairs, and the composition of the entries built from other entries or from
-// the piece-name ending. Help::FillCatalogue assigns the literals of all three
-// rows first and composes afterwards, English first, because the Swedish and
-// German rows copy the copy/b example from the English one.
+// pairs, and the composition of the entries that each language builds in its
+// own way from other entries or from the piece-name ending. Help::FillCatalogue
+// assigns the literals of all three rows first, then the entries composed alike
+// in every language, then each row's own, English first, because the Swedish
+// and German rows copy the copy/b example from the English one.
 struct CatalogueLiteral
 {
     int number;

@@ -256,24 +256,14 @@ void CatalogueRows::composeEnglish(CatalogueRow &row, const QString &ending)
     row[18] = stripped(row[2]) + QStringLiteral("|Split the selected file into smaller files");
     row[19] = stripped(row[3]) + QStringLiteral("|Select a previously split file to be restored");
     row[20] = stripped(row[4]) + QStringLiteral("|Restore the big file from the smaller ones");
-    row[30] = stripped(row[1]);
     row[33] = QStringLiteral("Split Files (*") + ending + QStringLiteral("1)|*") + ending
         + QLatin1Char('1');
     row[51] = QStringLiteral("Will be added at the end: ") + ending + QStringLiteral("*|*.*");
     row[54] = QStringLiteral("When ready, hit the '") + row[28] + QLatin1Char('\'');
     row[61] = stripped(row[60]) + QStringLiteral("|Find another name/place for the smaller files");
     row[63] = stripped(row[62]) + QStringLiteral("|Find another name/place for the big file");
-    row[137] = stripped(row[118]);
     row[186] = QStringLiteral("alternative under the ") + stripped(row[0]) + QStringLiteral(" menu.");
-    row[256] = row[253] + QLatin1Char('|') + row[253];
     row[265] = QStringLiteral("If you choose to use ") + row[72] + QStringLiteral(" for restoring:");
     row[287] = QStringLiteral("The Program ") + row[72] + QStringLiteral(" is not necessary for this part.");
-    row[312] = QStringLiteral(" [Ctrl]+[A]  ") + stripped(row[1]);
-    row[313] = QStringLiteral(" [Ctrl]+[B]  ") + stripped(row[60]);
-    row[314] = QStringLiteral(" [Ctrl]+[S]  ") + stripped(row[2]);
-    row[315] = QStringLiteral(" [Ctrl]+[D]  ") + stripped(row[3]);
-    row[316] = QStringLiteral(" [Ctrl]+[E]  ") + stripped(row[62]);
-    row[317] = QStringLiteral(" [Ctrl]+[J]  ") + stripped(row[4]);
-    row[318] = QStringLiteral(" [Ctrl]+[R]  ") + stripped(row[253]);
     row[319] = QStringLiteral(" [Ctrl]+[Q]  Exit ") + row[72];
 }

@@ -258,25 +258,15 @@ void CatalogueRows::composeGerman(CatalogueRow &row, const QString &ending,
     row[18] = stripped(row[2]) + QStringLiteral("|Die ausgewählte Datei in kleinere Dateien aufteilen");
     row[19] = stripped(row[3]) + QStringLiteral("|Eine früher aufgeteilte Datei zum Wiederherstellen auswählen");
     row[20] = stripped(row[4]) + QStringLiteral("|Die große Datei aus den kleineren wiederherstellen");
-    row[30] = stripped(row[1]);
     row[33] = QStringLiteral("Aufgeteilte Dateien (*") + ending + QStringLiteral("1)|*") + ending
         + QLatin1Char('1');
     row[51] = QStringLiteral("Wird am Ende zugefügt: ") + ending + QStringLiteral("*|*.*");
     row[54] = QStringLiteral("Wenn Sie fertig sind, drück '") + row[28] + QLatin1Char('\'');
     row[61] = stripped(row[60]) + QStringLiteral("|Einen anderen Namen oder Ort für die kleineren Dateien suchen");
     row[63] = stripped(row[62]) + QStringLiteral("|Einen anderen Namen oder Ort für die große Datei suchen");
-    row[137] = stripped(row[118]);
     row[160] = row[72] + QStringLiteral(" und andere Programme auch Arbeitsspeicher. 1MB ist als");
-    row[256] = row[253] + QLatin1Char('|') + row[253];
     row[265] = QStringLiteral("Falls Sie ") + row[72] + QStringLiteral(" zur Wiederherstellung benutzen:");
     row[287] = QStringLiteral("Das Programm ") + row[72] + QStringLiteral(" wird hierfür nicht benötigt.");
     row[307] = english[307];
-    row[312] = QStringLiteral(" [Ctrl]+[A]  ") + stripped(row[1]);
-    row[313] = QStringLiteral(" [Ctrl]+[B]  ") + stripped(row[60]);
-    row[314] = QStringLiteral(" [Ctrl]+[S]  ") + stripped(row[2]);
-    row[315] = QStringLiteral(" [Ctrl]+[D]  ") + stripped(row[3]);
-    row[316] = QStringLiteral(" [Ctrl]+[E]  ") + stripped(row[62]);
-    row[317] = QStringLiteral(" [Ctrl]+[J]  ") + stripped(row[4]);
-    row[318] = QStringLiteral(" [Ctrl]+[R]  ") + stripped(row[253]);
     row[319] = QStringLiteral(" [Ctrl]+[Q]  Beende ") + row[72];
 }

@@ -13,6 +13,24 @@ void assignLiterals(CatalogueRow &row, std::span<const CatalogueLiteral> literal
         row[literal.number] = QString::fromUtf8(literal.text);
 }
 
+// The entries composed the same way in every language, from that language's
+// literals: stripped captions, the short-cut lines and the two-part hint of
+// the self-uniting file's button.
+void composeShared(CatalogueRow &row)
+{
+    const auto stripped = [&row](int n) { return Help::StripFirstAmpersand(row[n]); };
+    row[30] = stripped(1);
+    row[137] = stripped(118);
+    row[256] = row[253] + QLatin1Char('|') + row[253];
+    row[312] = QStringLiteral(" [Ctrl]+[A]  ") + stripped(1);
+    row[313] = QStringLiteral(" [Ctrl]+[B]  ") + stripped(60);
+    row[314] = QStringLiteral(" [Ctrl]+[S]  ") + stripped(2);
+    row[315] = QStringLiteral(" [Ctrl]+[D]  ") + stripped(3);
+    row[316] = QStringLiteral(" [Ctrl]+[E]  ") + stripped(62);
+    row[317] = QStringLiteral(" [Ctrl]+[J]  ") + stripped(4);
+    row[318] = QStringLiteral(" [Ctrl]+[R]  ") + stripped(253);
+}
+
 // Entries that set only a caption, only a hint, or both.
 LanguageEntry caption(const char *control, const QString &text)
 {
@@ -40,6 +58,9 @@ void Help::FillCatalogue(const QString &ending)
     assignLiterals(english, CatalogueRows::englishLiterals());
     assignLiterals(swedish, CatalogueRows::swedishLiterals());
     assignLiterals(german, CatalogueRows::germanLiterals());
+
+    for (CatalogueRow *row : {&english, &swedish, &german})
+        composeShared(*row);
 
     CatalogueRows::composeEnglish(english, ending);
     CatalogueRows::composeSwedish(swedish, ending, english);

@@ -258,26 +258,16 @@ void CatalogueRows::composeSwedish(CatalogueRow &row, const QString &ending,
     row[18] = stripped(row[2]) + QStringLiteral("|Dela upp den valda filen i mindre filer");
     row[19] = stripped(row[3]) + QStringLiteral("|Välj en tidigare uppdelad fil som ska återskapas");
     row[20] = stripped(row[4]) + QStringLiteral("|Återskapa den stora filen från de mindre");
-    row[30] = stripped(row[1]);
     row[33] = QStringLiteral("Uppdelade filer (*") + ending + QStringLiteral("1)|*") + ending
         + QLatin1Char('1');
     row[51] = QStringLiteral("Kommer att läggas till på slutet: ") + ending + QStringLiteral("*|*.*");
     row[54] = QStringLiteral("När du är klar, tryck på '") + row[28] + QLatin1Char('\'');
     row[61] = stripped(row[60]) + QStringLiteral("|Hitta ett annat namn eller en annan plats för de mindre filerna");
     row[63] = stripped(row[62]) + QStringLiteral("|Hitta ett annat namn eller en annan plats för den stora filen");
-    row[137] = stripped(row[118]);
     row[186] = QStringLiteral("med det näst understa alternativet under ") + stripped(row[0])
         + QStringLiteral("menyn.");
-    row[256] = row[253] + QLatin1Char('|') + row[253];
     row[265] = QStringLiteral("Om du väljer att använda ") + row[72] + QStringLiteral(" för återskapning:");
     row[287] = QStringLiteral("Programmet ") + row[72] + QStringLiteral(" behövs inte för detta.");
     row[307] = english[307];
-    row[312] = QStringLiteral(" [Ctrl]+[A]  ") + stripped(row[1]);
-    row[313] = QStringLiteral(" [Ctrl]+[B]  ") + stripped(row[60]);
-    row[314] = QStringLiteral(" [Ctrl]+[S]  ") + stripped(row[2]);
-    row[315] = QStringLiteral(" [Ctrl]+[D]  ") + stripped(row[3]);
-    row[316] = QStringLiteral(" [Ctrl]+[E]  ") + stripped(row[62]);
-    row[317] = QStringLiteral(" [Ctrl]+[J]  ") + stripped(row[4]);
-    row[318] = QStringLiteral(" [Ctrl]+[R]  ") + stripped(row[253]);
     row[319] = QStringLiteral(" [Ctrl]+[Q]  Avsluta ") + row[72];
 }
