@@ -434,15 +434,16 @@ int Convert::Transfer(Direction direction, int bufferLimit, const QString &endin
     // The big file. The engine never overwrites its own source: a piece that
     // is the big file itself (through a link or another spelling of its path)
     // ends the transfer before anything is opened for writing.
+    FileIdentity bigIdentity;
     if (splitting) {
         BigStream = openStream(BigPath, false);
         if (!BigStream)
             return BigFileNotReadable;
         Source = BigStream.get();
+        bigIdentity = identityOfStream(*BigStream);
         if (!useFreeSpace) {
-            const FileIdentity big = identityOfStream(*BigStream);
             for (int j = 1; j <= PieceCount; ++j) {
-                if (identityOfPath(PieceName(PieceBase, ending, j)).sameFileAs(big)) {
+                if (identityOfPath(PieceName(PieceBase, ending, j)).sameFileAs(bigIdentity)) {
                     closeStreams();
                     return j;
                 }
@@ -527,7 +528,9 @@ int Convert::Transfer(Direction direction, int bufferLimit, const QString &endin
 
         PiecePath = PieceName(PieceBase, ending, j);
         if (splitting) {
-            if (identityOfPath(PiecePath).sameFileAs(identityOfStream(*BigStream)))
+            // Checked again for each piece: free-space sizing knows its pieces
+            // only now, and a changed medium may hold other files.
+            if (identityOfPath(PiecePath).sameFileAs(bigIdentity))
                 return fail(j);
             PieceStream = openStream(PiecePath, true);
             Target = PieceStream.get();
