@@ -38,6 +38,10 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 namespace {
 
@@ -219,6 +223,53 @@ void flushFolder(const QString &folder)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// Whether the volume holding fd takes a file's bytes faster into blocks set
+// aside for them in one go than into blocks found one by one as the bytes
+// come: ext2, ext3 and ext4 (one magic number), where a 1 GiB join ran about
+// 15 % faster so. Filesystems that share blocks with the source (btrfs, XFS)
+// are left alone: there the set-aside blocks would be given up again, or
+// would need room a shared copy does not.
+bool reservingSpeedsUp(int fd)
+{
+#ifdef Q_OS_LINUX
+    struct statfs volume;
+    return ::fstatfs(fd, &volume) == 0 && volume.f_type == EXT4_SUPER_MAGIC;
+#else
+    Q_UNUSED(fd);
+    return false;
+#endif
+}
+
+// Sets aside the blocks for length bytes from offset on in the file, leaving
+// its size alone, so that the size checks still see only bytes written. Only
+// a help: when it fails (a full disk among others), the bytes find their
+// blocks as they are written, and a disk that cannot take them refuses the
+// write as it would have anyway.
+void reserveSpace(int fd, qint64 offset, qint64 length)
+{
+#ifdef Q_OS_LINUX
+    if (length <= 0)
+        return;
+    int result;
+    do {
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length));
+    } while (result != 0 && errno == EINTR);
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#endif
+}
+
+// Gives back the blocks set aside beyond the end of a file that was left
+// shorter than planned, which would else hold disk space nobody sees.
+void releaseReserve(int fd)
+{
+    const qint64 size = sizeOf(fd);
+    if (size >= 0)
+        ::ftruncate(fd, off_t(size));
 }
 
 // A limit on the size of a file (a shell's "ulimit -f") is met like a full
@@ -652,18 +703,26 @@ int TransferRun::transferPieces(ProgressMeter &progress)
         pause || (m_deleteBig && m_job.PieceCount <= ManyPiecesToFlushOneByOne);
     qint64 remaining = m_useFreeSpace ? m_bigSize : 0;
 
-    if (m_splitting || !pause) {
-        qint64 total = 0;
-        if (m_splitting) {
-            total = m_bigSize;
-        } else {
-            for (int j = 1; j <= m_job.PieceCount; ++j)
-                total += m_job.PieceSizes[j];
-        }
-        progress.setScale(ProgressMaximum, total);
+    qint64 total = 0;   // the bytes to move, unless a join measures them as it goes
+    if (m_splitting) {
+        total = m_bigSize;
+    } else if (!pause) {
+        for (int j = 1; j <= m_job.PieceCount; ++j)
+            total += m_job.PieceSizes[j];
     }
+    if (m_splitting || !pause)
+        progress.setScale(ProgressMaximum, total);
     // A join with a pause measures each piece when its diskette is in and
     // works out its scale piece by piece.
+
+    // Where it helps, a target's blocks are set aside before its bytes come:
+    // the rebuilt file's for the whole series at once (piece by piece when
+    // each is measured on its diskette), each piece's when it is opened. A
+    // split by free space fills the disk, so nothing is set aside there.
+    const bool reserveRebuild = !m_splitting && reservingSpeedsUp(m_rebuild.get());
+    if (reserveRebuild && !pause)
+        reserveSpace(m_rebuild.get(), 0, total);
+    std::map<quint64, bool> reserveOnVolume;   // splitting: by device of the pieces
 
     PieceCopier copier(m_job, m_ui, progress, m_bufferLimit);
     // Without a change of medium, the pieces are opened by name in their
@@ -737,6 +796,13 @@ int TransferRun::transferPieces(ProgressMeter &progress)
                 return InUseOutcome;
             if (status.st_size != 0 && ::ftruncate(piece.get(), 0) != 0)
                 return j;
+            if (!m_useFreeSpace) {
+                const auto volume = reserveOnVolume.try_emplace(identity.device, false);
+                if (volume.second)
+                    volume.first->second = reservingSpeedsUp(piece.get());
+                if (volume.first->second)
+                    reserveSpace(piece.get(), 0, m_job.PieceSizes[j]);
+            }
             m_job.LastPieceWritten = j;
             written.insert(identity);
             m_pieceIdentities[size_t(j)] = identity;
@@ -758,6 +824,8 @@ int TransferRun::transferPieces(ProgressMeter &progress)
                 } else {
                     progress.setScale(ProgressMaximum, measuredSoFar);
                 }
+                if (reserveRebuild)
+                    reserveSpace(m_rebuild.get(), m_pieceTotal, m_job.PieceSizes[j]);
             }
         }
 
@@ -770,6 +838,8 @@ int TransferRun::transferPieces(ProgressMeter &progress)
         const int source = m_splitting ? m_big.get() : piece.get();
         const int target = m_splitting ? piece.get() : m_rebuild.get();
         const qint64 copied = copier.copy(j, source, target, size);
+        if (m_splitting && copied != size)
+            releaseReserve(target);   // a rebuilt file is cut or removed when the join fails
         if (copier.cancelled())
             return CancelledOutcome;
 

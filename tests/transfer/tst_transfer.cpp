@@ -23,7 +23,9 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -377,6 +379,8 @@ private slots:
     void concurrentTransfers();
     void cancelEndsCleanly_data();
     void cancelEndsCleanly();
+    void noSpaceHeldBeyondTheEnd_data();
+    void noSpaceHeldBeyondTheEnd();
     void observerSeesEveryByte_data();
     void observerSeesEveryByte();
     void killedTransferLosesNothing_data();
@@ -1551,6 +1555,74 @@ void TestTransfer::cancelEndsCleanly()
         QCOMPARE(OutcomeDetails(job),
                  Msg(321) + job.PartialPath + QLatin1Char('\n') + Msg(322) + QStringLiteral("2.\n")
                      + Msg(323) + QLatin1Char('3') + Msg(324));
+    }
+}
+
+void TestTransfer::noSpaceHeldBeyondTheEnd_data()
+{
+    QTest::addColumn<bool>("splitting");
+    QTest::addColumn<int>("pauseMode");
+    QTest::addColumn<int>("cancelAfter");   // chunks of 256 KiB; -1 never
+    QTest::addColumn<bool>("shortBigFile");
+    QTest::addColumn<int>("outcome");
+
+    QTest::newRow("split") << true << 2 << -1 << false << 0;
+    QTest::newRow("split, cancelled in piece 2") << true << 2 << 5 << false << CancelledOutcome;
+    QTest::newRow("split, big file shorter than planned") << true << 2 << -1 << true << -1;
+    QTest::newRow("join") << false << 2 << -1 << false << 0;
+    QTest::newRow("join, cancelled in piece 2") << false << 2 << 5 << false << CancelledOutcome;
+    QTest::newRow("join with a pause, cancelled in piece 2")
+        << false << 0 << 5 << false << CancelledOutcome;
+}
+
+void TestTransfer::noSpaceHeldBeyondTheEnd()
+{
+    QFETCH(bool, splitting);
+    QFETCH(int, pauseMode);
+    QFETCH(int, cancelAfter);
+    QFETCH(bool, shortBigFile);
+    QFETCH(int, outcome);
+
+    // On ext4 the engine sets aside the blocks of the bytes a file is about
+    // to take. A file the transfer leaves shorter than planned (a cancel, a
+    // big file that has shrunk) must give the rest back: blocks beyond a
+    // file's end are disk space its size does not show.
+    const QString folder = freshFolder();
+    struct statfs volume;
+    QVERIFY(::statfs(QFile::encodeName(folder).constData(), &volume) == 0);
+    if (volume.f_type != EXT4_SUPER_MAGIC)
+        QSKIP("blocks are set aside only on ext4");
+
+    constexpr qint64 MiB = qint64(1) << 20;
+    const QString base = folder + QStringLiteral("/p");
+    const QList<qint64> sizes{MiB, MiB, MiB};
+    Convert job;
+    RecordingUi ui;
+    ui.cancelAfter = cancelAfter;
+    job.Ui = &ui;
+    job.UseKernelCopy = false;   // chunks of the buffer's size, so that the cancel falls mid-piece
+    if (splitting) {
+        QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(shortBigFile ? 5 * MiB / 2 : 3 * MiB)));
+        planSplit(job, folder + QStringLiteral("/big"), base, sizes);
+        QCOMPARE(job.Split(int(MiB / 4), DefaultEnding, pauseMode, false, false, false), outcome);
+    } else {
+        makePieces(base, sizes);
+        job.BigPath = folder + QStringLiteral("/big");
+        job.PieceBase = base;
+        job.PieceCount = 3;
+        job.PieceSizes = sizesList(sizes);
+        QCOMPARE(job.Join(int(MiB / 4), DefaultEnding, pauseMode, true), outcome);
+    }
+    QVERIFY(!filesIn(folder).isEmpty());
+    for (const QString &name : filesIn(folder)) {
+        struct stat status;
+        QVERIFY(::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &status) == 0);
+        const qint64 held = qint64(status.st_blocks) * 512;
+        const qint64 needed = (qint64(status.st_size) + status.st_blksize - 1) / status.st_blksize
+                              * status.st_blksize;
+        if (held > needed + 64 * 1024)
+            QFAIL(qPrintable(QStringLiteral("%1 holds %2 bytes of disk for %3 bytes")
+                                 .arg(name).arg(held).arg(status.st_size)));
     }
 }
 
