@@ -11,7 +11,9 @@ part of the figures. Figures are medians over the rounds.
 """
 
 import argparse
+import contextlib
 import dataclasses
+import mmap
 import os
 import re
 import resource
@@ -253,13 +255,84 @@ def timed(command: Command, scratch: Scratch) -> None:
     command.check(scratch)
 
 
-def run_rounds(rows: List[Row], runs: int) -> None:
-    for round_number in range(runs):
-        for row in rows:
-            turn = round_number % len(row.commands)
-            for command in row.commands[turn:] + row.commands[:turn]:
-                timed(command, row.scratch)
-        print(f"round {round_number + 1} of {runs} done", flush=True)
+PAGE_REPORTING_ORDER = "/sys/module/page_reporting/parameters/page_reporting_order"
+UNREPORTABLE_ORDER = "11"   # above the largest block the kernel's buddy allocator keeps
+
+
+@contextlib.contextmanager
+def memory_kept_from_host(wanted: bool, size: int):
+    """On a virtual machine whose kernel hands freed memory back to the host
+    at once (free page reporting), a file written after another was deleted
+    lands in memory the host must first hand out again, page by page: on one
+    machine a 1 GiB join took 2.2 s instead of 0.4 s and split -b 2.3 s
+    instead of 0.8 s, the copy's memcpy running at 0.7 GB/s, depending only
+    on which command happened to be given such memory. So that every command
+    meets the same memory, the rounds run, where the bench may (as root),
+    with the reporting held back: no free block is large enough to be
+    reported. The memory the host took back before is touched once, so that
+    it is the guest's again. The machine's setting is put back afterwards."""
+    previous = None
+    if wanted and os.geteuid() == 0 and os.path.exists(PAGE_REPORTING_ORDER):
+        try:
+            with open(PAGE_REPORTING_ORDER) as knob:
+                previous = knob.read().strip()
+            with open(PAGE_REPORTING_ORDER, "w") as knob:
+                knob.write(UNREPORTABLE_ORDER)
+            print(f"free page reporting held back for the run (order {previous} -> "
+                  f"{UNREPORTABLE_ORDER}; --keep-page-reporting leaves it)", flush=True)
+            touch_free_memory(size)
+        except OSError as error:
+            print(f"free page reporting left as it is: {error}", flush=True)
+            previous = None
+    try:
+        yield
+    finally:
+        if previous is not None:
+            with open(PAGE_REPORTING_ORDER, "w") as knob:
+                knob.write(previous)
+
+
+def touch_free_memory(size: int) -> None:
+    """Writes once to as much free memory as the rounds' files may take
+    (four times the big file and 4 GiB), leaving 2 GiB, and lets it go again."""
+    with open("/proc/meminfo") as info:
+        fields = dict(line.split(":", 1) for line in info)
+    free = min(int(fields["MemFree"].split()[0]) * 1024 - (2 << 30), 4 * size + (4 << 30))
+    if free <= 0:
+        return
+    start = time.perf_counter()
+    chunk = b"\1" * (64 * MIB)
+    with mmap.mmap(-1, free) as area:
+        while area.tell() + len(chunk) <= free:
+            area.write(chunk)
+    print(f"free memory touched once: {free / (1 << 30):.1f} GiB in "
+          f"{time.perf_counter() - start:.1f} s", flush=True)
+
+
+def run_rounds(rows: List[Row], runs: int, hold_page_reporting: bool = True) -> None:
+    """One round that is not counted, then the timed ones. In the first round
+    every command meets the machine as the scratch folder's making left it
+    (memory the files have not been in yet, a disk still writing the big
+    file); as the first command of each row is ours, that round would fall on
+    ours every time."""
+    size = max((row.scratch.size for row in rows if row.scratch), default=0)
+    with memory_kept_from_host(hold_page_reporting, size):
+        run_round(rows, 0)
+        for command in (c for row in rows for c in row.commands):
+            command.wall.clear()
+            command.cpu.clear()
+            command.used.clear()
+        print("warm-up round done (not counted)", flush=True)
+        for round_number in range(runs):
+            run_round(rows, round_number)
+            print(f"round {round_number + 1} of {runs} done", flush=True)
+
+
+def run_round(rows: List[Row], round_number: int) -> None:
+    for row in rows:
+        turn = round_number % len(row.commands)
+        for command in row.commands[turn:] + row.commands[:turn]:
+            timed(command, row.scratch)
 
 
 def median(values: List[float]) -> float:
@@ -352,7 +425,7 @@ def run_suite(rows: List[Row], scratch: Scratch, arguments, targets: List[Target
     print(f"scratch folder {scratch.folder}")
     for row in rows:
         row.scratch = scratch
-    run_rounds(rows, arguments.runs)
+    run_rounds(rows, arguments.runs, not arguments.keep_page_reporting)
     report(rows, f"big file {arguments.size:,} bytes, {arguments.runs} runs each, medians")
     report_targets(rows, targets)
     return 0
@@ -364,6 +437,8 @@ def common_arguments(description: str) -> argparse.ArgumentParser:
     parser.add_argument("--window", default="")
     parser.add_argument("--size", type=parse_size, default=parse_size("1G"))
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--keep-page-reporting", action="store_true",
+                        help="leave a virtual machine's free page reporting on during the rounds")
     return parser
 
 

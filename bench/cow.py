@@ -67,7 +67,7 @@ def main() -> int:
                     for command in row.commands:
                         command.space = True
             rows += place_rows
-        run_rounds(rows, arguments.runs)
+        run_rounds(rows, arguments.runs, not arguments.keep_page_reporting)
         report(rows, f"big file {arguments.size:,} bytes, {arguments.runs} runs each, medians;"
                      " new MiB: disk space the command took (df before and after)")
         found, space = [], []

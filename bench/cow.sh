@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Split and join of 100 MiB pieces on copy-on-write filesystems and on ext4.
 #
-#   bench/cow.sh [SIZE] [RUNS]
+#   bench/cow.sh [SIZE] [RUNS] [OPTIONS]
+#
+# OPTIONS go on to the Python part: --keep-page-reporting leaves a virtual
+# machine's free page reporting on during the rounds (see the README).
 #
 # Run as root, makes three 6 GiB images in a temporary folder on the
 # repository's disk, an XFS one with reflink (mkfs.xfs -m reflink=1), a btrfs
@@ -51,4 +54,4 @@ mkdir "$work/disk"
 disk_type=$(findmnt -no FSTYPE -T "$work/disk")
 places+=(--place "$disk_type (repository's disk)=$work/disk")
 
-python3 "$repo/bench/cow.py" --cli "$cli" --window "$window" --size "${1:-1G}" --runs "${2:-5}" "${places[@]}"
+python3 "$repo/bench/cow.py" --cli "$cli" --window "$window" --size "${1:-1G}" --runs "${2:-5}" "${places[@]}" "${@:3}"

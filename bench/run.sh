@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Speed of snabber-cli and of the main window against the system's tools.
 #
-#   bench/run.sh [SIZE] [RUNS]
+#   bench/run.sh [SIZE] [RUNS] [OPTIONS]
+#
+# OPTIONS go on to the Python part: --keep-page-reporting leaves a virtual
+# machine's free page reporting on during the rounds (see the README).
 #
 # SIZE is the size of the test file: bytes, or a number with K, M or G
 # (powers of 1024); default 1G. RUNS is how often each row runs, at least 5
@@ -15,4 +18,4 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 exec python3 "$repo/bench/cases.py" --cli "$cli" --window "$window" --repo "$repo" \
-    --size "${1:-1G}" --runs "${2:-5}"
+    --size "${1:-1G}" --runs "${2:-5}" "${@:3}"
