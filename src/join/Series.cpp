@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,20 +95,99 @@ bool CountMustBeAsked(int pauseMode, const QString &pieceBase)
     return PauseBeforeEachPiece(pauseMode, pieceBase);
 }
 
+namespace {
+
+// A series is measured one piece after another up to this number. A longer
+// one (a split into diskettes of a big file can make tens of thousands of
+// pieces) is measured on by several threads at once, a block of numbers
+// each, since the lookups are independent of each other and there they are
+// most of what a join does before its first byte.
+constexpr int MeasuredInTurn = 1024;
+constexpr int BlockOfPieces = 1024;
+constexpr unsigned MostMeasuringThreads = 4;
+
+// Measures pieces first, first + 1, ... until the first number missing, in
+// blocks on several threads, and appends their sizes to sizes. Returns the
+// first number missing.
+qint64 MeasureOnInBlocks(const PieceSizes &pieces, qint64 first, QList<qint64> &sizes)
+{
+    const unsigned threads = qBound(2u, std::thread::hardware_concurrency(), MostMeasuringThreads);
+    std::atomic<qint64> nextBlock{0};
+    std::atomic<qint64> firstMissing{std::numeric_limits<qint64>::max()};
+    std::mutex found;
+    std::map<qint64, std::vector<qint64>> blocks;   // by block number: the sizes measured in it
+
+    const auto measure = [&] {
+        for (;;) {
+            const qint64 block = nextBlock++;
+            const qint64 start = first + block * BlockOfPieces;
+            if (start >= firstMissing.load() || start > std::numeric_limits<int>::max())
+                return;
+            std::vector<qint64> measured;
+            measured.reserve(BlockOfPieces);
+            for (qint64 n = start; n < start + BlockOfPieces && n < firstMissing.load(); ++n) {
+                const qint64 size = pieces.of(int(n));
+                if (size < 0) {
+                    qint64 known = firstMissing.load();
+                    while (n < known && !firstMissing.compare_exchange_weak(known, n)) {
+                    }
+                    break;
+                }
+                measured.push_back(size);
+            }
+            const std::lock_guard lock(found);
+            blocks.emplace(block, std::move(measured));
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(measure);
+    measure();
+    for (std::thread &helper : helpers)
+        helper.join();
+
+    // Every number below the first missing one lies in a block that was
+    // measured up to its end or up to that number; the series ends at the
+    // first number not measured, whatever the reason.
+    const qint64 end = qMin<qint64>(firstMissing.load(), qint64(std::numeric_limits<int>::max()) + 1);
+    qint64 next = first;
+    for (const auto &[block, measured] : blocks) {
+        const qint64 start = first + block * BlockOfPieces;
+        if (start != next || start >= end)
+            break;
+        const qint64 wanted = qMin<qint64>(BlockOfPieces, end - start);
+        if (qint64(measured.size()) < wanted) {
+            for (const qint64 size : measured)
+                sizes.append(size);
+            return start + qint64(measured.size());
+        }
+        for (qint64 k = 0; k < wanted; ++k)
+            sizes.append(measured[size_t(k)]);
+        next = start + wanted;
+    }
+    return next;
+}
+
+} // namespace
+
 SeriesCount CountSeries(const QString &pieceBase, const QString &ending)
 {
     SeriesCount series;
     series.sizes.append(0);
     const PieceSizes pieces(pieceBase, ending);
-    for (int n = 1;; ++n) {
+    qint64 missing = 0;
+    for (int n = 1; n <= MeasuredInTurn && missing == 0; ++n) {
         const qint64 size = pieces.of(n);
-        if (size < 0) {
-            series.firstMissing = PieceName(pieceBase, ending, n);
-            break;
-        }
-        series.sizes.append(size);
-        series.total += size;
+        if (size < 0)
+            missing = n;
+        else
+            series.sizes.append(size);
     }
+    if (missing == 0)
+        missing = MeasureOnInBlocks(pieces, MeasuredInTurn + 1, series.sizes);
+    for (qsizetype n = 1; n < series.sizes.size(); ++n)
+        series.total += series.sizes[n];
+    series.firstMissing = PieceName(pieceBase, ending, int(qMin<qint64>(missing, std::numeric_limits<int>::max())));
     series.firstFound = series.sizes.size() > 1;
     return series;
 }

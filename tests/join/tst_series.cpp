@@ -35,6 +35,7 @@ private slots:
     void countSeries();
     void anyPieceGivesTheSameSeries();
     void folderEndsTheSeries();
+    void relativeBaseCountsFromTheWorkingFolder();
 };
 
 void TestSeries::derivePieceBase_data()
@@ -143,6 +144,22 @@ void TestSeries::countSeries_data()
     QTest::newRow("piece 1 missing") << QList<qint64>{-1, 2, 3} << false << QList<qint64>{} << 1;
     QTest::newRow("no pieces") << QList<qint64>{} << false << QList<qint64>{} << 1;
     QTest::newRow("past nine") << QList<qint64>(11, 1) << true << QList<qint64>(11, 1) << 12;
+
+    // Past the first 1,024 pieces a series is measured in blocks of 1,024
+    // on several threads; the sizes must still come in the series' order.
+    const auto sizesUpTo = [](int count, int missing = 0) {
+        QList<qint64> sizes;
+        for (int n = 1; n <= count; ++n)
+            sizes << (n == missing ? -1 : qint64(n % 7));
+        return sizes;
+    };
+    QTest::newRow("long series") << sizesUpTo(4500) << true << sizesUpTo(4500) << 4501;
+    QTest::newRow("long series ending at a block's end")
+        << sizesUpTo(3072) << true << sizesUpTo(3072) << 3073;
+    QTest::newRow("gap in a later block, pieces beyond it")
+        << sizesUpTo(4500, 2900) << true << sizesUpTo(2899) << 2900;
+    QTest::newRow("gap at the first piece measured in blocks")
+        << sizesUpTo(3000, 1025) << true << sizesUpTo(1024) << 1025;
 }
 
 void TestSeries::countSeries()
@@ -205,6 +222,22 @@ void TestSeries::folderEndsTheSeries()
     QCOMPARE(series.count(), 1);
     QCOMPARE(series.total, qint64(4));
     QCOMPARE(series.firstMissing, PieceName(base, DefaultEnding, 2));
+}
+
+void TestSeries::relativeBaseCountsFromTheWorkingFolder()
+{
+    // A piece base without a folder names pieces in the working folder.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    for (int n = 1; n <= 3; ++n)
+        QVERIFY(writeFile(PieceName(QStringLiteral("Setup.exe"), DefaultEnding, n), 10 * n));
+    const SeriesCount series = CountSeries(QStringLiteral("Setup.exe"), DefaultEnding);
+    QVERIFY(QDir::setCurrent(previous));
+    QCOMPARE(series.count(), 3);
+    QCOMPARE(series.total, qint64(60));
+    QCOMPARE(series.firstMissing, PieceName(QStringLiteral("Setup.exe"), DefaultEnding, 4));
 }
 
 QTEST_APPLESS_MAIN(TestSeries)
