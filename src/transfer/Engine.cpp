@@ -231,6 +231,12 @@ void flushFolder(const QString &folder)
 // 15 % faster so. Filesystems that share blocks with the source (btrfs, XFS)
 // are left alone: there the set-aside blocks would be given up again, or
 // would need room a shared copy does not.
+//
+// It pays only for large writes: every write into set-aside blocks updates
+// the file's size on disk, which a write of a few KiB does not earn back
+// (32,760 one-byte pieces joined 30 % slower so; from 64 KiB a write it pays).
+constexpr qint64 SmallestWriteIntoReserve = qint64(64) << 10;
+
 bool reservingSpeedsUp(int fd)
 {
 #ifdef Q_OS_LINUX
@@ -467,6 +473,13 @@ public:
     }
 
     bool cancelled() const { return m_cancelled; }
+
+    // The most a single write puts into the target of a piece of this size:
+    // the whole piece or a kernel chunk of at least 1 MiB, else the buffer.
+    qint64 writeSizeFor(qint64 pieceSize) const
+    {
+        return m_kernelCopy ? pieceSize : qMin<qint64>(pieceSize, qMax(m_bufferLimit, 1));
+    }
 
 private:
     // The piece's buffer, allocated at its first use: the piece's size or
@@ -715,16 +728,20 @@ int TransferRun::transferPieces(ProgressMeter &progress)
     // A join with a pause measures each piece when its diskette is in and
     // works out its scale piece by piece.
 
+    PieceCopier copier(m_job, m_ui, progress, m_bufferLimit);
+
     // Where it helps, a target's blocks are set aside before its bytes come:
     // the rebuilt file's for the whole series at once (piece by piece when
     // each is measured on its diskette), each piece's when it is opened. A
     // split by free space fills the disk, so nothing is set aside there.
+    const auto writesAreLarge = [&copier](qint64 bytes, qint64 pieces) {
+        return pieces > 0 && copier.writeSizeFor(bytes / pieces) >= SmallestWriteIntoReserve;
+    };
     const bool reserveRebuild = !m_splitting && reservingSpeedsUp(m_rebuild.get());
-    if (reserveRebuild && !pause)
+    if (reserveRebuild && !pause && writesAreLarge(total, m_job.PieceCount))
         reserveSpace(m_rebuild.get(), 0, total);
     std::map<quint64, bool> reserveOnVolume;   // splitting: by device of the pieces
 
-    PieceCopier copier(m_job, m_ui, progress, m_bufferLimit);
     // Without a change of medium, the pieces are opened by name in their
     // folder, which is looked up once.
     Descriptor pieceFolder;
@@ -796,7 +813,7 @@ int TransferRun::transferPieces(ProgressMeter &progress)
                 return InUseOutcome;
             if (status.st_size != 0 && ::ftruncate(piece.get(), 0) != 0)
                 return j;
-            if (!m_useFreeSpace) {
+            if (!m_useFreeSpace && writesAreLarge(m_job.PieceSizes[j], 1)) {
                 const auto volume = reserveOnVolume.try_emplace(identity.device, false);
                 if (volume.second)
                     volume.first->second = reservingSpeedsUp(piece.get());
@@ -824,7 +841,7 @@ int TransferRun::transferPieces(ProgressMeter &progress)
                 } else {
                     progress.setScale(ProgressMaximum, measuredSoFar);
                 }
-                if (reserveRebuild)
+                if (reserveRebuild && writesAreLarge(m_job.PieceSizes[j], 1))
                     reserveSpace(m_rebuild.get(), m_pieceTotal, m_job.PieceSizes[j]);
             }
         }
