@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -140,8 +141,13 @@ qint64 MeasureOnInBlocks(const PieceSizes &pieces, qint64 first, QList<qint64> &
         }
     };
     std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t)
-        helpers.emplace_back(measure);
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(measure);
+        } catch (const std::system_error &) {
+            break;   // no more threads to be had: this one measures the rest
+        }
+    }
     measure();
     for (std::thread &helper : helpers)
         helper.join();

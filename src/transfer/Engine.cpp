@@ -231,12 +231,6 @@ void flushFolder(const QString &folder)
 // 15 % faster so. Filesystems that share blocks with the source (btrfs, XFS)
 // are left alone: there the set-aside blocks would be given up again, or
 // would need room a shared copy does not.
-//
-// It pays only for large writes: every write into set-aside blocks updates
-// the file's size on disk, which a write of a few KiB does not earn back
-// (32,760 one-byte pieces joined 30 % slower so; from 64 KiB a write it pays).
-constexpr qint64 SmallestWriteIntoReserve = qint64(64) << 10;
-
 bool reservingSpeedsUp(int fd)
 {
 #ifdef Q_OS_LINUX
@@ -247,6 +241,12 @@ bool reservingSpeedsUp(int fd)
     return false;
 #endif
 }
+
+// Setting blocks aside pays only for large writes: every write into them
+// updates the file's size on disk, which a write of a few KiB does not earn
+// back (32,760 one-byte pieces joined 30 % slower so; from 64 KiB a write it
+// pays).
+constexpr qint64 SmallestWriteIntoReserve = qint64(64) << 10;
 
 // Sets aside the blocks for length bytes from offset on in the file, leaving
 // its size alone, so that the size checks still see only bytes written. Only
@@ -270,7 +270,8 @@ void reserveSpace(int fd, qint64 offset, qint64 length)
 }
 
 // Gives back the blocks set aside beyond the end of a file that was left
-// shorter than planned, which would else hold disk space nobody sees.
+// shorter than planned, which would else hold disk space its size does not
+// show.
 void releaseReserve(int fd)
 {
     const qint64 size = sizeOf(fd);
