@@ -141,6 +141,16 @@ void planSplit(Convert &job, const QString &bigPath, const QString &pieceBase,
     job.PieceSizes = sizesList(plan);
 }
 
+// A job set up for a join of the given pieces into bigPath.
+void planJoin(Convert &job, const QString &bigPath, const QString &pieceBase,
+              const QList<qint64> &sizes)
+{
+    job.BigPath = bigPath;
+    job.PieceBase = pieceBase;
+    job.PieceCount = int(sizes.size());
+    job.PieceSizes = sizesList(sizes);
+}
+
 // Writes pieces 1..n of the given sizes under pieceBase and returns what
 // they hold together.
 QByteArray makePieces(const QString &pieceBase, const QList<qint64> &sizes)
@@ -1607,10 +1617,7 @@ void TestTransfer::noSpaceHeldBeyondTheEnd()
         QCOMPARE(job.Split(int(MiB / 4), DefaultEnding, pauseMode, false, false, false), outcome);
     } else {
         makePieces(base, sizes);
-        job.BigPath = folder + QStringLiteral("/big");
-        job.PieceBase = base;
-        job.PieceCount = 3;
-        job.PieceSizes = sizesList(sizes);
+        planJoin(job, folder + QStringLiteral("/big"), base, sizes);
         QCOMPARE(job.Join(int(MiB / 4), DefaultEnding, pauseMode, true), outcome);
     }
     QVERIFY(!filesIn(folder).isEmpty());
