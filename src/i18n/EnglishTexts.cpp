@@ -327,6 +327,9 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "This file is not named like a smaller file: "},
     {438, "Its name does not hold this ending followed by a number: "},
     {439, "This file could not be written: "},
+    {900, "A smaller file changed while it was being read, so the file is not restored. Let the copy onto the diskette finish, then restore again."},
+    {901, "Changed smaller file: "},
+    {902, "Number of diskettes/files the series is spread over: --count "},
 };
 
 QString stripped(const QString &text)

@@ -328,6 +328,9 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "Diese Datei ist nicht wie eine kleinere Datei benannt: "},
     {438, "Ihr Name enthält nicht diese Endung mit einer nachfolgenden Nummer: "},
     {439, "Diese Datei konnte nicht geschrieben werden: "},
+    {900, "Eine kleinere Datei hat sich beim Lesen geändert, daher wird die Datei nicht wiederhergestellt. Lassen Sie das Kopieren auf die Diskette zu Ende laufen und stellen Sie die Datei dann erneut wieder her."},
+    {901, "Geänderte kleinere Datei: "},
+    {902, "Anzahl der Disketten/Dateien, auf die die Serie verteilt ist: --count "},
 };
 
 QString stripped(const QString &text)

@@ -328,6 +328,9 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "Den här filen har inte namn som en mindre fil: "},
     {438, "Namnet innehåller inte den här ändelsen följd av ett nummer: "},
     {439, "Den här filen kunde inte skrivas: "},
+    {900, "En mindre fil ändrades medan den lästes, så filen återställs inte. Låt kopieringen till disketten bli klar och återställ sedan igen."},
+    {901, "Ändrad mindre fil: "},
+    {902, "Antal disketter/filer som serien är fördelad på: --count "},
 };
 
 QString stripped(const QString &text)

@@ -73,6 +73,8 @@ public:
     int PartialPieces = 0;
     // A split that did not end in success: the highest piece it created (0 when none).
     int LastPieceWritten = 0;
+    // A join that stopped because a piece changed while it was read: its number.
+    int ChangedPiece = 0;
     // Files a delete option should have removed but could not.
     QStringList NotDeleted;
 };

@@ -9,7 +9,12 @@
 // piece or the big file is deleted only after the bytes it gave are on the
 // disk and checked; a file that is another piece or the big file under a
 // second name is never written; and a second transfer on the same big file
-// or series is refused while one runs (advisory locks).
+// or series is refused while one runs (advisory locks: on the big file, and
+// for the series in the user's runtime folder).
+//
+// Whenever the user is asked something during a transfer, the engine holds
+// nothing on the pieces' medium: no piece, no folder open, everything
+// written so far flushed, so that the medium can be unmounted and changed.
 
 #include "Convert.h"
 
@@ -18,6 +23,7 @@
 #include "MessageTexts.h"
 #include "Outcome.h"
 #include "PieceNames.h"
+#include "SeriesLock.h"
 #include "TransferUi.h"
 
 #include <QFile>
@@ -192,6 +198,16 @@ qint64 sizeOf(int fd)
 {
     struct stat status;
     return ::fstat(fd, &status) == 0 ? qint64(status.st_size) : -1;
+}
+
+// Whether the open file is still as it was when status was taken: same size,
+// no change to its bytes since.
+bool unchangedSince(int fd, const struct stat &status)
+{
+    struct stat now;
+    return ::fstat(fd, &now) == 0 && now.st_size == status.st_size
+           && now.st_mtim.tv_sec == status.st_mtim.tv_sec
+           && now.st_mtim.tv_nsec == status.st_mtim.tv_nsec;
 }
 
 // Brings the file's bytes to the disk; false when the disk did not take them.
@@ -560,6 +576,15 @@ public:
 private:
     int openBigFileForSplit();
     int openBigFileForJoin();
+    int lockSeries();
+    // Asks the user, with nothing held on the pieces' medium meanwhile.
+    // Returns 0 for Yes, NotAllDiskettesOutcome for No, or the code of a
+    // failure to bring what was written to the medium before asking.
+    int askWithMediumFree(const QString &text, TransferUi::Icon icon);
+    // Closes everything that is open on the pieces' medium, after flushing
+    // what is still to be written there; false when the medium refused it.
+    bool releaseMedium();
+    Descriptor openPiece(int j, int flags, struct stat &status, bool lookUpFolder);
     int transferPieces(ProgressMeter &progress);
     int finishSplit();
     int finishJoin();
@@ -585,7 +610,8 @@ private:
     Descriptor m_big;            // the big file: read when splitting
     FileIdentity m_bigIdentity;
     qint64 m_bigSize = 0;        // splitting: the big file's size at the opening
-    Descriptor m_firstPiece;     // piece 1, held (and so locked) for the whole run
+    SeriesLock m_seriesLock;     // the series, for the whole run
+    Descriptor m_pieceFolder;    // the pieces' folder, while no question is open
     std::map<quint64, Descriptor> m_pieceVolumes;   // to flush at the end: a piece on each volume
     Descriptor m_oldBig;         // joining: the file already at the big file's path, locked
     QString m_bigTarget;         // joining: the path the rebuilt file goes to
@@ -603,6 +629,7 @@ int TransferRun::run()
     m_job.PartialPieces = 0;
     m_job.LastPieceWritten = 0;
     m_job.NotDeleted.clear();
+    m_job.ChangedPiece = 0;
     if (m_job.PieceSizes.size() < qsizetype(m_job.PieceCount) + 1)
         m_job.ResizePieceSizes(m_job.PieceCount);
 
@@ -610,8 +637,11 @@ int TransferRun::run()
     // to rebuild and must not replace a file with an empty one.
     if (!m_splitting && m_job.PieceCount <= 0)
         return NotAllDiskettesOutcome;
-    // Nothing else has been touched when the big file fails here.
-    if (const int code = m_splitting ? openBigFileForSplit() : openBigFileForJoin())
+    // Nothing else has been touched when the big file or the series lock
+    // fails here.
+    if (const int code = m_splitting ? openBigFileForSplit() : lockSeries())
+        return code;
+    if (const int code = m_splitting ? lockSeries() : openBigFileForJoin())
         return code;
 
     if (m_useFreeSpace) {
@@ -744,23 +774,8 @@ int TransferRun::transferPieces(ProgressMeter &progress)
     std::map<quint64, bool> reserveOnVolume;   // splitting: by device of the pieces
 
     // Without a change of medium, the pieces are opened by name in their
-    // folder, which is looked up once.
-    Descriptor pieceFolder;
-    if (!pause) {
-#ifdef O_PATH
-        constexpr int LookUpOnly = O_PATH;
-#else
-        constexpr int LookUpOnly = O_RDONLY;
-#endif
-        pieceFolder = Descriptor(::open(QFile::encodeName(FolderOf(m_job.PieceBase)).constData(),
-                                        LookUpOnly | O_DIRECTORY | O_CLOEXEC));
-    }
-    const QString pieceNameStart = FileNamePart(m_job.PieceBase) + m_ending;
-    const auto openPiece = [&](int j, int flags, struct stat &status) {
-        return pieceFolder
-                   ? openRegular(pieceNameStart + QString::number(j), flags, status, pieceFolder.get())
-                   : openRegular(m_job.PiecePath, flags, status);
-    };
+    // folder, which is looked up once (again after any question).
+    const bool lookUpFolder = !pause;
     QSet<FileIdentity> written;   // splitting: the pieces written so far
     if (m_splitting)
         m_pieceIdentities.assign(size_t(m_job.PieceCount) + 1, FileIdentity{});
@@ -770,20 +785,19 @@ int TransferRun::transferPieces(ProgressMeter &progress)
         const QString number = QString::number(j);
 
         if (pause) {
-            if (m_ui.askYesNo(Msg(ReadyForPieceMessage) + number + QLatin1Char('?'),
-                              Msg(ChangeDisketteMessage), TransferUi::Icon::Question)
-                == TransferUi::Answer::No)
-                return NotAllDiskettesOutcome;
+            if (const int code = askWithMediumFree(
+                    Msg(ReadyForPieceMessage) + number + QLatin1Char('?'), TransferUi::Icon::Question))
+                return code;
             m_ui.repaintMainWindow();
         }
 
         if (m_useFreeSpace) {
+            // Measured on the medium that is there now, after any answer.
             while (freeSpace(m_job.PieceDrive) <= 0) {
-                if (m_ui.askYesNo(Msg(NoSpaceMessage) + Msg(ReadyForPieceMessage) + number
-                                      + QLatin1Char('?'),
-                                  Msg(ChangeDisketteMessage), TransferUi::Icon::Warning)
-                    == TransferUi::Answer::No)
-                    return NotAllDiskettesOutcome;
+                if (const int code = askWithMediumFree(Msg(NoSpaceMessage) + Msg(ReadyForPieceMessage)
+                                                           + number + QLatin1Char('?'),
+                                                       TransferUi::Icon::Warning))
+                    return code;
             }
             const qint64 free = qMax<qint64>(0, freeSpace(m_job.PieceDrive));
             if (free >= remaining) {
@@ -804,14 +818,12 @@ int TransferRun::transferPieces(ProgressMeter &progress)
         if (m_splitting) {
             // Opened without truncating: a piece that turns out to be the big
             // file or an earlier piece is left as it is.
-            piece = openPiece(j, O_WRONLY | O_CREAT, status);
+            piece = openPiece(j, O_WRONLY | O_CREAT, status, lookUpFolder);
             if (!piece)
                 return j;
             const FileIdentity identity = identityOf(status);
             if (identity.sameFileAs(m_bigIdentity) || written.contains(identity))
                 return j;
-            if (j == 1 && !lockFile(piece.get(), m_job.PiecePath))
-                return InUseOutcome;
             if (status.st_size != 0 && ::ftruncate(piece.get(), 0) != 0)
                 return j;
             if (!m_useFreeSpace && writesAreLarge(m_job.PieceSizes[j], 1)) {
@@ -827,11 +839,9 @@ int TransferRun::transferPieces(ProgressMeter &progress)
             if (m_deleteBig && !flushEachPiece && !m_pieceVolumes.count(identity.device))
                 m_pieceVolumes.emplace(identity.device, Descriptor(::dup(piece.get())));
         } else {
-            piece = openPiece(j, O_RDONLY, status);
+            piece = openPiece(j, O_RDONLY, status, lookUpFolder);
             if (!piece)
                 return j;
-            if (j == 1 && !lockFile(piece.get(), m_job.PiecePath))
-                return InUseOutcome;
             if (pause) {
                 m_job.PieceSizes[j] = qint64(status.st_size);
                 measuredSoFar += m_job.PieceSizes[j];
@@ -866,8 +876,17 @@ int TransferRun::transferPieces(ProgressMeter &progress)
         const qint64 pieceSize = m_splitting ? sizeOf(piece.get()) : qint64(status.st_size);
         if (copied != size || pieceSize != size)
             return SizesDifferOutcome;
+        // A piece must not have changed while it was read (a copy onto its
+        // medium still running): its bytes would not be the ones measured.
+        if (!m_splitting && !unchangedSince(piece.get(), status)) {
+            m_job.ChangedPiece = j;
+            return PieceChangedOutcome;
+        }
         if (flushEachPiece && !flushData(target))
             return SizesDifferOutcome;
+        // Before the medium is changed, its folder must know the new piece.
+        if (m_splitting && pause)
+            flushFolder(FolderOf(m_job.PiecePath));
         if (m_job.Observer && !m_job.Observer->pieceDone(j))
             return j;
         m_pieceTotal += size;
@@ -883,10 +902,54 @@ int TransferRun::transferPieces(ProgressMeter &progress)
             else
                 noteNotDeleted(m_job.PiecePath);
         }
-        if (j == 1)
-            m_firstPiece = std::move(piece);
     }
     return 0;
+}
+
+int TransferRun::lockSeries()
+{
+    SeriesLock::State state;
+    m_seriesLock = SeriesLock::take(m_job.PieceBase, m_ending, state);
+    return state == SeriesLock::State::InUse ? InUseOutcome : 0;
+}
+
+bool TransferRun::releaseMedium()
+{
+    m_pieceFolder.reset();
+    bool flushed = true;
+    for (auto &entry : m_pieceVolumes) {
+        if (entry.second && !flushVolume(entry.second.get()))
+            flushed = false;
+    }
+    m_pieceVolumes.clear();
+    return flushed;
+}
+
+int TransferRun::askWithMediumFree(const QString &text, TransferUi::Icon icon)
+{
+    if (!releaseMedium())
+        return SizesDifferOutcome;
+    return m_ui.askYesNo(text, Msg(ChangeDisketteMessage), icon) == TransferUi::Answer::No
+               ? NotAllDiskettesOutcome
+               : 0;
+}
+
+Descriptor TransferRun::openPiece(int j, int flags, struct stat &status, bool lookUpFolder)
+{
+    if (lookUpFolder && !m_pieceFolder) {
+#ifdef O_PATH
+        constexpr int LookUpOnly = O_PATH;
+#else
+        constexpr int LookUpOnly = O_RDONLY;
+#endif
+        m_pieceFolder = Descriptor(::open(QFile::encodeName(FolderOf(m_job.PieceBase)).constData(),
+                                          LookUpOnly | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (m_pieceFolder) {
+        return openRegular(FileNamePart(m_job.PieceBase) + m_ending + QString::number(j), flags,
+                           status, m_pieceFolder.get());
+    }
+    return openRegular(m_job.PiecePath, flags, status);
 }
 
 int TransferRun::finishSplit()

@@ -12,6 +12,7 @@ constexpr int RestFromMessage = 323;
 constexpr int RestStillThereMessage = 324;
 constexpr int NotDeletedMessage = 325;
 constexpr int IncompleteSeriesMessage = 326;
+constexpr int ChangedPieceMessage = 901;
 }
 
 QString OutcomeText(int code, int pieceMessage)
@@ -35,6 +36,8 @@ QString OutcomeDetails(const Convert &job)
             lines << Msg(RestFromMessage) + QString::number(job.PartialPieces + 1)
                          + Msg(RestStillThereMessage);
     }
+    if (job.ChangedPiece > 0)
+        lines << Msg(ChangedPieceMessage) + job.PiecePath;
     if (job.LastPieceWritten > 0)
         lines << Msg(IncompleteSeriesMessage) + QString::number(job.LastPieceWritten) + QLatin1Char('.');
     for (const QString &path : job.NotDeleted)

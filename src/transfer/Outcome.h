@@ -7,7 +7,8 @@ class Convert;
 // The outcome code of a split or join: 0 success, -1 a size check failed
 // (or a target refused bytes), -89 big file unreadable, -90 big file not
 // creatable, -91 a diskette or no-space question answered No, -92 cancelled
-// by the user, -320 another transfer holds the big file or the series, j >= 1
+// by the user, -320 another transfer holds the big file or the series, -900
+// a piece changed while it was read (Convert::ChangedPiece names it), j >= 1
 // piece j could not be created, opened or (given an observer) accepted.
 
 inline constexpr int SizesDifferOutcome = -1;
@@ -16,6 +17,7 @@ inline constexpr int BigFileNotCreatableOutcome = -90;
 inline constexpr int NotAllDiskettesOutcome = -91;
 inline constexpr int CancelledOutcome = -92;
 inline constexpr int InUseOutcome = -320;
+inline constexpr int PieceChangedOutcome = -900;
 
 // The catalogue text that reports a failed transfer in the current language:
 // message 94 for -1, message 370 for a cancelled transfer, message -code for

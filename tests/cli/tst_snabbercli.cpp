@@ -928,7 +928,9 @@ void TestSnabberCli::fileGoneBeforeItsLockIsRefused()
     // taken as leave to go on: a split that went on once rewrote the other
     // run's pieces from the deleted file, and losing it part-way lost bytes.
     // The lock is held back here (strace delays the first flock) while the
-    // file is deleted, as the other run would.
+    // file is deleted, as the other run would. A join takes the series' lock
+    // before it opens any piece, so there the other run's deletion comes
+    // while the lock is on its way, and the piece is then missing.
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         QSKIP("strace is needed to hold the lock back");
@@ -953,8 +955,13 @@ void TestSnabberCli::fileGoneBeforeItsLockIsRefused()
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(strace, arguments);
     QVERIFY(process.waitForStarted());
-    // Wait until the program holds the file open (its lock is then on its way).
+    // Wait until the program holds the file open (its lock is then on its
+    // way), or, joining, the series' lock file.
     const QString target = QFileInfo(path(gone)).canonicalFilePath();
+    const auto isTarget = [&](const QString &open) {
+        return splitting ? open == target
+                         : open.contains(QLatin1String("/series-")) && open.endsWith(QLatin1String(".lock"));
+    };
     const auto holdsOpen = [&] {
         const QString tracer = QStringLiteral("/proc/%1/task/%1/children").arg(process.processId());
         QFile children(tracer);
@@ -963,7 +970,7 @@ void TestSnabberCli::fileGoneBeforeItsLockIsRefused()
         for (const QByteArray &pid : children.readAll().split(' ')) {
             const QString fds = QStringLiteral("/proc/%1/fd").arg(QString::fromLatin1(pid.trimmed()));
             for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-                if (fd.symLinkTarget() == target)
+                if (isTarget(fd.symLinkTarget()))
                     return true;
             }
         }
@@ -977,7 +984,9 @@ void TestSnabberCli::fileGoneBeforeItsLockIsRefused()
     QVERIFY(process.waitForFinished(10000));
     const QString err = QString::fromUtf8(process.readAllStandardError());
     QCOMPARE(process.exitCode(), 1);
-    QVERIFY2(err.contains(QStringLiteral("Another split or restore is using this file")), qPrintable(err));
+    QVERIFY2(err.contains(splitting ? QStringLiteral("Another split or restore is using this file")
+                                    : QStringLiteral("Could not read smaller file number: 1")),
+             qPrintable(err));
     QCOMPARE(files(), before.keys());
     for (auto file = before.cbegin(); file != before.cend(); ++file)
         QVERIFY2(read(file.key()) == file.value(), qPrintable(file.key()));

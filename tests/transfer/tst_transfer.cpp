@@ -5,6 +5,7 @@
 #include "MessageTexts.h"
 #include "Outcome.h"
 #include "PieceNames.h"
+#include "SeriesLock.h"
 #include "TransferUi.h"
 
 #include <QDir>
@@ -310,8 +311,8 @@ private:
 class HeldLock
 {
 public:
-    explicit HeldLock(const QString &path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    explicit HeldLock(const QString &path, bool take = true)
+        : m_fd(take ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC) : -1)
     {
         m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
     }
@@ -1400,9 +1401,10 @@ void TestTransfer::secondTransferRefused_data()
     QTest::addColumn<bool>("splitting");
     QTest::addColumn<QString>("locked");   // the file another transfer holds
 
+    // "series": the lock another transfer on the series holds.
     QTest::newRow("split of a file being split") << true << QStringLiteral("big");
-    QTest::newRow("split into a series being restored") << true << QStringLiteral("p.Snabbed_1");
-    QTest::newRow("restore of a series being restored") << false << QStringLiteral("p.Snabbed_1");
+    QTest::newRow("split into a series being restored") << true << QStringLiteral("series");
+    QTest::newRow("restore of a series being restored") << false << QStringLiteral("series");
     QTest::newRow("restore onto a file being split") << false << QStringLiteral("big");
 }
 
@@ -1416,8 +1418,13 @@ void TestTransfer::secondTransferRefused()
     QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
     const QString base = folder + QStringLiteral("/p");
     const QByteArray pieces = makePieces(base, {1000, 2000});
-    const HeldLock other(folder + QLatin1Char('/') + locked);
-    QVERIFY(other.held());
+    const bool series = locked == QLatin1String("series");
+    const HeldLock other(folder + QLatin1Char('/') + (series ? QStringLiteral("big") : locked),
+                         !series);
+    SeriesLock::State state = SeriesLock::State::Unavailable;
+    const SeriesLock otherSeries =
+        series ? SeriesLock::take(base, DefaultEnding, state) : SeriesLock();
+    QVERIFY(series ? state == SeriesLock::State::Held : other.held());
 
     Convert job;
     RecordingUi ui;

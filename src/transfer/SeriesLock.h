@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// Keeps two transfers off one piece series. The lock lives in a file of the
+// user's own runtime folder, named after the series (the real path of the
+// pieces' folder, their name and ending), never on the medium that holds the
+// pieces: a medium must stay free to be unmounted and changed between pieces.
+// The lock goes with the object, or with the process however it ends.
+class SeriesLock
+{
+public:
+    SeriesLock() = default;
+    ~SeriesLock();
+    SeriesLock(SeriesLock &&other) noexcept;
+    SeriesLock &operator=(SeriesLock &&other) noexcept;
+    SeriesLock(const SeriesLock &) = delete;
+    SeriesLock &operator=(const SeriesLock &) = delete;
+
+    enum class State {
+        Held,        // this transfer has the series to itself
+        InUse,       // another transfer holds it
+        Unavailable  // no private folder for locks: the transfer goes on unguarded
+    };
+
+    // Takes the lock of the series whose pieces are pieceBase + ending + number.
+    static SeriesLock take(const QString &pieceBase, const QString &ending, State &state);
+
+    // The folder the locks live in; empty when none can be had safely.
+    static QString lockFolder();
+
+private:
+    explicit SeriesLock(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
