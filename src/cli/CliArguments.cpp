@@ -1,5 +1,7 @@
 #include "CliArguments.h"
 
+#include "PiecePlan.h"
+
 #include "MessageTexts.h"
 #include "StoredValues.h"
 
@@ -106,6 +108,7 @@ bool CliArguments::parse(const QStringList &arguments)
     const QCommandLineOption deleteBig(option("delete-big"), QString());
     const QCommandLineOption output(option("output"), QString(), option("PATH"));
     const QCommandLineOption deletePieces(option("delete-pieces"), QString());
+    const QCommandLineOption count(option("count"), QString(), option("N"));
     const QCommandLineOption pause(option("pause"), QString(), option("MODE"));
     const QCommandLineOption yes(option("yes"), QString());
     const QCommandLineOption shell(option("shell"), QString());
@@ -113,7 +116,8 @@ bool CliArguments::parse(const QStringList &arguments)
     const QCommandLineOption checkFile(option("check-file"), QString());
     const QCommandLineOption noCheckFile(option("no-check-file"), QString());
     parser.addOptions({help, version, size, freeSpace, dir, name, ending, buffer, deleteBig,
-                       output, deletePieces, pause, yes, shell, force, checkFile, noCheckFile});
+                       output, deletePieces, count, pause, yes, shell, force, checkFile,
+                       noCheckFile});
 
     if (!parser.parse(arguments))
         return fail(parser.errorText());
@@ -142,8 +146,8 @@ bool CliArguments::parse(const QStringList &arguments)
                    &force, &checkFile, &noCheckFile};
     } else if (command == QLatin1String("join")) {
         request.command = CliRequest::Command::Join;
-        allowed = {&output, &ending, &buffer, &deletePieces, &pause, &yes, &force, &checkFile,
-                   &noCheckFile};
+        allowed = {&output, &ending, &buffer, &deletePieces, &count, &pause, &yes, &force,
+                   &checkFile, &noCheckFile};
     } else if (command == QLatin1String("verify")) {
         request.command = CliRequest::Command::Verify;
         allowed = {&ending};
@@ -237,6 +241,15 @@ bool CliArguments::parse(const QStringList &arguments)
                             .arg(mode));
     }
 
+    if (parser.isSet(count)) {
+        bool ok = false;
+        const int pieces = parser.value(count).toInt(&ok);
+        if (!ok || pieces < 1 || pieces > MaxPieceCount)
+            return fail(QStringLiteral("--count needs a whole number of pieces from 1 to %1.")
+                            .arg(MaxPieceCount));
+        request.count = pieces;
+    }
+
     request.deleteBig = parser.isSet(deleteBig);
     request.deletePieces = parser.isSet(deletePieces);
     request.yes = parser.isSet(yes);
@@ -299,6 +312,10 @@ QString CliArguments::helpText()
         "  --force           replace an existing file at that path (never one of the\n"
         "                    pieces); without it the join refuses to start\n"
         "  --delete-pieces   delete each piece once it has been joined and checked\n"
+        "  --count N         the series has N pieces, spread over several media: with\n"
+        "                    a --pause mode that asks, each piece is asked for in turn\n"
+        "                    and measured when its medium is in (the first medium\n"
+        "                    holds PIECE); otherwise the N pieces must all be here\n"
         "  --no-check-file   pay no heed to the series' check file; by default, when\n"
         "                    there is one, a series that does not match it is refused\n"
         "                    before anything is written and each piece is checked as\n"

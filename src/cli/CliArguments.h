@@ -26,6 +26,7 @@ struct CliRequest
     QString output;                  // join: the file to rebuild (empty: the pieces' base path);
                                      // batch: the file to write (empty: SelfUnit.bat or .sh beside the pieces)
     bool deletePieces = false;
+    std::optional<int> count;        // join: the pieces of a series spread over media
     bool shell = false;              // batch: a shell script instead of a batch file
 
     // both

@@ -4,6 +4,7 @@
 
 #include "BatchFile.h"
 #include "Convert.h"
+#include "Drives.h"
 #include "Help.h"
 #include "MessageTexts.h"
 #include "Outcome.h"
@@ -51,6 +52,7 @@ constexpr int EmptyBigFileMessage = 436;
 constexpr int NotAPieceMessage = 437;
 constexpr int NoEndingInNameMessage = 438;
 constexpr int NotWrittenMessage = 439;
+constexpr int MoreThanCountMessage = 902;
 
 // Outcome codes of the engine used here.
 constexpr int BigFileNotCreatable = -90;
@@ -311,10 +313,51 @@ std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request
     return found;
 }
 
+// The series of a join whose length is given (--count): spread over media
+// that are asked for in turn, each piece is measured when its medium is in,
+// as the window does with the diskette count; otherwise the pieces must all
+// be here, exactly as many.
+std::optional<CliRunner::Series> CliRunner::seriesOfCount(const CliRequest &request,
+                                                         const Options &options, int &status)
+{
+    status = 1;
+    const int given = *request.count;
+    const QString chosen = absolutePath(request.file);
+    if (Convert::FileSize(chosen) < 0) {
+        status = reportFailure(Msg(FileMissingMessage) + chosen);
+        return std::nullopt;
+    }
+    Series found;
+    found.pieceBase = seriesOf(chosen, options.ending);
+    if (found.pieceBase.isEmpty())
+        return std::nullopt;
+    if (PauseBeforeEachPiece(options.pauseMode, found.pieceBase)) {
+        found.count.firstFound = true;
+        found.count.sizes = QList<qint64>(given + 1, 0);
+        found.acrossMedia = true;
+        return found;
+    }
+    std::optional<Series> counted = findSeries(request, options, status);
+    if (!counted)
+        return std::nullopt;
+    if (counted->count.count() < given) {
+        status = reportFailure(Msg(FileMissingMessage)
+                               + PieceName(found.pieceBase, options.ending, counted->count.count() + 1));
+        return std::nullopt;
+    }
+    if (counted->count.count() > given) {
+        status = reportFailure(Msg(MoreThanCountMessage)
+                               + PieceName(found.pieceBase, options.ending, given + 1));
+        return std::nullopt;
+    }
+    return counted;
+}
+
 int CliRunner::join(const CliRequest &request, const Options &options)
 {
     int notFound = 1;
-    const std::optional<Series> found = findSeries(request, options, notFound);
+    const std::optional<Series> found = request.count ? seriesOfCount(request, options, notFound)
+                                                      : findSeries(request, options, notFound);
     if (!found)
         return notFound;
     const QString &pieceBase = found->pieceBase;
@@ -323,7 +366,7 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     Convert job;
     job.PieceBase = pieceBase;
     job.BigPath = request.output.isEmpty() ? pieceBase : absolutePath(request.output);
-    job.PieceCount = series.count();
+    job.PieceCount = found->acrossMedia ? *request.count : series.count();
     job.PieceSizes = series.sizes;
     job.BigSize = series.total;
 
@@ -343,8 +386,10 @@ int CliRunner::join(const CliRequest &request, const Options &options)
         if (!check->refusal().isEmpty())
             return reportFailure(check->refusal());
     }
+    // The other pieces of a series across media are on the other media.
     if (const std::optional<SeriesGap> gap =
-            GapAfter(PiecesPresent(pieceBase, options.ending), job.PieceCount);
+            found->acrossMedia ? std::nullopt
+                               : GapAfter(PiecesPresent(pieceBase, options.ending), job.PieceCount);
         gap && !request.yes) {
         print(m_streams.messages,
               Msg(SmallerFileMissingMessage) + PieceName(pieceBase, options.ending, gap->missing));

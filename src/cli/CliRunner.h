@@ -51,8 +51,10 @@ private:
     {
         QString pieceBase;
         SeriesCount count;
+        bool acrossMedia = false;   // pieces measured when their media are in
     };
     std::optional<Series> findSeries(const CliRequest &request, const Options &options, int &status);
+    std::optional<Series> seriesOfCount(const CliRequest &request, const Options &options, int &status);
     int verify(const CliRequest &request, const Options &options);
     // The base path of the series that piece belongs to; empty (after saying
     // why) when its name is not that of a piece.

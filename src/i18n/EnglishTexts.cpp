@@ -329,7 +329,7 @@ constexpr CatalogueLiteral Literals[] = {
     {439, "This file could not be written: "},
     {900, "A smaller file changed while it was being read, so the file is not restored. Let the copy onto the diskette finish, then restore again."},
     {901, "Changed smaller file: "},
-    {902, "Number of diskettes/files the series is spread over: --count "},
+    {902, "The series has more smaller files than --count says: "},
 };
 
 QString stripped(const QString &text)

@@ -330,7 +330,7 @@ constexpr CatalogueLiteral Literals[] = {
     {439, "Diese Datei konnte nicht geschrieben werden: "},
     {900, "Eine kleinere Datei hat sich beim Lesen geändert, daher wird die Datei nicht wiederhergestellt. Lassen Sie das Kopieren auf die Diskette zu Ende laufen und stellen Sie die Datei dann erneut wieder her."},
     {901, "Geänderte kleinere Datei: "},
-    {902, "Anzahl der Disketten/Dateien, auf die die Serie verteilt ist: --count "},
+    {902, "Die Serie hat mehr kleinere Dateien, als --count angibt: "},
 };
 
 QString stripped(const QString &text)

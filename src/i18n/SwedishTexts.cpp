@@ -330,7 +330,7 @@ constexpr CatalogueLiteral Literals[] = {
     {439, "Den här filen kunde inte skrivas: "},
     {900, "En mindre fil ändrades medan den lästes, så filen återställs inte. Låt kopieringen till disketten bli klar och återställ sedan igen."},
     {901, "Ändrad mindre fil: "},
-    {902, "Antal disketter/filer som serien är fördelad på: --count "},
+    {902, "Serien har fler mindre filer än --count anger: "},
 };
 
 QString stripped(const QString &text)

@@ -4,8 +4,10 @@
 // the transfer after the chunk in hand, and closing the window asks first.
 
 #include "AppFixture.h"
+#include "FakeMedium.h"
 #include "TransferGate.h"
 
+#include "Diskette.h"
 #include "Outcome.h"
 #include "PieceNames.h"
 
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -35,6 +38,8 @@ private slots:
     void questionsAreAskedInOrderByTheWindow();
     void closingDuringATransferAsks_data();
     void closingDuringATransferAsks();
+    void mediumChangedAtEveryQuestion_data();
+    void mediumChangedAtEveryQuestion();
 
 private:
     // Starts the program with its pieces' folder and the big file's folder
@@ -295,3 +300,86 @@ void TestWindowAtWork::closingDuringATransferAsks()
 
 QTEST_MAIN(TestWindowAtWork)
 #include "tst_windowatwork.moc"
+
+void TestWindowAtWork::mediumChangedAtEveryQuestion_data()
+{
+    QTest::addColumn<bool>("splitting");
+    QTest::addColumn<bool>("freeSpace");
+    QTest::addColumn<int>("pauseMode");
+    QTest::addColumn<int>("questions");
+    QTest::newRow("split by base size") << true << false << 0 << 3;
+    QTest::newRow("split by free space, asked when the medium is full") << true << true << 2 << 2;
+    QTest::newRow("restore of three pieces, one at a time") << false << false << 0 << 3;
+}
+
+void TestWindowAtWork::mediumChangedAtEveryQuestion()
+{
+    QFETCH(bool, splitting);
+    QFETCH(bool, freeSpace);
+    QFETCH(int, pauseMode);
+    QFETCH(int, questions);
+
+    // A medium of 1,457,664 bytes, taken out and replaced by the next (a
+    // new folder at the same path) at every question of the transfer: the
+    // program must hold nothing on it then, and the pieces must rebuild the
+    // file of 3,000,000 bytes.
+    AppFixture app;
+    FakeMedium medium(app.path(QStringLiteral("medium")), app.path(QStringLiteral("shelf")), 1457664);
+    QDir().mkpath(app.path(QStringLiteral("out")));
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("JoinPath"), medium.path());
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("SplitPath"), app.path(QStringLiteral("out")));
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), pauseMode);
+    TMain &window = app.start();
+    app.job().MeasureFreeSpace = [&medium](const QString &) { return medium.freeSpace(); };
+    const QByteArray content = AppFixture::pattern(3000000);
+    const QStringList names{QStringLiteral("Setup.exe.Snabbed_1"), QStringLiteral("Setup.exe.Snabbed_2"),
+                            QStringLiteral("Setup.exe.Snabbed_3")};
+
+    QStringList heldAtQuestions;
+    int asked = 0;
+    app.dialogs.whileOpen = [&](const ScriptedDialogs::Request &box) {
+        if (box.caption != QLatin1String("Change diskette"))
+            return;
+        heldAtQuestions += medium.openBelow();
+        medium.change();
+        ++asked;
+        if (!splitting)
+            medium.insert(names.value(asked - 1));
+    };
+
+    if (splitting) {
+        app.dialogs.answerFile(app.makeFile(QStringLiteral("out/Setup.exe"), content));
+        window.ChooseSplitAFile->trigger();
+        if (freeSpace)
+            window.rbSizeFree->click();
+        QVERIFY(window.DoSplit->isEnabled());
+        window.DoSplit->trigger();
+    } else {
+        for (int j = 0; j < 3; ++j)
+            app.makeFile(QStringLiteral("shelf/") + names[j], content.mid(j * 1457664, 1457664));
+        QVERIFY(medium.insert(names[0]));
+        onNextModal([](QWidget *modal) {
+            auto *disk = qobject_cast<TfrmDisk *>(modal);
+            QVERIFY(disk);
+            disk->UpDown1->setValue(3);
+            disk->OKBtn->click();
+        });
+        app.dialogs.answerFile(medium.path() + QLatin1Char('/') + names[0]);
+        window.JoinFiles->trigger();
+        QVERIFY(window.DoJoin->isEnabled());
+        window.DoJoin->trigger();
+    }
+    QVERIFY(waitForTransfer(window));
+
+    QCOMPARE(asked, questions);
+    QVERIFY2(heldAtQuestions.isEmpty(), qPrintable(heldAtQuestions.join(QLatin1Char('\n'))));
+    QVERIFY2(app.dialogs.messages().isEmpty(), qPrintable(app.dialogs.messages().value(0).text));
+    if (splitting) {
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("The file has been split!"));
+        medium.change();
+        QVERIFY(medium.joined(names) == content);
+    } else {
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("The file is restored!"));
+        QVERIFY(AppFixture::read(app.path(QStringLiteral("out/Setup.exe"))) == content);
+    }
+}

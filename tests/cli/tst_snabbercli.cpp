@@ -1,6 +1,8 @@
 #include "Help.h"
 #include "MessageTexts.h"
 
+#include "FakeMedium.h"
+#include "TerminalSession.h"
 #include "TestSettings.h"
 
 #include <QDir>
@@ -60,6 +62,8 @@ private slots:
     void fileGoneBeforeItsLockIsRefused_data();
     void fileGoneBeforeItsLockIsRefused();
     void checkFileWithoutRoomIsNotLeftEmpty();
+    void mediumChangedAtEveryPrompt_data();
+    void mediumChangedAtEveryPrompt();
     void badArguments_data();
     void badArguments();
     void helpAndVersion();
@@ -1065,3 +1069,90 @@ void TestSnabberCli::helpAndVersion()
 QTEST_GUILESS_MAIN(TestSnabberCli)
 
 #include "tst_snabbercli.moc"
+
+void TestSnabberCli::mediumChangedAtEveryPrompt_data()
+{
+    QTest::addColumn<QString>("command");   // split or join
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("checkFile");
+    QTest::addColumn<int>("prompts");
+
+    QTest::newRow("split by base size")
+        << QStringLiteral("split") << QStringList{QStringLiteral("--size"), QStringLiteral("1457664"),
+                                                  QStringLiteral("--pause"), QStringLiteral("always")}
+        << false << 3;
+    QTest::newRow("split by free space, asked when the medium is full")
+        << QStringLiteral("split") << QStringList{QStringLiteral("--free-space"), QStringLiteral("--pause"),
+                                                  QStringLiteral("never")}
+        << false << 2;
+    QTest::newRow("restore of three pieces, one at a time")
+        << QStringLiteral("join") << QStringList{QStringLiteral("--count"), QStringLiteral("3"),
+                                                 QStringLiteral("--pause"), QStringLiteral("always")}
+        << false << 3;
+    QTest::newRow("restore checked by the check file on the first medium")
+        << QStringLiteral("join") << QStringList{QStringLiteral("--count"), QStringLiteral("3"),
+                                                 QStringLiteral("--pause"), QStringLiteral("always")}
+        << true << 3;
+}
+
+void TestSnabberCli::mediumChangedAtEveryPrompt()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, options);
+    QFETCH(bool, checkFile);
+    QFETCH(int, prompts);
+
+    // The medium holds 1,457,664 bytes; at every prompt it is taken out (its
+    // files go to the shelf) and the next one put in (a new folder at the
+    // same path). The program must hold nothing on it then, and the pieces
+    // must rebuild the file.
+    FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")), BaseSize);
+    const bool splitting = command == QLatin1String("split");
+    QStringList arguments{command};
+    if (splitting) {
+        arguments << Big << QStringLiteral("--dir") << medium.path() << QStringLiteral("--no-check-file");
+    } else {
+        makeSeries();
+        if (checkFile)
+            QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("1457664"),
+                          QStringLiteral("--force")}).exitCode, 0);
+        for (const QString &name : defaultPieces())
+            QVERIFY(QFile::rename(path(name), medium.shelf() + QLatin1Char('/') + name));
+        if (checkFile)
+            QVERIFY(QFile::rename(path(DefaultCheckFile), medium.path() + QLatin1Char('/') + DefaultCheckFile));
+        // Piece 1 is on the first medium when the restore starts.
+        QVERIFY(medium.insert(defaultPieces().first()));
+        arguments << medium.path() + QLatin1Char('/') + defaultPieces().first() << QStringLiteral("--output")
+                  << path(QStringLiteral("Rebuilt"));
+    }
+    arguments << options;
+
+    TerminalSession terminal;
+    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI), arguments, m_work->path(),
+                           {QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_FREESPACE_SHIM),
+                            QStringLiteral("SNABBER_TEST_MEDIUM=") + medium.path(),
+                            QStringLiteral("SNABBER_TEST_CAPACITY=%1").arg(BaseSize),
+                            QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")}));
+    QStringList heldAtPrompts;
+    for (int prompt = 1; prompt <= prompts; ++prompt) {
+        QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+        heldAtPrompts += medium.openBelow(terminal.pid());
+        medium.change();
+        if (!splitting)
+            QVERIFY(medium.insert(defaultPieces()[prompt - 1]));
+        terminal.type("y\n");
+    }
+    QCOMPARE(terminal.finish(), 0);
+    const QString output = terminal.output();
+    QCOMPARE(output.count(QStringLiteral("[y/n] ")), prompts);
+    QVERIFY2(heldAtPrompts.isEmpty(), qPrintable(heldAtPrompts.join(QLatin1Char('\n'))));
+    if (splitting) {
+        QVERIFY2(output.contains(QStringLiteral("The file has been split!")), qPrintable(output));
+        medium.change();
+        QVERIFY(medium.joined(defaultPieces()) == m_big);
+    } else {
+        QVERIFY2(output.contains(checkFile ? Msg(409) : QStringLiteral("The file is restored!")),
+                 qPrintable(output));
+        QVERIFY(read(QStringLiteral("Rebuilt")) == m_big);
+    }
+}

@@ -1,6 +1,7 @@
 #include "Convert.h"
 #include "CopyObserver.h"
 #include "Drives.h"
+#include "FakeMedium.h"
 #include "Help.h"
 #include "MessageTexts.h"
 #include "Outcome.h"
@@ -74,12 +75,16 @@ public:
     {
         events << QStringLiteral("ask");
         questions.append({text, caption, icon});
+        if (whileAsking)
+            whileAsking();
         return script.isEmpty() ? Answer::Yes : script.takeFirst();
     }
     void repaintMainWindow() override { events << QStringLiteral("repaint window"); }
     bool cancelRequested() override
     {
         ++cancelQuestions;
+        if (afterChunk)
+            afterChunk(cancelQuestions);
         return cancelAfter >= 0 && cancelQuestions > cancelAfter;
     }
 
@@ -103,6 +108,8 @@ public:
     QList<int> selected;
     QList<Question> questions;
     QList<Answer> script;
+    std::function<void()> whileAsking;   // runs while a question is open
+    std::function<void(int)> afterChunk;   // runs after each chunk, with its number
     int cancelAfter = -1;   // the cancel comes after this many chunks; -1 never
     int cancelQuestions = 0;
 };
@@ -371,6 +378,10 @@ private slots:
     void freeSpaceSizing();
     void freeSpaceOfRealVolume();
     void pausedJoinProgress();
+    void mediumChangedAtEveryQuestion_data();
+    void pieceChangingWhileReadStopsTheRestore_data();
+    void pieceChangingWhileReadStopsTheRestore();
+    void mediumChangedAtEveryQuestion();
     void zeroTotalJoin_data();
     void zeroTotalJoin();
     void splitNeverOverwritesItsSource_data();
@@ -1990,3 +2001,115 @@ void TestTransfer::nearestExistingFolder()
 
 QTEST_GUILESS_MAIN(TestTransfer)
 #include "tst_transfer.moc"
+
+void TestTransfer::mediumChangedAtEveryQuestion_data()
+{
+    QTest::addColumn<bool>("splitting");
+    QTest::addColumn<int>("pauseMode");
+    QTest::addColumn<bool>("freeSpace");
+    QTest::addColumn<int>("questions");
+
+    QTest::newRow("split by base size, asked before each piece") << true << 0 << false << 3;
+    QTest::newRow("split by free space, asked when the medium is full") << true << 2 << true << 2;
+    QTest::newRow("split by free space, asked before each piece") << true << 0 << true << 3;
+    QTest::newRow("restore of pieces handed over one at a time") << false << 0 << false << 3;
+}
+
+void TestTransfer::mediumChangedAtEveryQuestion()
+{
+    QFETCH(bool, splitting);
+    QFETCH(int, pauseMode);
+    QFETCH(bool, freeSpace);
+    QFETCH(int, questions);
+
+    // A medium of 1,457,664 bytes and a file of 3,000,000: three pieces. At
+    // every question the medium is taken out (its files go to the shelf)
+    // and the next one put in (a new folder at the same path); the engine
+    // must hold nothing on it then, and the pieces must rebuild the file.
+    const QString folder = freshFolder();
+    const qint64 capacity = 1457664;
+    FakeMedium medium(folder + QStringLiteral("/medium"), folder + QStringLiteral("/shelf"), capacity);
+    const QByteArray data = pattern(3000000, 7);
+    const QString big = folder + QStringLiteral("/Setup.exe");
+    const QString base = medium.path() + QStringLiteral("/Setup.exe");
+    const QStringList names{QStringLiteral("Setup.exe.Snabbed_1"), QStringLiteral("Setup.exe.Snabbed_2"),
+                            QStringLiteral("Setup.exe.Snabbed_3")};
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.MeasureFreeSpace = [&medium](const QString &) { return medium.freeSpace(); };
+    QStringList heldAtQuestions;
+    int asked = 0;
+    ui.whileAsking = [&] {
+        heldAtQuestions += medium.openBelow();
+        medium.change();
+        ++asked;
+        if (!splitting)
+            medium.insert(names.value(asked - 1));
+    };
+
+    int outcome;
+    if (splitting) {
+        QVERIFY(writeFile(big, data));
+        planSplit(job, big, base, {capacity, capacity, 3000000 - 2 * capacity});
+        outcome = job.Split(100000, DefaultEnding, pauseMode, freeSpace, false, false);
+        medium.change();   // the last medium comes out too
+    } else {
+        QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[0], data.left(capacity)));
+        QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[1], data.mid(capacity, capacity)));
+        QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[2], data.mid(2 * capacity)));
+        planJoin(job, big, base, {0, 0, 0});
+        outcome = job.Join(100000, DefaultEnding, pauseMode, false);
+    }
+
+    QCOMPARE(outcome, 0);
+    QCOMPARE(asked, questions);
+    QVERIFY2(heldAtQuestions.isEmpty(), qPrintable(heldAtQuestions.join(QLatin1Char('\n'))));
+    if (splitting) {
+        QCOMPARE(job.PieceCount, 3);
+        QVERIFY(medium.joined(names) == data);
+    } else {
+        QVERIFY(readFile(big) == data);
+    }
+    QVERIFY(medium.openBelow().isEmpty());
+}
+
+void TestTransfer::pieceChangingWhileReadStopsTheRestore_data()
+{
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("a copy onto the medium still running") << true;
+    QTest::newRow("bytes rewritten in place") << false;
+}
+
+void TestTransfer::pieceChangingWhileReadStopsTheRestore()
+{
+    QFETCH(bool, grows);
+
+    // Piece 2 is measured when its diskette is in and changes while it is
+    // read: the restore stops, names it, and puts no file in place.
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    makePieces(base, {5000, 5000, 5000});
+    const QString second = PieceName(base, DefaultEnding, 2);
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.UseKernelCopy = false;
+    planJoin(job, folder + QStringLiteral("/big"), base, {0, 0, 0});
+    ui.afterChunk = [&](int chunk) {
+        if (chunk != 7)   // the second of piece 2's five chunks
+            return;
+        ::usleep(30000);   // past the clock's tick, so that the change shows
+        QFile piece(second);
+        QVERIFY(piece.open(grows ? QIODevice::Append : QIODevice::ReadWrite));
+        piece.write(QByteArray(grows ? 1000 : 10, 'x'));
+    };
+    QCOMPARE(job.Join(1000, DefaultEnding, 0, false), PieceChangedOutcome);
+    QCOMPARE(job.ChangedPiece, 2);
+    QCOMPARE(OutcomeText(PieceChangedOutcome, 93), Msg(900));
+    QVERIFY(OutcomeDetails(job).contains(Msg(901) + second));
+    QVERIFY(!QFileInfo::exists(job.BigPath));
+    QCOMPARE(filesIn(folder).size(), 3);
+}
