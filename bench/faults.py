@@ -16,10 +16,12 @@ import argparse
 import dataclasses
 import hashlib
 import os
+import pty
 import random
 import re
 import shutil
 import signal
+import select
 import subprocess
 import sys
 import tempfile
@@ -351,6 +353,99 @@ def join_over_unrelated_file(case: Case) -> Result:
     return Result(outcome, status, unchanged(before, case.folder), seconds)
 
 
+MEDIUM_FILE = 3000000
+MEDIUM_PIECE = 1457664
+
+
+def run_on_terminal(case: Case, argv: List[str], at_prompt: Callable[[int], str]) -> (str, str, float):
+    """Runs a command on a terminal of its own and answers each of its
+    [y/n] prompts with y, after at_prompt(number) has done what a user does
+    then (change the medium); what at_prompt returns is added to the outcome."""
+    start = time.perf_counter()
+    pid, terminal = pty.fork()
+    if pid == 0:
+        os.chdir(case.folder)
+        os.execvpe("timeout", ["timeout", "-k", "2", str(case.limit)] + argv, case.env)
+    output = b""
+    notes = []
+    prompts = 0
+    while True:
+        ready, _, _ = select.select([terminal], [], [], case.limit + 5)
+        if not ready:
+            break
+        try:
+            block = os.read(terminal, 4096)
+        except OSError:
+            break
+        if not block:
+            break
+        output += block
+        while output.count(b"[y/n] ") > prompts:
+            prompts += 1
+            note = at_prompt(prompts)
+            if note:
+                notes.append(note)
+            os.write(terminal, b"y\n")
+    _, code = os.waitpid(pid, 0)
+    os.close(terminal)
+    status = str(os.waitstatus_to_exitcode(code))
+    if status == "124":
+        status = "hang"
+    # The percentages of the progress line are left out.
+    text = said(re.sub(rb"(?m)^\s*\d+%\s*$", b"", output.replace(b"\r", b"\n")))
+    return text + ("; " + "; ".join(notes) if notes else ""), status, time.perf_counter() - start
+
+
+def media_change(splitting: bool) -> Callable[[Case], Result]:
+    """A 2 MiB tmpfs as the medium, unmounted and mounted again (empty) at
+    every prompt, as a user changes diskettes: it must never be busy, and
+    the pieces (moved to a shelf) must rebuild the file."""
+    def run(case: Case) -> Result:
+        medium = case.small_tmpfs("medium")
+        shelf = case.path("shelf")
+        os.mkdir(shelf)
+        source = case.path("setup.bin")
+        with open(case.kept, "rb") as kept, open(source, "wb") as out:
+            out.write(kept.read(MEDIUM_FILE))
+        original = read(source)
+        names = [f"setup.bin{ENDING}{j}" for j in (1, 2, 3)]
+        busy = []
+
+        def change(number: int) -> str:
+            for name in os.listdir(medium):
+                shutil.move(os.path.join(medium, name), os.path.join(shelf, name))
+            if subprocess.run(["umount", medium], stderr=subprocess.DEVNULL).returncode != 0:
+                busy.append(number)
+                return f"medium busy at prompt {number}"
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + SMALL_TMPFS, "tmpfs", medium],
+                           check=True)
+            if not splitting:
+                shutil.move(os.path.join(shelf, names[number - 1]), os.path.join(medium, names[number - 1]))
+            return ""
+
+        if splitting:
+            argv = [case.cli, "split", source, "--size", str(MEDIUM_PIECE), "--dir", medium,
+                    "--pause", "always", "--no-check-file"]
+        else:
+            subprocess.run([case.cli, "split", source, "--size", str(MEDIUM_PIECE), "--dir", shelf,
+                            "--pause", "never", "--no-check-file"], env=case.env, check=True,
+                           stdout=subprocess.DEVNULL)
+            shutil.move(os.path.join(shelf, names[0]), os.path.join(medium, names[0]))
+            argv = [case.cli, "join", os.path.join(medium, names[0]), "--count", "3", "--pause",
+                    "always", "--output", case.path("rebuilt.bin")]
+        outcome, status, seconds = run_on_terminal(case, argv, change)
+        if splitting:
+            for name in os.listdir(medium):
+                shutil.move(os.path.join(medium, name), os.path.join(shelf, name))
+            pieces = [os.path.join(shelf, name) for name in names]
+            rebuilt = b"".join(read(piece) for piece in pieces if os.path.exists(piece))
+        else:
+            target = case.path("rebuilt.bin")
+            rebuilt = read(target) if os.path.exists(target) else b""
+        return Result(outcome, status, not busy and rebuilt == original, seconds)
+    return run
+
+
 CASES = [
     ("join into a full tmpfs", join_refused_bytes("tmpfs", False), True),
     ("join into a full tmpfs, --delete-pieces", join_refused_bytes("tmpfs", True), True),
@@ -378,6 +473,8 @@ CASES = [
     ("join --delete-pieces killed mid-transfer", killed("join"), False),
     ("join cancelled at the first question over an old file", join_cancelled_over_old_file, False),
     ("join onto an unrelated file of the same name", join_over_unrelated_file, False),
+    ("split onto a tmpfs unmounted at every prompt", media_change(True), True),
+    ("join --count 3 from a tmpfs unmounted at every prompt", media_change(False), True),
 ]
 CHECK_FILE_CASES = [
     ("join with piece 3 missing, --delete-pieces --no-check-file", join_with_gap(["--no-check-file"]),
@@ -392,6 +489,7 @@ def main() -> int:
     parser.add_argument("--repo", required=True)
     parser.add_argument("--limit", type=float, default=20, help="seconds before a case is a hang")
     parser.add_argument("--tries", type=int, default=3, help="tries of the racing cases")
+    parser.add_argument("--only", default="", help="run only the cases whose name holds this text")
     arguments = parser.parse_args()
 
     root = os.geteuid() == 0
@@ -418,6 +516,8 @@ def main() -> int:
         print(f"\n{'case':56} {'exit':>7} {'s':>6} {'intact':>7}  outcome")
         counts = {"intact": 0, "lost": 0}
         for number, (name, run, needs_root) in enumerate(cases):
+            if arguments.only not in name:
+                continue
             racing = "at once" in name or "during" in name or "killed" in name
             for attempt in range(arguments.tries if racing else 1):
                 label = f"{name} (try {attempt + 1})" if racing else name

@@ -618,6 +618,11 @@ private:
     QString m_rebuildPath;       // joining: the file it is rebuilt in until then
     Descriptor m_rebuild;
     std::vector<FileIdentity> m_pieceIdentities;   // splitting: element j is piece j's
+    // Splitting: the pieces written on the medium now in. Files on another
+    // medium are no longer comparable (a new medium may reuse the numbers
+    // that name a file on the last one).
+    QSet<FileIdentity> m_written;
+    int m_firstOnMedium = 1;
     qint64 m_pieceTotal = 0;     // bytes of the pieces finished and checked
     int m_piecesDone = 0;        // pieces finished and checked
     int m_piecesDeleted = 0;     // joining: pieces deleted after their check
@@ -776,7 +781,6 @@ int TransferRun::transferPieces(ProgressMeter &progress)
     // Without a change of medium, the pieces are opened by name in their
     // folder, which is looked up once (again after any question).
     const bool lookUpFolder = !pause;
-    QSet<FileIdentity> written;   // splitting: the pieces written so far
     if (m_splitting)
         m_pieceIdentities.assign(size_t(m_job.PieceCount) + 1, FileIdentity{});
     qint64 measuredSoFar = 0;     // pieces measured on insertion, for a paused join
@@ -822,7 +826,7 @@ int TransferRun::transferPieces(ProgressMeter &progress)
             if (!piece)
                 return j;
             const FileIdentity identity = identityOf(status);
-            if (identity.sameFileAs(m_bigIdentity) || written.contains(identity))
+            if (identity.sameFileAs(m_bigIdentity) || m_written.contains(identity))
                 return j;
             if (status.st_size != 0 && ::ftruncate(piece.get(), 0) != 0)
                 return j;
@@ -834,7 +838,7 @@ int TransferRun::transferPieces(ProgressMeter &progress)
                     reserveSpace(piece.get(), 0, m_job.PieceSizes[j]);
             }
             m_job.LastPieceWritten = j;
-            written.insert(identity);
+            m_written.insert(identity);
             m_pieceIdentities[size_t(j)] = identity;
             if (m_deleteBig && !flushEachPiece && !m_pieceVolumes.count(identity.device))
                 m_pieceVolumes.emplace(identity.device, Descriptor(::dup(piece.get())));
@@ -916,6 +920,8 @@ int TransferRun::lockSeries()
 bool TransferRun::releaseMedium()
 {
     m_pieceFolder.reset();
+    m_written.clear();
+    m_firstOnMedium = m_piecesDone + 1;
     bool flushed = true;
     for (auto &entry : m_pieceVolumes) {
         if (entry.second && !flushVolume(entry.second.get()))
@@ -960,12 +966,13 @@ int TransferRun::finishSplit()
         return 0;
 
     // The big file goes only when every piece is on the disk, and is still
-    // the file of its planned size that this split wrote.
+    // the file of its planned size that this split wrote (those on media
+    // changed since were flushed before the change).
     for (const auto &entry : m_pieceVolumes) {
         if (!entry.second || !flushVolume(entry.second.get()))
             return SizesDifferOutcome;
     }
-    for (int j = 1; j <= m_job.PieceCount; ++j) {
+    for (int j = m_firstOnMedium; j <= m_job.PieceCount; ++j) {
         struct stat status;
         if (!statPath(PieceName(m_job.PieceBase, m_ending, j), status)
             || !identityOf(status).sameFileAs(m_pieceIdentities[size_t(j)])

@@ -1076,23 +1076,27 @@ void TestSnabberCli::mediumChangedAtEveryPrompt_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("checkFile");
     QTest::addColumn<int>("prompts");
+    QTest::addColumn<bool>("tmpfs");   // a real medium, unmounted at every prompt (root only)
 
-    QTest::newRow("split by base size")
+    for (const bool tmpfs : {false, true}) {
+    const QString on = tmpfs ? QStringLiteral(", a tmpfs") : QString();
+    QTest::addRow("split by base size%s", qPrintable(on))
         << QStringLiteral("split") << QStringList{QStringLiteral("--size"), QStringLiteral("1457664"),
                                                   QStringLiteral("--pause"), QStringLiteral("always")}
-        << false << 3;
-    QTest::newRow("split by free space, asked when the medium is full")
+        << false << 3 << tmpfs;
+    QTest::addRow("split by free space, asked when the medium is full%s", qPrintable(on))
         << QStringLiteral("split") << QStringList{QStringLiteral("--free-space"), QStringLiteral("--pause"),
                                                   QStringLiteral("never")}
-        << false << 2;
-    QTest::newRow("restore of three pieces, one at a time")
+        << false << 2 << tmpfs;
+    QTest::addRow("restore of three pieces, one at a time%s", qPrintable(on))
         << QStringLiteral("join") << QStringList{QStringLiteral("--count"), QStringLiteral("3"),
                                                  QStringLiteral("--pause"), QStringLiteral("always")}
-        << false << 3;
-    QTest::newRow("restore checked by the check file on the first medium")
+        << false << 3 << tmpfs;
+    QTest::addRow("restore checked by the check file on the first medium%s", qPrintable(on))
         << QStringLiteral("join") << QStringList{QStringLiteral("--count"), QStringLiteral("3"),
                                                  QStringLiteral("--pause"), QStringLiteral("always")}
-        << true << 3;
+        << true << 3 << tmpfs;
+    }
 }
 
 void TestSnabberCli::mediumChangedAtEveryPrompt()
@@ -1101,12 +1105,15 @@ void TestSnabberCli::mediumChangedAtEveryPrompt()
     QFETCH(QStringList, options);
     QFETCH(bool, checkFile);
     QFETCH(int, prompts);
+    QFETCH(bool, tmpfs);
 
     // The medium holds 1,457,664 bytes; at every prompt it is taken out (its
     // files go to the shelf) and the next one put in (a new folder at the
     // same path). The program must hold nothing on it then, and the pieces
     // must rebuild the file.
     FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")), BaseSize);
+    if (tmpfs && (::geteuid() != 0 || !medium.mountTmpfs()))
+        QSKIP("a tmpfs can only be mounted by root");
     const bool splitting = command == QLatin1String("split");
     QStringList arguments{command};
     if (splitting) {
@@ -1146,6 +1153,7 @@ void TestSnabberCli::mediumChangedAtEveryPrompt()
     const QString output = terminal.output();
     QCOMPARE(output.count(QStringLiteral("[y/n] ")), prompts);
     QVERIFY2(heldAtPrompts.isEmpty(), qPrintable(heldAtPrompts.join(QLatin1Char('\n'))));
+    QCOMPARE(medium.busyChanges(), 0);
     if (splitting) {
         QVERIFY2(output.contains(QStringLiteral("The file has been split!")), qPrintable(output));
         medium.change();

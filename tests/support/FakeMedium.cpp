@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <sys/mount.h>
 
 FakeMedium::FakeMedium(const QString &mountPoint, const QString &shelf, qint64 capacity)
     : m_path(QDir::cleanPath(mountPoint)), m_shelf(QDir::cleanPath(shelf)), m_capacity(capacity)
@@ -11,12 +14,32 @@ FakeMedium::FakeMedium(const QString &mountPoint, const QString &shelf, qint64 c
     QDir().mkpath(m_shelf);
 }
 
+FakeMedium::~FakeMedium()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+}
+
+bool FakeMedium::mountTmpfs()
+{
+    m_mounted = ::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0, "size=2m") == 0;
+    return m_mounted;
+}
+
 void FakeMedium::change()
 {
     const QDir medium(m_path);
     for (const QString &name : medium.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         QFile::remove(QDir(m_shelf).filePath(name));
         QFile::rename(medium.filePath(name), QDir(m_shelf).filePath(name));
+    }
+    if (m_mounted) {
+        if (::umount(QFile::encodeName(m_path).constData()) != 0) {
+            ++m_busy;
+            return;
+        }
+        mountTmpfs();
+        return;
     }
     QDir(m_path).removeRecursively();
     QDir().mkpath(m_path);

@@ -16,6 +16,15 @@ class FakeMedium
 public:
     // mountPoint: the medium's folder (created); shelf: where its files go.
     FakeMedium(const QString &mountPoint, const QString &shelf, qint64 capacity = 0);
+    ~FakeMedium();
+    FakeMedium(const FakeMedium &) = delete;
+    FakeMedium &operator=(const FakeMedium &) = delete;
+
+    // Makes the medium a real tmpfs of 2 MiB (needs root), unmounted and
+    // mounted anew at every change; false when it cannot be mounted.
+    bool mountTmpfs();
+    // Changes that found the medium busy (it could not be unmounted).
+    int busyChanges() const { return m_busy; }
 
     QString path() const { return m_path; }
     QString shelf() const { return m_shelf; }
@@ -37,4 +46,6 @@ private:
     QString m_path;
     QString m_shelf;
     qint64 m_capacity;
+    bool m_mounted = false;
+    int m_busy = 0;
 };

@@ -2008,11 +2008,13 @@ void TestTransfer::mediumChangedAtEveryQuestion_data()
     QTest::addColumn<int>("pauseMode");
     QTest::addColumn<bool>("freeSpace");
     QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("deleteBig");
 
-    QTest::newRow("split by base size, asked before each piece") << true << 0 << false << 3;
-    QTest::newRow("split by free space, asked when the medium is full") << true << 2 << true << 2;
-    QTest::newRow("split by free space, asked before each piece") << true << 0 << true << 3;
-    QTest::newRow("restore of pieces handed over one at a time") << false << 0 << false << 3;
+    QTest::newRow("split by base size, asked before each piece") << true << 0 << false << 3 << false;
+    QTest::newRow("split by base size, the big file deleted") << true << 0 << false << 3 << true;
+    QTest::newRow("split by free space, asked when the medium is full") << true << 2 << true << 2 << false;
+    QTest::newRow("split by free space, asked before each piece") << true << 0 << true << 3 << false;
+    QTest::newRow("restore of pieces handed over one at a time") << false << 0 << false << 3 << false;
 }
 
 void TestTransfer::mediumChangedAtEveryQuestion()
@@ -2021,6 +2023,7 @@ void TestTransfer::mediumChangedAtEveryQuestion()
     QFETCH(int, pauseMode);
     QFETCH(bool, freeSpace);
     QFETCH(int, questions);
+    QFETCH(bool, deleteBig);
 
     // A medium of 1,457,664 bytes and a file of 3,000,000: three pieces. At
     // every question the medium is taken out (its files go to the shelf)
@@ -2053,7 +2056,7 @@ void TestTransfer::mediumChangedAtEveryQuestion()
     if (splitting) {
         QVERIFY(writeFile(big, data));
         planSplit(job, big, base, {capacity, capacity, 3000000 - 2 * capacity});
-        outcome = job.Split(100000, DefaultEnding, pauseMode, freeSpace, false, false);
+        outcome = job.Split(100000, DefaultEnding, pauseMode, freeSpace, false, deleteBig);
         medium.change();   // the last medium comes out too
     } else {
         QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[0], data.left(capacity)));
@@ -2069,6 +2072,7 @@ void TestTransfer::mediumChangedAtEveryQuestion()
     if (splitting) {
         QCOMPARE(job.PieceCount, 3);
         QVERIFY(medium.joined(names) == data);
+        QCOMPARE(QFileInfo::exists(big), !deleteBig);
     } else {
         QVERIFY(readFile(big) == data);
     }
