@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include "Convert.h"
+#include "Engine.h"
 #include "DialogServices.h"
 #include "Diskette.h"
 #include "MessageTexts.h"
@@ -65,7 +66,7 @@ void TMain::DoJoinClick()
         SmallerSizesLB->setEnabled(listEnabled);
         check->dropWhenPiecesAreGone(outcome, m_job.BigPath);
         ReportOutcome(outcome, 71, 93, check->present() ? Msg(409) : QString(), check->damageText());
-        m_job.BigSize = Convert::FileSize(m_job.BigPath);
+        m_job.BigSize = Engine::FileSize(m_job.BigPath);
         ShowBigSize(BigUnit);
         EnableGroup(cgJoin, false);
         EnableGroup(cgPlaceForBigFile, false);
@@ -73,8 +74,13 @@ void TMain::DoJoinClick()
     startTransfer(
         [job = &m_job, limit = MaxRAM, ending = Ending, pause = PauseMode, pieces = RemoveSmallFiles,
          check] {
-            const ObservedTransfer observed(*job, check->observer());
-            return job->Join(limit, ending, pause, pieces);
+            TransferOptions options;
+            options.bufferLimit = limit;
+            options.ending = ending;
+            options.pauseMode = pause;
+            options.deletePieces = pieces;
+            options.check = check->observer();
+            return Engine::Join(*job, options).code;
         },
         finish);
 }
@@ -95,7 +101,7 @@ void TMain::chooseSeriesPiece(const QString &chosen)
 {
     // A piece that cannot be opened is refused before the job changes, so
     // that Split or Restore still does what the window shows.
-    if (Convert::FileSize(chosen) == -1) {
+    if (Engine::FileSize(chosen) == -1) {
         ReportMissingFile(chosen);
         return;
     }

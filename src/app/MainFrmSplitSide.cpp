@@ -4,6 +4,7 @@
 #include "BaseSizeList.h"
 #include "BigSizeText.h"
 #include "Convert.h"
+#include "Engine.h"
 #include "DialogServices.h"
 #include "MessageTexts.h"
 #include "NumberText.h"
@@ -40,7 +41,7 @@ void TMain::chooseSplitFile(const QString &path)
 {
     // A file that cannot be opened is refused: the job, and so what Split or
     // Restore would do and what the window shows of it, stay as they were.
-    const qint64 size = Convert::FileSize(path);
+    const qint64 size = Engine::FileSize(path);
     if (size == -1) {
         ReportMissingFile(path);
         return;
@@ -315,8 +316,15 @@ void TMain::DoSplitClick()
     startTransfer(
         [job = &m_job, limit = MaxRAM, ending = Ending, pause = PauseMode, free = UseFreeSpace,
          pieces = RemoveSmallFiles, big = RemoveBigFile, check] {
-            const ObservedTransfer observed(*job, check->observer());
-            return job->Split(limit, ending, pause, free, pieces, big);
+            TransferOptions options;
+            options.bufferLimit = limit;
+            options.ending = ending;
+            options.pauseMode = pause;
+            options.useFreeSpace = free;
+            options.deleteBig = big;
+            options.check = check->observer();
+            Q_UNUSED(pieces);
+            return Engine::Split(*job, options).code;
         },
         [this, listEnabled, check, free = UseFreeSpace](int outcome) {
             const SplitCheck::Result checkResult = check->finish(m_job, outcome, free);

@@ -32,45 +32,39 @@ void TransferBridge::abandon()
     m_answered.notify_all();
 }
 
-void TransferBridge::clearPieceList()
+void TransferBridge::transferStarted()
 {
+    // The piece list starts afresh and the bar runs over the whole transfer.
     std::lock_guard lock(m_mutex);
     m_shown.clearList = true;
     m_shown.rows.clear();
     m_shown.selection.reset();
+    m_shown.progressRange = TransferProgressMaximum;
 }
 
-int TransferBridge::setProgressRange(int max)
-{
-    // A progress bar's range never ends below its start.
-    max = qMax(0, max);
-    std::lock_guard lock(m_mutex);
-    m_shown.progressRange = max;
-    return max;
-}
-
-void TransferBridge::setProgress(int position)
+void TransferBridge::progressed(int position, qint64, qint64)
 {
     std::lock_guard lock(m_mutex);
     m_shown.progress = position;
 }
 
-void TransferBridge::showPiecePath(const QString &path)
+void TransferBridge::pieceStarted(int piece, const QString &path, qint64 size)
 {
+    // The piece's path goes to the status bar, its size to a new row of the
+    // list, which is selected.
     std::lock_guard lock(m_mutex);
     m_shown.path = path;
+    m_shown.rows.append(QString::number(size));
+    m_shown.selection = piece - 1;
 }
 
-void TransferBridge::addPieceRow(const QString &row)
+void TransferBridge::piecesEnded(bool allTransferred)
 {
+    // After a failure the last piece's row stays selected.
+    if (!allTransferred)
+        return;
     std::lock_guard lock(m_mutex);
-    m_shown.rows.append(row);
-}
-
-void TransferBridge::selectPieceRow(int row)
-{
-    std::lock_guard lock(m_mutex);
-    m_shown.selection = row;
+    m_shown.selection = -1;
 }
 
 TransferUi::Answer TransferBridge::askYesNo(const QString &text, const QString &caption, Icon icon)

@@ -15,7 +15,8 @@ class QObject;
 
 // Stands between the transfer engine, which runs on a worker thread, and the
 // main window, which lives on the user-interface thread. What the engine
-// shows is collected here and taken by the window once a frame; a question
+// tells (the pieces begun, the progress) is collected here as the window
+// shows it, and taken by the window once a frame; a question
 // of the engine waits here until the window has asked it on its own thread
 // and has the answer. The cancel request is set by the window and read by the
 // engine after every chunk. Owns no widget.
@@ -48,16 +49,11 @@ public:
     // answered No, and the engine is asked to stop.
     void abandon();
 
-    void clearPieceList() override;
-    int setProgressRange(int max) override;
-    void setProgress(int position) override;
-    void showPiecePath(const QString &path) override;
-    void addPieceRow(const QString &row) override;
-    void selectPieceRow(int row) override;
-    // The window paints every frame while a transfer runs; nothing to ask for.
-    void repaintPieceList() override {}
+    void transferStarted() override;
+    void progressed(int position, qint64 bytesDone, qint64 bytesTotal) override;
+    void pieceStarted(int piece, const QString &path, qint64 size) override;
+    void piecesEnded(bool allTransferred) override;
     Answer askYesNo(const QString &text, const QString &caption, Icon icon) override;
-    void repaintMainWindow() override {}
     bool cancelRequested() override { return m_cancel; }
 
 private:

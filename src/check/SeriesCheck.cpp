@@ -1,6 +1,7 @@
 #include "SeriesCheck.h"
 
 #include "Convert.h"
+#include "Engine.h"
 #include "MessageTexts.h"
 #include "PieceNames.h"
 #include "SeriesFolder.h"
@@ -162,7 +163,7 @@ SplitCheck::Result SplitCheck::finish(const Convert &job, int outcome, bool free
     if (freeSpaceSizing) {
         const QString folder = FolderOf(m_path);
         const qint64 free = job.MeasureFreeSpace ? job.MeasureFreeSpace(folder)
-                                                 : Convert::FreeSpace(folder);
+                                                 : Engine::FreeSpace(folder);
         const qint64 needed = (text.size() + DiskBlock - 1) / DiskBlock * DiskBlock;
         if (free < needed) {
             dropEarlier();
@@ -269,17 +270,6 @@ void JoinCheck::dropWhenPiecesAreGone(int outcome, const QString &bigPath)
             return;
     }
     QFile::remove(m_path);
-}
-
-ObservedTransfer::ObservedTransfer(Convert &job, CopyObserver *observer)
-    : m_job(job)
-{
-    m_job.Observer = observer;
-}
-
-ObservedTransfer::~ObservedTransfer()
-{
-    m_job.Observer = nullptr;
 }
 
 // --- Verify ---

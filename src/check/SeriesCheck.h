@@ -106,19 +106,6 @@ private:
     std::unique_ptr<SeriesHasher> m_hasher;
 };
 
-// Shows a job's transfer to an observer for as long as it lives.
-class ObservedTransfer
-{
-public:
-    ObservedTransfer(Convert &job, CopyObserver *observer);
-    ~ObservedTransfer();
-    ObservedTransfer(const ObservedTransfer &) = delete;
-    ObservedTransfer &operator=(const ObservedTransfer &) = delete;
-
-private:
-    Convert &m_job;
-};
-
 // One piece's state against the check file.
 struct PieceVerdict
 {

@@ -4,6 +4,7 @@
 
 #include "BatchFile.h"
 #include "Convert.h"
+#include "Engine.h"
 #include "Drives.h"
 #include "Help.h"
 #include "MessageTexts.h"
@@ -216,7 +217,7 @@ int CliRunner::split(const CliRequest &request, const Options &options)
 {
     Convert job;
     job.BigPath = absolutePath(request.file);
-    job.BigSize = Convert::FileSize(job.BigPath);
+    job.BigSize = Engine::FileSize(job.BigPath);
     const QString folder = request.folder.isEmpty() ? FolderOf(job.BigPath)
                                                     : absolutePath(request.folder);
     const QString name = request.name.isEmpty() ? FileNamePart(job.BigPath) : request.name;
@@ -267,9 +268,14 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     job.Ui = &ui;
     SplitCheck check(options.checkFile, job, options.ending);
     const int code = [&] {
-        const ObservedTransfer observed(job, check.observer());
-        return job.Split(options.bufferLimit, options.ending, options.pauseMode, request.freeSpace,
-                         false, request.deleteBig);
+        TransferOptions transfer;
+        transfer.bufferLimit = options.bufferLimit;
+        transfer.ending = options.ending;
+        transfer.pauseMode = options.pauseMode;
+        transfer.useFreeSpace = request.freeSpace;
+        transfer.deleteBig = request.deleteBig;
+        transfer.check = check.observer();
+        return Engine::Split(job, transfer).code;
     }();
     const SplitCheck::Result checkResult = check.finish(job, code, request.freeSpace);
     ui.finish();
@@ -297,7 +303,7 @@ std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request
 {
     status = 1;
     const QString chosen = absolutePath(request.file);
-    if (Convert::FileSize(chosen) < 0) {
+    if (Engine::FileSize(chosen) < 0) {
         status = reportFailure(Msg(FileMissingMessage) + chosen);
         return std::nullopt;
     }
@@ -323,7 +329,7 @@ std::optional<CliRunner::Series> CliRunner::seriesOfCount(const CliRequest &requ
     status = 1;
     const int given = *request.count;
     const QString chosen = absolutePath(request.file);
-    if (Convert::FileSize(chosen) < 0) {
+    if (Engine::FileSize(chosen) < 0) {
         status = reportFailure(Msg(FileMissingMessage) + chosen);
         return std::nullopt;
     }
@@ -408,8 +414,13 @@ int CliRunner::join(const CliRequest &request, const Options &options)
                   answersFor(request));
     job.Ui = &ui;
     const int code = [&] {
-        const ObservedTransfer observed(job, check ? check->observer() : nullptr);
-        return job.Join(options.bufferLimit, options.ending, options.pauseMode, request.deletePieces);
+        TransferOptions transfer;
+        transfer.bufferLimit = options.bufferLimit;
+        transfer.ending = options.ending;
+        transfer.pauseMode = options.pauseMode;
+        transfer.deletePieces = request.deletePieces;
+        transfer.check = check ? check->observer() : nullptr;
+        return Engine::Join(job, transfer).code;
     }();
     if (check)
         check->dropWhenPiecesAreGone(code, job.BigPath);

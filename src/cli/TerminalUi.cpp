@@ -20,17 +20,12 @@ void TerminalUi::write(const QString &text)
     std::fflush(m_messages);
 }
 
-int TerminalUi::setProgressRange(int max)
-{
-    m_maximum = max > 0 ? max : 1;
-    return m_maximum;
-}
-
-void TerminalUi::setProgress(int position)
+void TerminalUi::progressed(int position, qint64, qint64)
 {
     if (!m_showProgress)
         return;
-    const int percent = int(qint64(qBound(0, position, m_maximum)) * 100 / m_maximum);
+    const int percent =
+        int(qint64(qBound(0, position, TransferProgressMaximum)) * 100 / TransferProgressMaximum);
     if (percent == m_shownPercent)
         return;
     m_shownPercent = percent;

@@ -23,15 +23,9 @@ public:
     // Removes the percentage from the terminal; called after a transfer.
     void finish();
 
-    void clearPieceList() override {}
-    int setProgressRange(int max) override;
-    void setProgress(int position) override;
-    void showPiecePath(const QString &) override { m_lastQuestion.clear(); }
-    void addPieceRow(const QString &) override {}
-    void selectPieceRow(int) override {}
-    void repaintPieceList() override {}
+    void progressed(int position, qint64 bytesDone, qint64 bytesTotal) override;
+    void pieceStarted(int, const QString &, qint64) override { m_lastQuestion.clear(); }
     Answer askYesNo(const QString &text, const QString &caption, Icon icon) override;
-    void repaintMainWindow() override {}
 
 private:
     void write(const QString &text);
@@ -41,7 +35,6 @@ private:
     std::FILE *m_messages;
     bool m_showProgress;
     Answers m_answers;
-    int m_maximum = 1000;
     int m_shownPercent = -1;   // -1: nothing on the line
     QString m_lastQuestion;    // since the last piece was begun
 };

@@ -8,19 +8,16 @@
 #include <functional>
 #include <memory>
 
-class CopyObserver;
 class TransferUi;
 
 // The one transfer job of a run: which big file, where its pieces lie and what
 // they are called, how many pieces there are and how large each is. Choosing a
-// file, planning and locating a series fill it; the copying operations at the
-// bottom (built by the transfer library) read it and, in free-space sizing,
-// extend it. It does not own the user interface it reports to.
+// file, planning and locating a series fill it; the transfer engine
+// (Engine.h) reads it and, in free-space sizing, extends it. It does not own
+// the user interface it reports to.
 class Convert
 {
 public:
-    enum class Direction { Split, Join };
-
     Convert();
     ~Convert();
 
@@ -36,26 +33,9 @@ public:
     // filling new elements with 0.
     void ResizePieceSizes(int count);
 
-    // --- The transfer engine ---
-
-    // Size of a regular file in bytes, or -1 when it cannot be opened for reading.
-    static qint64 FileSize(const QString &path);
-    // Bytes available to the user on the volume holding folder (or its nearest
-    // existing parent); 0 when it cannot be measured.
-    static qint64 FreeSpace(const QString &folder);
-
-    int Split(int bufferLimit, const QString &ending, int pauseMode, bool useFreeSpace,
-              bool deletePieces, bool deleteBig);
-    int Join(int bufferLimit, const QString &ending, int pauseMode, bool deletePieces);
-    int Transfer(Direction direction, int bufferLimit, const QString &ending, int pauseMode,
-                 bool useFreeSpace, bool deletePieces, bool deleteBig);
-
-    // Who shows progress and asks the questions of a transfer; must be set
-    // before Split or Join.
+    // Who shows progress and asks the questions of a transfer; none: every
+    // question is answered No.
     TransferUi *Ui = nullptr;
-    // Who sees the bytes as they are copied (the check file's hashing); may
-    // be null.
-    CopyObserver *Observer = nullptr;
 
     // Substitutable for tests: the copy buffer's allocation (nullptr means no
     // memory) and the free-space measurement.

@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 
 #include "Convert.h"
+#include "Engine.h"
 #include "PieceNames.h"
 #include "SeriesCheck.h"
 #include "SeriesDamage.h"
@@ -48,8 +49,7 @@ QByteArray TestCheckWindow::makeCheckedSeries(AppFixture &app)
     for (int j = 1; j <= job.PieceCount; ++j)
         job.PieceSizes[j] = qMin(SeriesDamage::PieceSize, SeriesDamage::BigSize - (j - 1) * SeriesDamage::PieceSize);
     SplitCheck check(true, job, DefaultEnding);
-    job.Observer = check.observer();
-    const int outcome = job.Split(100000, DefaultEnding, 2, false, false, true);
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true, .check = check.observer()}).code;
     if (outcome != 0 || check.finish(job, outcome, false) != SplitCheck::Result::Written)
         return {};
     return content;

@@ -1,5 +1,6 @@
 #include "CheckFile.h"
 #include "Convert.h"
+#include "Engine.h"
 #include "Help.h"
 #include "MessageTexts.h"
 #include "PieceNames.h"
@@ -78,9 +79,8 @@ void TestSeriesCheck::splitWritesSumsOfWhatWasCopied()
     job.PieceCount = 3;
     job.PieceSizes = {0, 100000, 100000, 50000};
     SplitCheck check(true, job, DefaultEnding);
-    job.Observer = check.observer();
-    QVERIFY(job.Observer);
-    const int outcome = job.Split(4096, DefaultEnding, 2, false, false, false);
+    QVERIFY(check.observer());
+    const int outcome = Engine::Split(job, {.bufferLimit = 4096, .pauseMode = 2, .check = check.observer()}).code;
     QCOMPARE(outcome, 0);
     QCOMPARE(check.finish(job, outcome, false), SplitCheck::Result::Written);
     QCOMPARE(check.path(), path(QStringLiteral("s.Snabbed.sha256")));
@@ -125,8 +125,7 @@ void TestSeriesCheck::failedSplitAndTheEarlierCheckFile()
     job.PieceCount = 2;
     job.PieceSizes = {0, 2000, 1000};
     SplitCheck check(true, job, DefaultEnding);
-    job.Observer = check.observer();
-    const int outcome = job.Split(4096, DefaultEnding, 2, false, false, false);
+    const int outcome = Engine::Split(job, {.bufferLimit = 4096, .pauseMode = 2, .check = check.observer()}).code;
     QCOMPARE(outcome, bigFileThere ? 2 : -89);
     QCOMPARE(check.finish(job, outcome, false), SplitCheck::Result::NotSplit);
     QCOMPARE(QFile::exists(check.path()), kept);

@@ -38,9 +38,9 @@ void TestTerminalUi::percentageIsWrittenOnlyWhenItChanges()
     QVERIFY(messages);
     {
         TerminalUi ui(nullptr, messages, true, TerminalUi::Answers::AlwaysNo);
-        QCOMPARE(ui.setProgressRange(1000), 1000);
+        
         for (int position : {0, 5, 9, 10, 10, 19, 500, 999, 1000, 1000})
-            ui.setProgress(position);
+            ui.progressed(position, 0, -1);
         ui.finish();
         ui.finish();
     }
@@ -55,8 +55,8 @@ void TestTerminalUi::noPercentageWithoutATerminal()
     QVERIFY(messages);
     {
         TerminalUi ui(nullptr, messages, false, TerminalUi::Answers::AlwaysNo);
-        ui.setProgressRange(1000);
-        ui.setProgress(400);
+        
+        ui.progressed(400, 0, -1);
         ui.finish();
     }
     std::fclose(messages);
@@ -102,7 +102,7 @@ void TestTerminalUi::answers()
     TransferUi::Answer answer;
     {
         TerminalUi ui(input, messages, true, TerminalUi::Answers(answers));
-        ui.setProgress(300);
+        ui.progressed(300, 0, -1);
         answer = ui.askYesNo(QStringLiteral("Ready for diskette/file number 2?"),
                              QStringLiteral("Change diskette"), TransferUi::Icon::Question);
     }

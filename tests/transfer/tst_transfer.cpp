@@ -1,4 +1,6 @@
 #include "Convert.h"
+#include "Engine.h"
+#include "Engine.h"
 #include "CopyObserver.h"
 #include "Drives.h"
 #include "FakeMedium.h"
@@ -48,29 +50,30 @@ public:
         Icon icon;
     };
 
-    void clearPieceList() override { events << QStringLiteral("clear"); }
-    int setProgressRange(int max) override
+    void transferStarted() override
     {
-        events << QStringLiteral("range %1").arg(max);
-        return max;
+        events << QStringLiteral("clear") << QStringLiteral("range %1").arg(TransferProgressMaximum);
     }
-    void setProgress(int position) override
+    void progressed(int position, qint64 bytesDone, qint64 bytesTotal) override
     {
         events << QStringLiteral("progress %1").arg(position);
         positions << position;
+        lastBytes = {bytesDone, bytesTotal};
     }
-    void showPiecePath(const QString &path) override { events << QStringLiteral("path ") + path; }
-    void addPieceRow(const QString &row) override
+    void pieceStarted(int piece, const QString &path, qint64 size) override
     {
-        events << QStringLiteral("row ") + row;
-        rows << row;
+        events << QStringLiteral("path ") + path << QStringLiteral("row %1").arg(size)
+               << QStringLiteral("select %1").arg(piece - 1);
+        rows << QString::number(size);
+        selected << piece - 1;
     }
-    void selectPieceRow(int row) override
+    void piecesEnded(bool allTransferred) override
     {
-        events << QStringLiteral("select %1").arg(row);
-        selected << row;
+        if (!allTransferred)
+            return;
+        events << QStringLiteral("select -1");
+        selected << -1;
     }
-    void repaintPieceList() override { events << QStringLiteral("repaint list"); }
     Answer askYesNo(const QString &text, const QString &caption, Icon icon) override
     {
         events << QStringLiteral("ask");
@@ -79,7 +82,6 @@ public:
             whileAsking();
         return script.isEmpty() ? Answer::Yes : script.takeFirst();
     }
-    void repaintMainWindow() override { events << QStringLiteral("repaint window"); }
     bool cancelRequested() override
     {
         ++cancelQuestions;
@@ -104,6 +106,7 @@ public:
 
     QStringList events;
     QList<int> positions;
+    QPair<qint64, qint64> lastBytes{0, 0};   // done and total of the last progress
     QStringList rows;
     QList<int> selected;
     QList<Question> questions;
@@ -271,8 +274,8 @@ public:
 class SlowUi : public RecordingUi
 {
 public:
-    void showPiecePath(const QString &) override { ::usleep(2000); }
-    void setProgress(int) override { ::usleep(100); }
+    void pieceStarted(int, const QString &, qint64) override { ::usleep(2000); }
+    void progressed(int, qint64, qint64) override { ::usleep(100); }
 };
 
 // Keeps files in a folder from being deleted: for root an immutable folder,
@@ -468,7 +471,7 @@ void TestTransfer::splitAndJoinRestoreTheBytes()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, big, base, {1457664, 1457664, 84672});
-    const int outcome = job.Split(100000, DefaultEnding, 2, false, false, false);
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2}).code;
     ::umask(previousMask);
     QCOMPARE(outcome, 0);
 
@@ -509,7 +512,7 @@ void TestTransfer::splitAndJoinRestoreTheBytes()
     back.PieceBase = base;
     back.PieceCount = 3;
     back.PieceSizes = sizesList(expected);
-    QCOMPARE(back.Join(100000, DefaultEnding, 2, false), 0);
+    QCOMPARE(Engine::Join(back, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
     QVERIFY(readFile(back.BigPath) == data);
     QCOMPARE(joinUi.positionsBefore(QStringLiteral("select -1")), QList<int>{1000});
     QCOMPARE(joinUi.positions.last(), 0);
@@ -554,13 +557,13 @@ void TestTransfer::bufferLimits()
     job.UseKernelCopy = kernelCopy;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
               {7000, 7000, 6000});
-    QCOMPARE(job.Split(bufferLimit, DefaultEnding, 2, false, false, false), 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = bufferLimit, .pauseMode = 2}).code, 0);
     QCOMPARE(asked, requests);
 
     // The join back moves the same chunks in the other direction.
     asked.clear();
     job.BigPath = folder + QStringLiteral("/rebuilt");
-    QCOMPARE(job.Join(bufferLimit, DefaultEnding, 2, false), 0);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = bufferLimit, .pauseMode = 2}).code, 0);
     QCOMPARE(asked, requests);
     QVERIFY(readFile(job.BigPath) == data);
     QCOMPARE(ui.positions.last(), 0);
@@ -601,7 +604,7 @@ void TestTransfer::allocationFailuresHalveTheBuffer()
     };
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
               {7000, 7000, 6000});
-    QCOMPARE(job.Split(100000, DefaultEnding, 2, false, false, false), 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
     QCOMPARE(asked, requests);
     QByteArray joined;
     for (int j = 1; j <= 3; ++j)
@@ -637,7 +640,7 @@ void TestTransfer::pausePrompts()
     job.Ui = &ui;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
               {3000, 3000, 3000});
-    const int outcome = job.Split(100000, DefaultEnding, pauseMode, false, false, false);
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = pauseMode}).code;
     SetDisketteProbe(previous);
     QCOMPARE(outcome, 0);
 
@@ -648,12 +651,10 @@ void TestTransfer::pausePrompts()
         QCOMPARE(question.caption, Msg(56));
         QCOMPARE(question.icon, Icon::Question);
     }
-    // Each Yes repaints the window before the piece is created.
-    QCOMPARE(ui.events.count(QStringLiteral("repaint window")), prompts);
+    // Each Yes is followed by the piece it asked for.
     if (prompts > 0) {
         const qsizetype ask = ui.events.indexOf(QStringLiteral("ask"));
-        QCOMPARE(ui.events.at(ask + 1), QStringLiteral("repaint window"));
-        QCOMPARE(ui.events.at(ask + 2), QStringLiteral("path ") + PieceName(job.PieceBase, DefaultEnding, 1));
+        QCOMPARE(ui.events.at(ask + 1), QStringLiteral("path ") + PieceName(job.PieceBase, DefaultEnding, 1));
     }
 }
 
@@ -679,7 +680,7 @@ void TestTransfer::noAtFirstPrompt()
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
         planSplit(job, folder + QStringLiteral("/big"), base, {3000, 3000, 3000});
-        outcome = job.Split(100000, DefaultEnding, 0, false, false, false);
+        outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 0}).code;
         QVERIFY(readFile(job.BigPath) == data);
         QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 1)));
     } else {
@@ -688,7 +689,7 @@ void TestTransfer::noAtFirstPrompt()
         job.PieceBase = base;
         job.PieceCount = 2;
         job.ResizePieceSizes(2);
-        outcome = job.Join(100000, DefaultEnding, 0, true);
+        outcome = Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 0, .deletePieces = true}).code;
         // Nothing was rebuilt, so nothing is left where the big file goes.
         QVERIFY(!QFileInfo::exists(job.BigPath));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
@@ -699,7 +700,7 @@ void TestTransfer::noAtFirstPrompt()
     QCOMPARE(ui.questions[0].text, QStringLiteral("Ready for diskette/file number 1?"));
     QCOMPARE(ui.questions[0].caption, QStringLiteral("Change diskette"));
     QCOMPARE(ui.questions[0].icon, Icon::Question);
-    QVERIFY(!ui.events.contains(QStringLiteral("repaint window")));
+    QVERIFY(!ui.events.contains(QStringLiteral("path ") + PieceName(job.PieceBase, DefaultEnding, 1)));
     QCOMPARE(ui.events.last(), QStringLiteral("progress 0"));
 }
 
@@ -712,7 +713,7 @@ void TestTransfer::missingFolderForPieces()
     job.Ui = &ui;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/missing/big"),
               {2500, 2500});
-    QCOMPARE(job.Split(100000, DefaultEnding, 2, false, false, true), 1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code, 1);
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/missing")));
     QVERIFY(QFileInfo::exists(job.BigPath));
     QVERIFY(ui.rows.isEmpty());
@@ -745,7 +746,7 @@ void TestTransfer::joinWithMissingPiece()
     job.PieceBase = base;
     job.PieceCount = 5;
     job.PieceSizes = sizesList(sizes);
-    QCOMPARE(job.Join(100000, DefaultEnding, 2, deletePieces), 3);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = deletePieces}).code, 3);
     // Without deletion nothing is rebuilt; once pieces have gone, the file
     // that holds their bytes is kept and named.
     QVERIFY(!QFileInfo::exists(job.BigPath));
@@ -787,7 +788,7 @@ void TestTransfer::deleteBigOnlyAfterSuccess()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), plan);
-    QCOMPARE(job.Split(100000, DefaultEnding, 2, false, true, true), outcome);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true, .deleteBig = true}).code, outcome);
     QCOMPARE(QFileInfo::exists(job.BigPath), outcome != 0);
     // deletePieces has no effect on a split.
     QVERIFY(QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 3)));
@@ -829,7 +830,7 @@ void TestTransfer::pieceChangedAfterMeasuring()
     job.PieceCount = 3;
     job.PieceSizes = sizesList({5000, 5000, 5000});
     job.UseKernelCopy = kernelCopy;
-    QCOMPARE(job.Join(bufferLimit, DefaultEnding, 2, true), -1);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = bufferLimit, .pauseMode = 2, .deletePieces = true}).code, -1);
     // The kept file holds piece 1, whose bytes exist nowhere else now; the
     // changed piece and the rest stay.
     QVERIFY(!QFileInfo::exists(job.BigPath));
@@ -866,7 +867,7 @@ void TestTransfer::shortSourceWritesOnlyWhatWasRead()
     job.Ui = &ui;
     job.UseKernelCopy = kernelCopy;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), {6000, 6000});
-    QCOMPARE(job.Split(bufferLimit, DefaultEnding, 2, false, false, true), -1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = bufferLimit, .pauseMode = 2, .deleteBig = true}).code, -1);
     QVERIFY(readFile(PieceName(job.PieceBase, DefaultEnding, 2)) == data.mid(6000));
     QVERIFY(QFileInfo::exists(job.BigPath));
     QCOMPARE(ui.positions.last(), 0);
@@ -933,7 +934,7 @@ void TestTransfer::targetRefusingBytes()
             plan << 4000;
         planSplit(job, folder + QStringLiteral("/big"), targetFolder + QStringLiteral("/p"), plan);
         result = runInChild(job, fileSizeLimit, [&](Convert &child) {
-            return child.Split(1000, DefaultEnding, 2, false, false, deleting);
+            return Engine::Split(child, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = deleting}).code;
         });
     } else {
         const QString base = folder + QStringLiteral("/p");
@@ -943,7 +944,7 @@ void TestTransfer::targetRefusingBytes()
         job.PieceCount = 25;
         job.PieceSizes = sizesList(QList<qint64>(25, 4000));
         result = runInChild(job, fileSizeLimit, [&](Convert &child) {
-            return child.Join(100000, DefaultEnding, 2, deleting);
+            return Engine::Join(child, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = deleting}).code;
         });
     }
     QVERIFY2(result.finished, "the transfer did not end");
@@ -1007,7 +1008,7 @@ void TestTransfer::noSpacePromptRepeats()
     };
     job.BigPath = folder + QStringLiteral("/big");
     job.PieceBase = folder + QStringLiteral("/p");
-    QCOMPARE(job.Split(100000, DefaultEnding, 2, true, false, false), outcome);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = true}).code, outcome);
 
     QCOMPARE(ui.questions.size(), prompts);
     for (const RecordingUi::Question &question : ui.questions) {
@@ -1051,7 +1052,7 @@ void TestTransfer::freeSpaceSizing()
     job.PieceBase = folder + QStringLiteral("/p");
     job.PieceCount = 7;   // an older plan, replaced by the sizing
     job.ResizePieceSizes(7);
-    QCOMPARE(job.Split(100000, DefaultEnding, 2, true, false, false), 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = true}).code, 0);
 
     QCOMPARE(job.PieceCount, int(pieces.size()));
     QCOMPARE(job.PieceSizes, sizesList(pieces));
@@ -1070,9 +1071,9 @@ void TestTransfer::freeSpaceOfRealVolume()
 {
     // A folder yet to be created is measured at its nearest existing parent.
     const QString folder = freshFolder();
-    const qint64 free = Convert::FreeSpace(folder);
+    const qint64 free = Engine::FreeSpace(folder);
     QVERIFY(free > 0);
-    QVERIFY(Convert::FreeSpace(folder + QStringLiteral("/not/yet")) > 0);
+    QVERIFY(Engine::FreeSpace(folder + QStringLiteral("/not/yet")) > 0);
 
     QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(3000)));
     Convert job;
@@ -1080,7 +1081,7 @@ void TestTransfer::freeSpaceOfRealVolume()
     job.Ui = &ui;
     job.BigPath = folder + QStringLiteral("/big");
     job.PieceBase = folder + QStringLiteral("/p");
-    QCOMPARE(job.Split(100000, DefaultEnding, 2, true, false, false), 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = true}).code, 0);
     QCOMPARE(job.PieceCount, 1);
     QCOMPARE(job.PieceSizes, QList<qint64>({0, 3000}));
 }
@@ -1098,7 +1099,7 @@ void TestTransfer::pausedJoinProgress()
     job.PieceBase = base;
     job.PieceCount = 4;
     job.ResizePieceSizes(4);   // diskettes: each piece is measured when inserted
-    QCOMPARE(job.Join(100, DefaultEnding, 0, false), 0);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 100, .pauseMode = 0}).code, 0);
     QVERIFY(readFile(job.BigPath) == all);
     QCOMPARE(job.PieceSizes, sizesList(sizes));
 
@@ -1130,7 +1131,7 @@ void TestTransfer::zeroTotalJoin()
     job.PieceBase = base;
     job.PieceCount = 3;
     job.ResizePieceSizes(3);
-    QCOMPARE(job.Join(100000, DefaultEnding, pauseMode, false), 0);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = pauseMode}).code, 0);
     QVERIFY(QFileInfo::exists(job.BigPath));
     QCOMPARE(QFileInfo(job.BigPath).size(), 0);
     for (const int position : ui.positions)
@@ -1180,7 +1181,7 @@ void TestTransfer::splitNeverOverwritesItsSource()
     job.Ui = &ui;
     job.MeasureFreeSpace = [](const QString &) { return qint64(4000); };
     planSplit(job, big, folder + QLatin1Char('/') + pieceBase, {4000, 4000, 2000});
-    QCOMPARE(job.Split(100000, DefaultEnding, 2, useFreeSpace, false, true), outcome);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = useFreeSpace, .deleteBig = true}).code, outcome);
     QVERIFY(readFile(big) == data);
     if (!useFreeSpace) {
         // Refused before anything was written or shown.
@@ -1219,7 +1220,7 @@ void TestTransfer::joinNeverTruncatesAPiece()
     job.PieceBase = base;
     job.PieceCount = 3;
     job.PieceSizes = sizesList({3000, 3000, 3000});
-    QCOMPARE(job.Join(100000, DefaultEnding, 2, true), -90);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true}).code, -90);
     QVERIFY(readFile(second) == secondBytes);
     QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 1)));
     QVERIFY(ui.events.isEmpty());
@@ -1276,7 +1277,7 @@ void TestTransfer::joinReplacesAnOldFileOnlyWhenDone()
         job.PieceCount = 0;
         job.ResizePieceSizes(0);
     }
-    QCOMPARE(job.Join(1000, DefaultEnding, pauseMode, false), outcome);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .pauseMode = pauseMode}).code, outcome);
 
     QCOMPARE(filesIn(folder), QStringList{QStringLiteral("big")});
     if (outcome == 0) {
@@ -1329,7 +1330,7 @@ void TestTransfer::longestNameIsRestored()
     job.PieceBase = base;
     job.PieceCount = 4;
     job.PieceSizes = sizesList({3000, 3000, 3000, 3000});
-    const int outcome = job.Join(1000, DefaultEnding, 2, failing);
+    const int outcome = Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 2, .deletePieces = failing}).code;
     if (!failing) {
         QCOMPARE(outcome, 0);
         QCOMPARE(filesIn(folder), QStringList{name});
@@ -1375,7 +1376,7 @@ void TestTransfer::splitRefusesAliasedPieces()
     job.Ui = &ui;
     job.MeasureFreeSpace = [](const QString &) { return qint64(4000); };
     planSplit(job, folder + QStringLiteral("/big"), base, {4000, 4000, 2000});
-    QCOMPARE(job.Split(100000, DefaultEnding, 2, useFreeSpace, false, true), 2);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = useFreeSpace, .deleteBig = true}).code, 2);
     QVERIFY(readFile(job.BigPath) == data);
     if (useFreeSpace) {
         QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == data.left(4000));
@@ -1397,13 +1398,12 @@ void TestTransfer::bigFileGoesOnlyWithItsPiecesIntact()
     RecordingUi ui;
     job.Ui = &ui;
     RecordingObserver observer;
-    job.Observer = &observer;
     observer.onDone = [&](int piece) {
         if (piece == 3)
             QFile(PieceName(job.PieceBase, DefaultEnding, 1)).resize(100);
     };
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), {4000, 4000, 2000});
-    QCOMPARE(job.Split(100000, DefaultEnding, 2, false, false, true), -1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true, .check = &observer}).code, -1);
     QVERIFY(readFile(job.BigPath) == data);
 }
 
@@ -1443,10 +1443,10 @@ void TestTransfer::secondTransferRefused()
     planSplit(job, folder + QStringLiteral("/big"), base, {3000, 3000});
     int outcome;
     if (splitting) {
-        outcome = job.Split(100000, DefaultEnding, 2, false, false, true);
+        outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code;
     } else {
         job.PieceSizes = sizesList({1000, 2000});
-        outcome = job.Join(100000, DefaultEnding, 2, true);
+        outcome = Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true}).code;
     }
     QCOMPARE(outcome, InUseOutcome);
     QCOMPARE(OutcomeText(outcome, 92), Msg(320));
@@ -1487,7 +1487,7 @@ void TestTransfer::concurrentTransfers()
         SlowUi ui;
         first.Ui = &ui;
         planSplit(first, big, base, sizes);
-        const int outcome = first.Split(100000, DefaultEnding, 2, false, false, true);
+        const int outcome = Engine::Split(first, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code;
         const bool written = ::write(channel[1], &outcome, sizeof outcome) == sizeof outcome;
         ::_exit(written ? 0 : 1);
     }
@@ -1503,8 +1503,8 @@ void TestTransfer::concurrentTransfers()
     second.Ui = &ui;
     planSplit(second, big, base, sizes);
     const int secondOutcome = secondSplits
-                                  ? second.Split(100000, DefaultEnding, 2, false, false, true)
-                                  : second.Join(100000, DefaultEnding, 2, true);
+                                  ? Engine::Split(second, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code
+                                  : Engine::Join(second, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true}).code;
     int firstOutcome = 1;
     QCOMPARE(::read(channel[0], &firstOutcome, sizeof firstOutcome), ssize_t(sizeof firstOutcome));
     ::close(channel[0]);
@@ -1550,14 +1550,14 @@ void TestTransfer::cancelEndsCleanly()
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
         planSplit(job, folder + QStringLiteral("/big"), base, sizes);
-        outcome = job.Split(1000, DefaultEnding, 2, false, false, deleting);
+        outcome = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = deleting}).code;
     } else {
         makePieces(base, sizes);
         job.BigPath = folder + QStringLiteral("/big");
         job.PieceBase = base;
         job.PieceCount = 4;
         job.PieceSizes = sizesList(sizes);
-        outcome = job.Join(1000, DefaultEnding, 2, deleting);
+        outcome = Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 2, .deletePieces = deleting}).code;
     }
     QCOMPARE(outcome, CancelledOutcome);
     QCOMPARE(ui.cancelQuestions, 6);   // asked after every chunk, and no further
@@ -1632,11 +1632,11 @@ void TestTransfer::noSpaceHeldBeyondTheEnd()
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(shortBigFile ? 5 * MiB / 2 : 3 * MiB)));
         planSplit(job, folder + QStringLiteral("/big"), base, sizes);
-        QCOMPARE(job.Split(int(MiB / 4), DefaultEnding, pauseMode, false, false, false), outcome);
+        QCOMPARE(Engine::Split(job, {.bufferLimit = int(MiB / 4), .pauseMode = pauseMode}).code, outcome);
     } else {
         makePieces(base, sizes);
         planJoin(job, folder + QStringLiteral("/big"), base, sizes);
-        QCOMPARE(job.Join(int(MiB / 4), DefaultEnding, pauseMode, true), outcome);
+        QCOMPARE(Engine::Join(job, {.bufferLimit = int(MiB / 4), .pauseMode = pauseMode, .deletePieces = true}).code, outcome);
     }
     QVERIFY(!filesIn(folder).isEmpty());
     for (const QString &name : filesIn(folder)) {
@@ -1676,19 +1676,18 @@ void TestTransfer::observerSeesEveryByte()
     job.Ui = &ui;
     RecordingObserver observer;
     observer.refuse = refuse;
-    job.Observer = &observer;
     int outcome;
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
         planSplit(job, folder + QStringLiteral("/big"), base, sizes);
-        outcome = job.Split(1000, DefaultEnding, 2, false, false, true);
+        outcome = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = true, .check = &observer}).code;
     } else {
         data = makePieces(base, sizes);
         job.BigPath = folder + QStringLiteral("/big");
         job.PieceBase = base;
         job.PieceCount = 4;
         job.PieceSizes = sizesList(sizes);
-        outcome = job.Join(1000, DefaultEnding, 2, true);
+        outcome = Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 2, .deletePieces = true, .check = &observer}).code;
     }
     QCOMPARE(outcome, refuse);
     QVERIFY(observer.order);
@@ -1754,8 +1753,8 @@ void TestTransfer::killedTransferLosesNothing()
 
         const pid_t child = ::fork();
         if (child == 0) {
-            const int outcome = splitting ? job.Split(512, DefaultEnding, 2, false, false, true)
-                                          : job.Join(512, DefaultEnding, 2, true);
+            const int outcome = splitting ? Engine::Split(job, {.bufferLimit = 512, .pauseMode = 2, .deleteBig = true}).code
+                                          : Engine::Join(job, {.bufferLimit = 512, .pauseMode = 2, .deletePieces = true}).code;
             ::_exit(outcome == 0 ? 0 : 1);
         }
         QVERIFY(child > 0);
@@ -1837,8 +1836,8 @@ void TestTransfer::failedDeletionsAreReported()
         const UndeletableFolder locked(source);
         if (!locked.active())
             QSKIP("this filesystem cannot keep files from being deleted");
-        outcome = splitting ? job.Split(100000, DefaultEnding, 2, false, false, true)
-                            : job.Join(100000, DefaultEnding, 2, true);
+        outcome = splitting ? Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code
+                            : Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true}).code;
     }
     QCOMPARE(outcome, 0);
     QCOMPARE(job.NotDeleted, expected);
@@ -1873,8 +1872,8 @@ void TestTransfer::bigFileNotOpened()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, folder + QLatin1Char('/') + bigName, base, {100, 100});
-    const int result = splitting ? job.Split(100000, DefaultEnding, 0, false, true, true)
-                                 : job.Join(100000, DefaultEnding, 0, true);
+    const int result = splitting ? Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 0, .deletePieces = true, .deleteBig = true}).code
+                                 : Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 0, .deletePieces = true}).code;
     QCOMPARE(result, outcome);
     // Nothing else was touched: no call of the screen, no piece changed.
     QVERIFY(ui.events.isEmpty());
@@ -1893,7 +1892,7 @@ void TestTransfer::existingPieceOverwrittenSilently()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, folder + QStringLiteral("/big"), base, {3000, 3000});
-    QCOMPARE(job.Split(100000, DefaultEnding, 2, false, false, false), 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
     QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == data.left(3000));
     QVERIFY(ui.questions.isEmpty());
 }
@@ -1924,7 +1923,7 @@ void TestTransfer::fileSize()
     QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
     const QString path = name.isEmpty() || name.startsWith(QLatin1Char('/'))
                              ? name : folder + QLatin1Char('/') + name;
-    QCOMPARE(Convert::FileSize(path), size);
+    QCOMPARE(Engine::FileSize(path), size);
 }
 
 void TestTransfer::sizesBeyondFourGiB()
@@ -1937,7 +1936,7 @@ void TestTransfer::sizesBeyondFourGiB()
     if (!big.resize(fiveGiB))
         QSKIP("the temporary folder's volume cannot hold a sparse file of 5 GiB");
     big.close();
-    QCOMPARE(Convert::FileSize(big.fileName()), fiveGiB);
+    QCOMPARE(Engine::FileSize(big.fileName()), fiveGiB);
 
     // The split of such a file is planned and checked in 64 bits: a plan one
     // piece short of the file is found out at the end, the only bytes copied
@@ -1946,7 +1945,7 @@ void TestTransfer::sizesBeyondFourGiB()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, big.fileName(), folder + QStringLiteral("/p"), {1000});
-    QCOMPARE(job.Split(100000, DefaultEnding, 2, false, false, true), -1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code, -1);
     QVERIFY(QFileInfo::exists(big.fileName()));
     // 1000 of five GiB moves the bar by no step at all.
     QCOMPARE(ui.positions, QList<int>({0, 0}));
@@ -2056,14 +2055,14 @@ void TestTransfer::mediumChangedAtEveryQuestion()
     if (splitting) {
         QVERIFY(writeFile(big, data));
         planSplit(job, big, base, {capacity, capacity, 3000000 - 2 * capacity});
-        outcome = job.Split(100000, DefaultEnding, pauseMode, freeSpace, false, deleteBig);
+        outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = pauseMode, .useFreeSpace = freeSpace, .deleteBig = deleteBig}).code;
         medium.change();   // the last medium comes out too
     } else {
         QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[0], data.left(capacity)));
         QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[1], data.mid(capacity, capacity)));
         QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[2], data.mid(2 * capacity)));
         planJoin(job, big, base, {0, 0, 0});
-        outcome = job.Join(100000, DefaultEnding, pauseMode, false);
+        outcome = Engine::Join(job, {.bufferLimit = 100000, .pauseMode = pauseMode}).code;
     }
 
     QCOMPARE(outcome, 0);
@@ -2110,7 +2109,7 @@ void TestTransfer::pieceChangingWhileReadStopsTheRestore()
         QVERIFY(piece.open(grows ? QIODevice::Append : QIODevice::ReadWrite));
         piece.write(QByteArray(grows ? 1000 : 10, 'x'));
     };
-    QCOMPARE(job.Join(1000, DefaultEnding, 0, false), PieceChangedOutcome);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 0}).code, PieceChangedOutcome);
     QCOMPARE(job.ChangedPiece, 2);
     QCOMPARE(OutcomeText(PieceChangedOutcome, 93), Msg(900));
     QVERIFY(OutcomeDetails(job).contains(Msg(901) + second));

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "PieceNames.h"
+
+#include <QString>
+#include <QtGlobal>
+
+class Convert;
+class CopyObserver;
+
+// How a split or join is to be done: the memory limit, the pieces' ending,
+// when to ask for the next medium, how to size pieces, what to delete, and
+// who sees the bytes (the check file's sums).
+struct TransferOptions
+{
+    int bufferLimit = 100000;         // most bytes a copy buffer holds; 0: byte by byte
+    QString ending = DefaultEnding;
+    int pauseMode = 1;                // 0 always, 1 removable media only, 2 never
+    bool useFreeSpace = false;        // split: size each piece by the free space
+    bool deletePieces = false;        // join: delete each piece once it is in
+    bool deleteBig = false;           // split: delete the big file once split
+    CopyObserver *check = nullptr;    // sees every byte; may stop after a piece
+};
+
+// How a split or join ended: the outcome code the texts are chosen by (see
+// Outcome.h), the piece concerned, why, the system's reason and the file.
+struct TransferResult
+{
+    enum class Cause {
+        None,
+        BigFileNotReadable,   // split: the big file cannot be read
+        BigFileNotCreatable,  // join: the rebuilt file cannot be made or put in place
+        PieceNotOpened,       // piece `piece` cannot be created (split) or opened (join)
+        Damaged,              // piece `piece` was refused by the check
+        RefusedBytes,         // a target took fewer bytes than given (a full disk)
+        SizesDiffer,          // a size check failed
+        PieceChanged,         // piece `piece` changed while it was read
+        NotAllMedia,          // No to a question for the next medium
+        Cancelled,
+        InUse,                // another transfer holds the big file or the series
+    };
+
+    int code = 0;
+    int piece = 0;
+    Cause cause = Cause::None;
+    int osError = 0;          // errno of the failure; 0 when the system gave none
+    QString path;             // the file concerned, when one is
+
+    bool succeeded() const { return code == 0; }
+};
+
+// The transfer engine's entry points on the job record.
+namespace Engine {
+
+// Size of a regular file in bytes, or -1 when it cannot be opened for reading.
+qint64 FileSize(const QString &path);
+// Bytes available to the user on the volume holding folder (or its nearest
+// existing parent); 0 when it cannot be measured.
+qint64 FreeSpace(const QString &folder);
+
+// Splits job.BigPath into pieces job.PieceBase + ending + 1, 2, ... as
+// planned in the job (or sized by the free space), reporting to job.Ui.
+TransferResult Split(Convert &job, const TransferOptions &options);
+// Rebuilds job.BigPath from pieces 1..job.PieceCount.
+TransferResult Join(Convert &job, const TransferOptions &options);
+
+} // namespace Engine

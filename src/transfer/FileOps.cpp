@@ -1,0 +1,333 @@
+#include "FileOps.h"
+
+#include "PieceNames.h"
+
+#include <QFile>
+#include <QHashFunctions>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/file.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
+namespace FileOps {
+
+Descriptor &Descriptor::operator=(Descriptor &&other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+void Descriptor::reset()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+size_t qHash(const FileIdentity &identity, size_t seed)
+{
+    return qHashMulti(seed, identity.device, identity.inode);
+}
+
+FileIdentity identityOf(const struct stat &status)
+{
+    return {true, quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+bool statPath(const QString &path, struct stat &status)
+{
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+FileIdentity identityOfPath(const QString &path)
+{
+    struct stat status;
+    return statPath(path, status) ? identityOf(status) : FileIdentity{};
+}
+
+// Opens a regular file with the given flags; anything that is not a regular
+// file is refused. Opening without blocking keeps a named pipe from halting
+// the program; on a regular file the flag changes nothing else, so it stays.
+// status receives the file's state at the opening. A relative path counts
+// from the folder descriptor given, else from the working directory.
+Descriptor openRegular(const QString &path, int flags, struct stat &status, int folder)
+{
+    if (path.isEmpty())
+        return {};
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::openat(folder, name.constData(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    Descriptor file(fd);
+    if (!file || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    return file;
+}
+
+// Takes the advisory lock that keeps two transfers off one file, opened from
+// path. False when another open file holds it, and when the file is no
+// longer the one at path: another transfer that ended between the opening
+// and the lock may have deleted or replaced it. A filesystem without locks
+// does not stop the transfer.
+bool lockFile(int fd, const QString &path)
+{
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0 && errno == EWOULDBLOCK)
+        return false;
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && status.st_nlink > 0
+           && identityOfPath(path).sameFileAs(identityOf(status));
+}
+
+qint64 sizeOf(int fd)
+{
+    struct stat status;
+    return ::fstat(fd, &status) == 0 ? qint64(status.st_size) : -1;
+}
+
+// Whether the open file is still as it was when status was taken: same size,
+// no change to its bytes since.
+bool unchangedSince(int fd, const struct stat &status)
+{
+    struct stat now;
+    return ::fstat(fd, &now) == 0 && now.st_size == status.st_size
+           && now.st_mtim.tv_sec == status.st_mtim.tv_sec
+           && now.st_mtim.tv_nsec == status.st_mtim.tv_nsec;
+}
+
+// Brings the file's bytes to the disk; false when the disk did not take them.
+bool flushData(int fd)
+{
+    int result;
+    do {
+        result = ::fdatasync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 || errno == EINVAL;   // EINVAL: a file that cannot be flushed at all
+}
+
+// Brings everything written to the volume holding fd to the disk: one call
+// for all the pieces of a split however many there are.
+bool flushVolume(int fd)
+{
+#ifdef Q_OS_LINUX
+    return ::syncfs(fd) == 0;
+#else
+    return flushData(fd);
+#endif
+}
+
+// Makes the entries of a folder (a file just created or renamed) durable.
+void flushFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Whether the volume holding fd takes a file's bytes faster into blocks set
+// aside for them in one go than into blocks found one by one as the bytes
+// come: ext2, ext3 and ext4 (one magic number), where a 1 GiB join ran about
+// 15 % faster so. Filesystems that share blocks with the source (btrfs, XFS)
+// are left alone: there the set-aside blocks would be given up again, or
+// would need room a shared copy does not.
+bool reservingSpeedsUp(int fd)
+{
+#ifdef Q_OS_LINUX
+    struct statfs volume;
+    return ::fstatfs(fd, &volume) == 0 && volume.f_type == EXT4_SUPER_MAGIC;
+#else
+    Q_UNUSED(fd);
+    return false;
+#endif
+}
+
+
+// Sets aside the blocks for length bytes from offset on in the file, leaving
+// its size alone, so that the size checks still see only bytes written. Only
+// a help: when it fails (a full disk among others), the bytes find their
+// blocks as they are written, and a disk that cannot take them refuses the
+// write as it would have anyway.
+void reserveSpace(int fd, qint64 offset, qint64 length)
+{
+#ifdef Q_OS_LINUX
+    if (length <= 0)
+        return;
+    int result;
+    do {
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length));
+    } while (result != 0 && errno == EINTR);
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#endif
+}
+
+// Gives back the blocks set aside beyond the end of a file that was left
+// shorter than planned, which would else hold disk space its size does not
+// show.
+void releaseReserve(int fd)
+{
+    const qint64 size = sizeOf(fd);
+    if (size >= 0)
+        ::ftruncate(fd, off_t(size));
+}
+
+// A limit on the size of a file (a shell's "ulimit -f") is met like a full
+// disk: the write that passes it fails with EFBIG and the transfer ends with
+// its size check and report, instead of the limit's signal ending the
+// program with the files it wrote unreported. A handler of the program's
+// own is left in place.
+void meetFileSizeLimitAsAnError()
+{
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool removeFile(const QString &path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+}
+
+// Reads up to n bytes; fewer only at the end of the file or on an error.
+qint64 readBlock(int source, char *buffer, qint64 n, int &error)
+{
+    qint64 got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(source, buffer + got, size_t(n - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            error = errno;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+// Writes n bytes; returns how many the target took before refusing.
+qint64 writeBlock(int target, const char *buffer, qint64 n, int &error)
+{
+    qint64 put = 0;
+    while (put < n) {
+        const ssize_t w = ::write(target, buffer + put, size_t(n - put));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            error = errno;
+        else if (w == 0)
+            error = ENOSPC;
+        if (w <= 0)
+            break;
+        put += w;
+    }
+    return put;
+}
+
+// Whether the source has been read to its end.
+bool atEnd(int source)
+{
+    const off_t position = ::lseek(source, 0, SEEK_CUR);
+    return position < 0 || position >= sizeOf(source);
+}
+
+qint64 copyInKernel(int source, int target, qint64 n, int &error)
+{
+    qint64 moved = 0;
+#ifdef Q_OS_LINUX
+    while (moved < n) {
+        const ssize_t r = ::copy_file_range(source, nullptr, target, nullptr, size_t(n - moved), 0);
+        if (r > 0) {
+            moved += r;
+            continue;
+        }
+        if (r < 0 && errno == EINTR)
+            continue;
+        // Some filesystems answer 0 rather than an error when they cannot copy.
+        error = r < 0 ? errno : atEnd(source) ? 0 : EOPNOTSUPP;
+        break;
+    }
+#else
+    Q_UNUSED(source);
+    Q_UNUSED(target);
+    Q_UNUSED(n);
+    error = ENOSYS;
+#endif
+    return moved;
+}
+
+bool kernelCannotCopyHere(int error)
+{
+    switch (error) {
+    case ENOSYS:
+    case ENOTTY:
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+    case EINVAL:
+    case EBADF:
+    case EXDEV:
+    case ETXTBSY:
+    case EPERM:    // a seccomp filter of a container or sandbox
+    case EACCES:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SameFile(const QString &first, const QString &second)
+{
+    return identityOfPath(first).sameFileAs(identityOfPath(second));
+}
+
+// Where a join rebuilds the big file: a new file beside it, in the same
+// folder and so on the same filesystem, named after it and never one that
+// exists already. Its name is cut short where the folder allows no longer
+// one: the big file may bear the longest name there is.
+Descriptor createRebuildFile(const QString &bigPath, QString &created, int &error)
+{
+    QString stem = bigPath;
+    const qsizetype shortest = bigPath.size() - FileNamePart(bigPath).size() + 1;
+    for (int attempt = 1; attempt <= 100;) {
+        QString name = stem + QLatin1String(".partial");
+        if (attempt > 1)
+            name += QString::number(attempt);
+        const int fd = ::open(QFile::encodeName(name).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            created = name;
+            return Descriptor(fd);
+        }
+        if (errno == ENAMETOOLONG && stem.size() > shortest) {
+            stem.chop(stem.back().isLowSurrogate() && stem.size() > shortest + 1 ? 2 : 1);
+            continue;
+        }
+        if (errno != EEXIST && errno != EINTR) {
+            error = errno;
+            break;
+        }
+        ++attempt;
+    }
+    return {};
+}
+
+} // namespace FileOps

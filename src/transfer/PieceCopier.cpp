@@ -1,0 +1,155 @@
+#include "PieceCopier.h"
+
+#include "CopyObserver.h"
+#include "FileOps.h"
+
+#include <chrono>
+#include <new>
+
+namespace {
+
+// The kernel moves a piece in chunks of whole MiB: whole pages and whole
+// blocks of any common filesystem, so that every chunk after the first stays
+// aligned wherever the piece starts aligned, whatever the memory limit. A
+// chunk grows while it takes little time (a block-sharing copy, a fast disk:
+// fewer calls) and shrinks when it takes long (a slow medium), so that the
+// bar moves and a cancel is seen several times a second either way.
+constexpr qint64 SmallestKernelChunk = qint64(1) << 20;
+constexpr qint64 LargestKernelChunk = qint64(64) << 20;
+constexpr auto QuickChunk = std::chrono::milliseconds(20);
+constexpr auto SlowChunk = std::chrono::milliseconds(100);
+
+} // namespace
+
+void ProgressMeter::setScale(qint64 numerator, qint64 denominator, qint64 total)
+{
+    m_numerator = numerator;
+    m_denominator = denominator;
+    m_total = total;
+}
+
+void ProgressMeter::advance(qint64 bytes)
+{
+    m_done += bytes;
+    if (m_denominator <= 0)
+        return;   // nothing to measure against (only empty pieces)
+#ifdef __SIZEOF_INT128__
+    using Wide = __int128;
+#else
+    using Wide = long double;
+#endif
+    const Wide scaled = Wide(m_done) * m_numerator / m_denominator;
+    const int position = scaled <= 0                         ? 0
+                         : scaled >= TransferProgressMaximum ? TransferProgressMaximum
+                                                             : int(scaled);
+    if (position != m_shown) {
+        m_shown = position;
+        m_ui.progressed(position, m_done, m_total);
+    }
+}
+
+void ProgressMeter::reset()
+{
+    m_shown = 0;
+    m_ui.progressed(0, m_done, m_total);
+}
+
+PieceCopier::PieceCopier(const CopierSettings &settings, TransferUi &ui, ProgressMeter &progress)
+    : m_settings(settings), m_ui(ui), m_progress(progress),
+      m_kernelCopy(settings.kernelCopy && !settings.observer && settings.bufferLimit > 0),
+      m_kernelChunk(SmallestKernelChunk)
+{
+}
+
+qint64 PieceCopier::copy(int piece, int source, int target, qint64 size)
+{
+    m_buffer.reset();
+    m_bufferSize = -1;
+    qint64 copied = 0;
+    while (copied < size) {
+        const qint64 left = size - copied;
+        bool fellBack = false;
+        qint64 wanted = 0;
+        const qint64 moved = m_kernelCopy
+                                 ? copyChunkInKernel(source, target, left, wanted, fellBack)
+                                 : copyChunkThroughBuffer(piece, source, target, size, left, wanted);
+        if (moved > 0) {
+            copied += moved;
+            m_progress.advance(moved);
+        }
+        if (m_ui.cancelRequested()) {
+            m_cancelled = true;
+            break;
+        }
+        if (moved < wanted && !fellBack)
+            break;   // the source has ended or the target refuses bytes
+    }
+    m_buffer.reset();
+    return copied;
+}
+
+qint64 PieceCopier::copyChunkInKernel(int source, int target, qint64 left, qint64 &wanted,
+                                      bool &fellBack)
+{
+    wanted = qMin(m_kernelChunk, left);
+    int error = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const qint64 moved = FileOps::copyInKernel(source, target, wanted, error);
+    const auto taken = std::chrono::steady_clock::now() - start;
+    if (moved > 0)
+        m_kernelTarget = target;
+    if (moved < wanted && error != 0) {
+        // The kernel may give way to the buffer only while it has put
+        // nothing into this target: afterwards the same error is the
+        // target's own (as cp treats it).
+        if (FileOps::kernelCannotCopyHere(error) && m_kernelTarget != target) {
+            m_kernelCopy = false;   // for the rest of the transfer
+            fellBack = true;
+        } else {
+            m_error = error;
+        }
+    } else if (moved == m_kernelChunk && taken < QuickChunk) {
+        m_kernelChunk = qMin(2 * m_kernelChunk, LargestKernelChunk);
+    } else if (taken > SlowChunk) {
+        m_kernelChunk = qMax(m_kernelChunk / 2, SmallestKernelChunk);
+    }
+    return moved;
+}
+
+qint64 PieceCopier::copyChunkThroughBuffer(int piece, int source, int target, qint64 size,
+                                           qint64 left, qint64 &wanted)
+{
+    char *block = blockFor(size);
+    wanted = qMin(m_bufferSize > 0 ? m_bufferSize : 1, left);
+    int error = 0;
+    const qint64 read = FileOps::readBlock(source, block, wanted, error);
+    const qint64 moved = FileOps::writeBlock(target, block, read, error);
+    if (error != 0)
+        m_error = error;
+    if (moved > 0 && m_settings.observer)
+        m_settings.observer->bytesCopied(piece, block, moved);
+    return moved;
+}
+
+qint64 PieceCopier::writeSizeFor(qint64 pieceSize) const
+{
+    return m_kernelCopy ? pieceSize : qMin<qint64>(pieceSize, qMax(m_settings.bufferLimit, 1));
+}
+
+// The piece's buffer, allocated at its first use: the piece's size or the
+// limit when that is smaller, halved while the allocation fails. Without
+// one, the single byte.
+char *PieceCopier::blockFor(qint64 pieceSize)
+{
+    if (m_bufferSize < 0) {
+        m_bufferSize = qMax<qint64>(0, qMin<qint64>(pieceSize, m_settings.bufferLimit));
+        while (!m_buffer && m_bufferSize > 0) {
+            m_buffer = m_settings.allocate
+                           ? m_settings.allocate(m_bufferSize)
+                           : std::unique_ptr<char[]>(new (std::nothrow) char[m_bufferSize]);
+            if (!m_buffer)
+                m_bufferSize /= 2;
+        }
+    }
+    return m_buffer ? m_buffer.get() : &m_byte;
+}

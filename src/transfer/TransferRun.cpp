@@ -1,0 +1,513 @@
+#include "TransferRun.h"
+
+#include "Convert.h"
+#include "CopyObserver.h"
+#include "Drives.h"
+#include "MessageTexts.h"
+#include "Outcome.h"
+#include "PieceNames.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <unistd.h>
+
+using namespace FileOps;
+using Cause = TransferResult::Cause;
+
+namespace {
+
+// Catalogue numbers of the engine's prompts.
+constexpr int ReadyForPieceMessage = 55;
+constexpr int ChangeDisketteMessage = 56;
+constexpr int NoSpaceMessage = 230;
+
+// Up to this many pieces, a split that deletes the big file flushes each
+// piece as it is done; a longer series is flushed once per volume.
+constexpr int ManyPiecesToFlushOneByOne = 256;
+
+} // namespace
+
+TransferRun::TransferRun(Convert &job, TransferUi &ui, bool splitting, const TransferOptions &options)
+    : m_job(job), m_ui(ui), m_splitting(splitting), m_options(options), m_progress(ui)
+{
+}
+
+int TransferRun::fail(int code, Cause cause, const QString &path, int osError)
+{
+    m_result.code = code;
+    m_result.cause = cause;
+    m_result.piece = code > 0 ? code : m_result.piece;
+    m_result.path = path;
+    m_result.osError = osError;
+    return code;
+}
+
+qint64 TransferRun::freeSpace(const QString &folder) const
+{
+    return m_job.MeasureFreeSpace ? m_job.MeasureFreeSpace(folder) : Engine::FreeSpace(folder);
+}
+
+TransferResult TransferRun::run()
+{
+    m_job.PartialPath.clear();
+    m_job.PartialPieces = 0;
+    m_job.LastPieceWritten = 0;
+    m_job.NotDeleted.clear();
+    m_job.ChangedPiece = 0;
+    if (m_job.PieceSizes.size() < qsizetype(m_job.PieceCount) + 1)
+        m_job.ResizePieceSizes(m_job.PieceCount);
+
+    if (const int code = prepare()) {
+        m_result.code = code;
+        return m_result;
+    }
+    m_ui.transferStarted();
+    m_progress.reset();
+
+    int code = transferPieces();
+    m_ui.piecesEnded(code == 0);
+    m_progress.reset();
+    if (code == 0)
+        code = m_splitting ? finishSplit() : finishJoin();
+    if (code != 0) {
+        leaveBehind(code);
+        m_result.code = code;
+        return m_result;
+    }
+    m_job.LastPieceWritten = 0;
+    return m_result;
+}
+
+// Opens the big file and takes the locks; nothing else has been touched
+// when this fails.
+int TransferRun::prepare()
+{
+    // A join of no pieces at all (a diskette count never given) has nothing
+    // to rebuild and must not replace a file with an empty one.
+    if (!m_splitting && m_job.PieceCount <= 0)
+        return fail(NotAllDiskettesOutcome, Cause::NotAllMedia);
+    if (const int code = m_splitting ? openBigFileForSplit() : lockSeries())
+        return code;
+    if (const int code = m_splitting ? lockSeries() : openBigFileForJoin())
+        return code;
+
+    m_pause = PauseBeforeEachPiece(m_options.pauseMode, m_job.PieceBase);
+    // What a piece's target holds is brought to the disk when the piece is
+    // done: before the next medium is asked for, and, when the big file is
+    // to go, so that it goes only with its pieces on the disk. Only this
+    // program's bytes are waited for then; a long series of small pieces,
+    // where that would cost a journal commit each, is flushed once per volume
+    // at the end instead.
+    m_flushEachPiece =
+        m_pause || (m_options.deleteBig && m_job.PieceCount <= ManyPiecesToFlushOneByOne);
+    if (m_options.useFreeSpace) {
+        m_job.PieceCount = 1;
+        m_job.ResizePieceSizes(1);
+        m_job.PieceDrive = FolderOf(m_job.PieceBase);
+        m_remaining = m_bigSize;
+    }
+    CopierSettings settings;
+    settings.bufferLimit = m_options.bufferLimit;
+    settings.kernelCopy = m_job.UseKernelCopy;
+    settings.observer = m_options.check;
+    settings.allocate = m_job.AllocateBuffer;
+    m_copier.emplace(settings, m_ui, m_progress);
+    return 0;
+}
+
+int TransferRun::openBigFileForSplit()
+{
+    struct stat status;
+    m_big = openRegular(m_job.BigPath, O_RDONLY, status);
+    if (!m_big)
+        return fail(BigFileNotReadableOutcome, Cause::BigFileNotReadable, m_job.BigPath, errno);
+    if (!lockFile(m_big.get(), m_job.BigPath))
+        return fail(InUseOutcome, Cause::InUse, m_job.BigPath);
+    m_bigIdentity = identityOf(status);
+    m_bigSize = qint64(status.st_size);
+    ::posix_fadvise(m_big.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return refuseAliasedPieces();
+}
+
+// The engine never writes over its own source or one piece over another: a
+// planned piece that is the big file, or an earlier piece, under another
+// name (a link, another spelling of the path) ends the split before
+// anything is written. Each piece is checked again when opened.
+int TransferRun::refuseAliasedPieces()
+{
+    if (m_options.useFreeSpace)
+        return 0;
+    QSet<FileIdentity> seen{m_bigIdentity};
+    for (int j = 1; j <= m_job.PieceCount; ++j) {
+        const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
+        const FileIdentity piece = identityOfPath(path);
+        if (!piece.known)
+            continue;
+        if (seen.contains(piece))
+            return fail(j, Cause::PieceNotOpened, path);
+        seen.insert(piece);
+    }
+    return 0;
+}
+
+int TransferRun::openBigFileForJoin()
+{
+    // A link at the big file's path is followed: the file it names is replaced.
+    m_bigTarget = m_job.BigPath;
+    const QFileInfo info(m_job.BigPath);
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        m_bigTarget = info.canonicalFilePath();
+
+    struct stat status;
+    const bool exists = statPath(m_bigTarget, status);
+    if (m_bigTarget.isEmpty() || (exists && !S_ISREG(status.st_mode)))
+        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_job.BigPath,
+                    exists ? EISDIR : 0);
+    if (exists) {
+        // An old file there must be one this user may replace, and never one
+        // of the pieces.
+        if (::access(QFile::encodeName(m_bigTarget).constData(), W_OK) != 0)
+            return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, errno);
+        const FileIdentity old = identityOf(status);
+        for (int j = 1; j <= m_job.PieceCount; ++j) {
+            if (identityOfPath(PieceName(m_job.PieceBase, m_options.ending, j)).sameFileAs(old))
+                return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget);
+        }
+        struct stat oldStatus;
+        m_oldBig = openRegular(m_bigTarget, O_RDONLY, oldStatus);
+        if (m_oldBig && !lockFile(m_oldBig.get(), m_bigTarget))
+            return fail(InUseOutcome, Cause::InUse, m_bigTarget);
+    }
+
+    int error = 0;
+    m_rebuild = createRebuildFile(m_bigTarget, m_rebuildPath, error);
+    if (!m_rebuild)
+        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, error);
+    if (exists)
+        ::fchmod(m_rebuild.get(), status.st_mode & 07777);   // the replaced file's permissions
+    if (m_options.deletePieces)
+        flushFolder(FolderOf(m_rebuildPath));   // the file must outlive a crash once pieces go
+    m_reserveRebuild = reservingSpeedsUp(m_rebuild.get());
+    return 0;
+}
+
+int TransferRun::lockSeries()
+{
+    SeriesLock::State state;
+    m_seriesLock = SeriesLock::take(m_job.PieceBase, m_options.ending, state);
+    return state == SeriesLock::State::InUse
+               ? fail(InUseOutcome, Cause::InUse, PieceName(m_job.PieceBase, m_options.ending, 1))
+               : 0;
+}
+
+int TransferRun::transferPieces()
+{
+    qint64 total = 0;   // the bytes to move, unless a join measures them as it goes
+    if (m_splitting) {
+        total = m_bigSize;
+    } else if (!m_pause) {
+        for (int j = 1; j <= m_job.PieceCount; ++j)
+            total += m_job.PieceSizes[j];
+    }
+    // A join with a pause measures each piece when its medium is in and
+    // works out its scale piece by piece.
+    if (m_splitting || !m_pause)
+        m_progress.setScale(TransferProgressMaximum, total, total);
+
+    // Where it helps, a target's blocks are set aside before its bytes come:
+    // the rebuilt file's for the whole series at once (piece by piece when
+    // each is measured on its medium), each piece's when it is opened. A
+    // split by free space fills the disk, so nothing is set aside there.
+    if (m_reserveRebuild && !m_pause && writesAreLarge(total, m_job.PieceCount))
+        reserveSpace(m_rebuild.get(), 0, total);
+    if (m_splitting)
+        m_pieceIdentities.assign(size_t(m_job.PieceCount) + 1, FileIdentity{});
+
+    for (int j = 1; j <= m_job.PieceCount; ++j) {
+        if (const int code = preparePiece(j))
+            return code;
+        m_job.PiecePath = PieceName(m_job.PieceBase, m_options.ending, j);
+        struct stat status;
+        Descriptor piece;
+        if (const int code = m_splitting ? openPieceForSplit(j, piece, status)
+                                         : openPieceForJoin(j, piece, status))
+            return code;
+        m_ui.pieceStarted(j, m_job.PiecePath, m_job.PieceSizes[j]);
+        if (const int code = copyPiece(j, piece, status))
+            return code;
+        if (const int code = finishPiece(j, piece))
+            return code;
+        m_ui.pieceFinished(j);
+    }
+    return 0;
+}
+
+// The questions and the sizing before piece j.
+int TransferRun::preparePiece(int j)
+{
+    if (m_pause) {
+        if (const int code = askForMedium(j))
+            return code;
+    }
+    return m_options.useFreeSpace ? sizeByFreeSpace(j) : 0;
+}
+
+int TransferRun::askForMedium(int j)
+{
+    return askWithMediumFree(Msg(ReadyForPieceMessage) + QString::number(j) + QLatin1Char('?'),
+                             TransferUi::Icon::Question);
+}
+
+// Piece j gets the free space of the medium that is there now (measured
+// after any answer), or the rest of the big file when that is less.
+int TransferRun::sizeByFreeSpace(int j)
+{
+    while (freeSpace(m_job.PieceDrive) <= 0) {
+        if (const int code = askWithMediumFree(Msg(NoSpaceMessage) + Msg(ReadyForPieceMessage)
+                                                   + QString::number(j) + QLatin1Char('?'),
+                                               TransferUi::Icon::Warning))
+            return code;
+    }
+    const qint64 free = qMax<qint64>(0, freeSpace(m_job.PieceDrive));
+    if (free >= m_remaining) {
+        m_job.PieceSizes[j] = m_remaining;
+        m_remaining = 0;
+    } else {
+        m_job.PieceSizes[j] = free;
+        m_remaining -= free;
+        ++m_job.PieceCount;
+        m_job.ResizePieceSizes(m_job.PieceCount);
+        m_pieceIdentities.resize(size_t(m_job.PieceCount) + 1);
+    }
+    return 0;
+}
+
+int TransferRun::openPieceForSplit(int j, Descriptor &piece, struct stat &status)
+{
+    // Opened without truncating: a piece that turns out to be the big file
+    // or an earlier piece is left as it is.
+    piece = openPiece(j, O_WRONLY | O_CREAT, status);
+    if (!piece)
+        return fail(j, Cause::PieceNotOpened, m_job.PiecePath, errno);
+    const FileIdentity identity = identityOf(status);
+    if (identity.sameFileAs(m_bigIdentity) || m_written.contains(identity))
+        return fail(j, Cause::PieceNotOpened, m_job.PiecePath);
+    if (status.st_size != 0 && ::ftruncate(piece.get(), 0) != 0)
+        return fail(j, Cause::PieceNotOpened, m_job.PiecePath, errno);
+    reserveForPiece(piece, identity, m_job.PieceSizes[j]);
+    m_job.LastPieceWritten = j;
+    m_written.insert(identity);
+    m_pieceIdentities[size_t(j)] = identity;
+    if (m_options.deleteBig && !m_flushEachPiece && !m_pieceVolumes.count(identity.device))
+        m_pieceVolumes.emplace(identity.device, Descriptor(::dup(piece.get())));
+    return 0;
+}
+
+void TransferRun::reserveForPiece(const Descriptor &piece, const FileIdentity &identity, qint64 size)
+{
+    if (m_options.useFreeSpace || !writesAreLarge(size, 1))
+        return;
+    const auto volume = m_reserveOnVolume.try_emplace(identity.device, false);
+    if (volume.second)
+        volume.first->second = reservingSpeedsUp(piece.get());
+    if (volume.first->second)
+        reserveSpace(piece.get(), 0, size);
+}
+
+int TransferRun::openPieceForJoin(int j, Descriptor &piece, struct stat &status)
+{
+    piece = openPiece(j, O_RDONLY, status);
+    if (!piece)
+        return fail(j, Cause::PieceNotOpened, m_job.PiecePath, errno);
+    if (!m_pause)
+        return 0;
+    // Measured when its medium is in.
+    m_job.PieceSizes[j] = qint64(status.st_size);
+    m_measuredSoFar += m_job.PieceSizes[j];
+    if (j < m_job.PieceCount) {
+        // 1000 × j / (PieceCount − 0.5), spread over the bytes so far
+        m_progress.setScale(2 * qint64(TransferProgressMaximum) * j,
+                            (2 * qint64(m_job.PieceCount) - 1) * m_measuredSoFar, -1);
+    } else {
+        m_progress.setScale(TransferProgressMaximum, m_measuredSoFar, m_measuredSoFar);
+    }
+    if (m_reserveRebuild && writesAreLarge(m_job.PieceSizes[j], 1))
+        reserveSpace(m_rebuild.get(), m_pieceTotal, m_job.PieceSizes[j]);
+    return 0;
+}
+
+// Copies piece j and checks the sizes on the open files: what the target
+// took, and the piece's size on disk (as written, or as found when joining).
+int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &status)
+{
+    const qint64 size = m_job.PieceSizes[j];
+    const int source = m_splitting ? m_big.get() : piece.get();
+    const int target = m_splitting ? piece.get() : m_rebuild.get();
+    const qint64 copied = m_copier->copy(j, source, target, size);
+    if (m_splitting && copied != size)
+        releaseReserve(target);   // a rebuilt file is cut or removed when the join fails
+    if (m_copier->cancelled())
+        return fail(CancelledOutcome, Cause::Cancelled);
+
+    const qint64 pieceSize = m_splitting ? sizeOf(piece.get()) : qint64(status.st_size);
+    if (copied != size) {
+        // A target that refused bytes says why; a source that ended early does not.
+        const bool refused = m_copier->error() != 0;
+        return fail(SizesDifferOutcome, refused ? Cause::RefusedBytes : Cause::SizesDiffer,
+                    m_splitting ? m_job.PiecePath : m_rebuildPath, m_copier->error());
+    }
+    if (pieceSize != size)
+        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_job.PiecePath);
+    // A piece must not have changed while it was read (a copy onto its
+    // medium still running): its bytes would not be the ones measured.
+    if (!m_splitting && !unchangedSince(piece.get(), status)) {
+        m_job.ChangedPiece = j;
+        m_result.piece = j;
+        return fail(PieceChangedOutcome, Cause::PieceChanged, m_job.PiecePath);
+    }
+    return 0;
+}
+
+// After its copy: piece j's bytes to the disk where asked, its check, and
+// its deletion when a join deletes the pieces.
+int TransferRun::finishPiece(int j, const Descriptor &piece)
+{
+    const int target = m_splitting ? piece.get() : m_rebuild.get();
+    if (m_flushEachPiece && !flushData(target))
+        return fail(SizesDifferOutcome, Cause::RefusedBytes,
+                    m_splitting ? m_job.PiecePath : m_rebuildPath, errno);
+    // Before the medium is changed, its folder must know the new piece.
+    if (m_splitting && m_pause)
+        flushFolder(FolderOf(m_job.PiecePath));
+    if (m_options.check && !m_options.check->pieceDone(j)) {
+        m_result.piece = j;
+        return fail(j, Cause::Damaged, m_job.PiecePath);
+    }
+    m_pieceTotal += m_job.PieceSizes[j];
+    m_piecesDone = j;
+    return m_options.deletePieces ? deleteJoinedPiece(j) : 0;
+}
+
+// A piece goes only once the rebuilt file holds its bytes on disk.
+int TransferRun::deleteJoinedPiece(int j)
+{
+    if (sizeOf(m_rebuild.get()) != m_pieceTotal)
+        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_rebuildPath);
+    if (!m_flushEachPiece && !flushData(m_rebuild.get()))
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_rebuildPath, errno);
+    if (removeFile(m_job.PiecePath))
+        m_piecesDeleted = j;
+    else
+        m_job.NotDeleted << m_job.PiecePath;
+    return 0;
+}
+
+int TransferRun::finishSplit()
+{
+    if (sizeOf(m_big.get()) != m_pieceTotal)
+        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_job.BigPath);
+    if (!m_options.deleteBig)
+        return 0;
+
+    // The big file goes only when every piece is on the disk, and is still
+    // the file of its planned size that this split wrote (those on media
+    // changed since were flushed before the change).
+    for (const auto &entry : m_pieceVolumes) {
+        if (!entry.second || !flushVolume(entry.second.get()))
+            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath, errno);
+    }
+    for (int j = m_firstOnMedium; j <= m_job.PieceCount; ++j) {
+        struct stat status;
+        const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
+        if (!statPath(path, status) || !identityOf(status).sameFileAs(m_pieceIdentities[size_t(j)])
+            || qint64(status.st_size) != m_job.PieceSizes[j])
+            return fail(SizesDifferOutcome, Cause::SizesDiffer, path);
+    }
+    if (!identityOfPath(m_job.BigPath).sameFileAs(m_bigIdentity) || !removeFile(m_job.BigPath))
+        m_job.NotDeleted << m_job.BigPath;
+    return 0;
+}
+
+int TransferRun::finishJoin()
+{
+    if (sizeOf(m_rebuild.get()) != m_pieceTotal)
+        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_rebuildPath);
+    if (::rename(QFile::encodeName(m_rebuildPath).constData(),
+                 QFile::encodeName(m_bigTarget).constData())
+        != 0)
+        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, errno);
+    m_rebuildPath.clear();
+    if (m_options.deletePieces)
+        flushFolder(FolderOf(m_bigTarget));
+    return 0;
+}
+
+int TransferRun::leaveBehind(int code)
+{
+    if (m_splitting || m_rebuildPath.isEmpty())
+        return code;
+    if (m_piecesDeleted == 0) {
+        // Every piece is still there: the rebuilt file goes, and an old file
+        // at the big file's path was never touched.
+        m_rebuild.reset();
+        removeFile(m_rebuildPath);
+        return code;
+    }
+    // Pieces have gone: their bytes exist only in the rebuilt file, which is
+    // kept holding exactly the pieces that were checked.
+    if (::ftruncate(m_rebuild.get(), m_pieceTotal) == 0)
+        flushData(m_rebuild.get());
+    m_job.PartialPath = m_rebuildPath;
+    m_job.PartialPieces = m_piecesDone;
+    return code;
+}
+
+bool TransferRun::releaseMedium()
+{
+    m_pieceFolder.reset();
+    m_written.clear();
+    m_firstOnMedium = m_piecesDone + 1;
+    bool flushed = true;
+    for (auto &entry : m_pieceVolumes) {
+        if (entry.second && !flushVolume(entry.second.get()))
+            flushed = false;
+    }
+    m_pieceVolumes.clear();
+    return flushed;
+}
+
+int TransferRun::askWithMediumFree(const QString &text, TransferUi::Icon icon)
+{
+    if (!releaseMedium())
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath, errno);
+    if (m_ui.askYesNo(text, Msg(ChangeDisketteMessage), icon) == TransferUi::Answer::No)
+        return fail(NotAllDiskettesOutcome, Cause::NotAllMedia);
+    return 0;
+}
+
+// Without a change of medium, the pieces are opened by name in their folder,
+// which is looked up once (again after any question).
+Descriptor TransferRun::openPiece(int j, int flags, struct stat &status)
+{
+    if (!m_pause && !m_pieceFolder) {
+#ifdef O_PATH
+        constexpr int LookUpOnly = O_PATH;
+#else
+        constexpr int LookUpOnly = O_RDONLY;
+#endif
+        m_pieceFolder = Descriptor(::open(QFile::encodeName(FolderOf(m_job.PieceBase)).constData(),
+                                          LookUpOnly | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (m_pieceFolder) {
+        return openRegular(FileNamePart(m_job.PieceBase) + m_options.ending + QString::number(j),
+                           flags, status, m_pieceFolder.get());
+    }
+    return openRegular(m_job.PiecePath, flags, status);
+}
+
+bool TransferRun::writesAreLarge(qint64 bytes, qint64 pieces) const
+{
+    return pieces > 0 && m_copier->writeSizeFor(bytes / pieces) >= SmallestWriteIntoReserve;
+}

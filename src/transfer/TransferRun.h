@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Engine.h"
+#include "FileOps.h"
+#include "PieceCopier.h"
+#include "SeriesLock.h"
+#include "TransferUi.h"
+
+#include <QSet>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class Convert;
+
+// One split or join, from opening the big file to the final check: the
+// engine's rules in steps. It owns every file it opens and closes them when
+// it goes. Whenever the user is asked something, it holds nothing on the
+// pieces' medium: no piece, no folder open, everything written so far
+// flushed, so that the medium can be unmounted and changed.
+class TransferRun
+{
+public:
+    TransferRun(Convert &job, TransferUi &ui, bool splitting, const TransferOptions &options);
+
+    TransferResult run();
+
+private:
+    // Each step returns 0 to go on, or the outcome code it ended with
+    // (after fail() noted why).
+    int prepare();
+    int openBigFileForSplit();
+    int refuseAliasedPieces();
+    int openBigFileForJoin();
+    int lockSeries();
+    int transferPieces();
+    int preparePiece(int j);
+    int askForMedium(int j);
+    int sizeByFreeSpace(int j);
+    int openPieceForSplit(int j, FileOps::Descriptor &piece, struct stat &status);
+    int openPieceForJoin(int j, FileOps::Descriptor &piece, struct stat &status);
+    int copyPiece(int j, const FileOps::Descriptor &piece, const struct stat &status);
+    int finishPiece(int j, const FileOps::Descriptor &piece);
+    int deleteJoinedPiece(int j);
+    int finishSplit();
+    int finishJoin();
+    // Leaves what a failed transfer wrote as the failure rules say; returns code.
+    int leaveBehind(int code);
+
+    // Asks the user, with nothing held on the pieces' medium meanwhile.
+    // Returns 0 for Yes, the outcome code otherwise.
+    int askWithMediumFree(const QString &text, TransferUi::Icon icon);
+    // Closes everything that is open on the pieces' medium, after flushing
+    // what is still to be written there; false when the medium refused it.
+    bool releaseMedium();
+    FileOps::Descriptor openPiece(int j, int flags, struct stat &status);
+    void reserveForPiece(const FileOps::Descriptor &piece, const FileOps::FileIdentity &identity,
+                         qint64 size);
+    bool writesAreLarge(qint64 bytes, qint64 pieces) const;
+    qint64 freeSpace(const QString &folder) const;
+    int fail(int code, TransferResult::Cause cause, const QString &path = {}, int osError = 0);
+
+    Convert &m_job;
+    TransferUi &m_ui;
+    const bool m_splitting;
+    const TransferOptions m_options;
+    bool m_pause = false;           // asked before each piece
+    bool m_flushEachPiece = false;
+    bool m_reserveRebuild = false;
+    TransferResult m_result;
+
+    ProgressMeter m_progress;
+    std::optional<PieceCopier> m_copier;
+
+    FileOps::Descriptor m_big;            // the big file: read when splitting
+    FileOps::FileIdentity m_bigIdentity;
+    qint64 m_bigSize = 0;                 // splitting: the big file's size at the opening
+    qint64 m_remaining = 0;               // free-space sizing: bytes not yet given to a piece
+    SeriesLock m_seriesLock;              // the series, for the whole run
+    FileOps::Descriptor m_pieceFolder;    // the pieces' folder, while no question is open
+    std::map<quint64, FileOps::Descriptor> m_pieceVolumes;   // to flush: a piece on each volume
+    std::map<quint64, bool> m_reserveOnVolume;               // splitting: by device of the pieces
+    FileOps::Descriptor m_oldBig;         // joining: the file already at the big file's path, locked
+    QString m_bigTarget;                  // joining: the path the rebuilt file goes to
+    QString m_rebuildPath;                // joining: the file it is rebuilt in until then
+    FileOps::Descriptor m_rebuild;
+    std::vector<FileOps::FileIdentity> m_pieceIdentities;   // splitting: element j is piece j's
+    // Splitting: the pieces written on the medium now in. Files on another
+    // medium are no longer comparable (a new medium may reuse the numbers
+    // that name a file on the last one).
+    QSet<FileOps::FileIdentity> m_written;
+    int m_firstOnMedium = 1;
+    qint64 m_measuredSoFar = 0;           // a paused join: pieces measured on insertion
+    qint64 m_pieceTotal = 0;              // bytes of the pieces finished and checked
+    int m_piecesDone = 0;                 // pieces finished and checked
+    int m_piecesDeleted = 0;              // joining: pieces deleted after their check
+};
