@@ -44,9 +44,17 @@ bool TerminalSession::start(const QString &program, const QStringList &arguments
     for (QByteArray &s : strings)
         argv.push_back(s.data());
     argv.push_back(nullptr);
+    // The entries given replace this process's entries of the same names.
     std::vector<QByteArray> environmentStrings;
-    for (char **entry = environ; *entry; ++entry)
-        environmentStrings.emplace_back(*entry);
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArray own(*entry);
+        const QByteArray name = own.left(own.indexOf('=') + 1);
+        bool replaced = false;
+        for (const QString &given : environment)
+            replaced = replaced || given.toLocal8Bit().startsWith(name);
+        if (!replaced)
+            environmentStrings.push_back(own);
+    }
     for (const QString &entry : environment)
         environmentStrings.push_back(entry.toLocal8Bit());
     std::vector<char *> envp;
