@@ -7,6 +7,7 @@
 #include "DialogServices.h"
 #include "MessageTexts.h"
 #include "NumberText.h"
+#include "PieceFile.h"
 #include "PieceNames.h"
 #include "PiecePlan.h"
 #include "SeriesCheck.h"
@@ -95,13 +96,14 @@ void TMain::ShowBigSize(int unit)
     m_store.WriteInt(m_store.BigUnitGroup, QStringLiteral("BigUnit"), BigUnit);
 }
 
-void TMain::ReportMissingFile(const QString &path)
+void TMain::ReportMissingFile(const QString &path, const QString &reason)
 {
     // The busy state (of counting a series) ends before the box.
     StatusPanel1->setText(Msg(83));
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    m_dialogs.message(Msg(83), Msg(95) + path, DialogServices::Icon::Error);
+    m_dialogs.message(Msg(83), reason.isEmpty() ? ChosenFileMissingText(path) : reason,
+                      DialogServices::Icon::Error);
 }
 
 // --- Piece-size planning ---
