@@ -319,10 +319,15 @@ SeriesVerdict VerifySeries(const QString &pieceBase, const QString &ending)
 
     const int listed = list.count();
     const QList<int> present = PiecesPresent(pieceBase, ending);
-    for (int j = 1; j <= listed; ++j)
-        verdict.pieces.append({PieceName(pieceBase, ending, j), present.contains(j)
-                                                                   ? PieceVerdict::State::Ok
-                                                                   : PieceVerdict::State::Missing});
+    for (int j = 1; j <= listed; ++j) {
+        const QString piece = PieceName(pieceBase, ending, j);
+        // A folder under the piece's name is no piece of the folder's
+        // listing, but it is there.
+        verdict.pieces.append({piece, present.contains(j) ? PieceVerdict::State::Ok
+                                      : FileEntryAt(piece) == FileEntry::NotRegular
+                                          ? PieceVerdict::State::NotRegular
+                                          : PieceVerdict::State::Missing});
+    }
     for (int j : present) {
         if (j > listed)
             verdict.pieces.append({PieceName(pieceBase, ending, j), PieceVerdict::State::NotListed});
@@ -336,7 +341,7 @@ SeriesVerdict VerifySeries(const QString &pieceBase, const QString &ending)
     const auto work = [&] {
         for (int i = next++; i < listed; i = next++) {
             PieceVerdict &piece = pieces[i];
-            if (piece.state == PieceVerdict::State::Missing)
+            if (piece.state != PieceVerdict::State::Ok)
                 continue;
             // Opened so that a FIFO under a piece's name cannot hold the
             // check up; only a regular file is read.
