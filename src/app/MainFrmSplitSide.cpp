@@ -112,7 +112,11 @@ void TMain::LoadBaseSizes()
 {
     StoredBaseSizes stored = ReadBaseSizes(m_store, FactoryBaseSizeIndex);
     BaseSizeIndex = stored.index;
-    if (stored.state != StoredBaseSizes::State::Stored) {
+    if (stored.state == StoredBaseSizes::State::Repaired) {
+        // The entries that could be read stay; the store holds them alone.
+        BaseSizeIndex = qBound(0, BaseSizeIndex, int(stored.entries.size()) - 1);
+        WriteBaseSizes(m_store, stored.entries, BaseSizeIndex);
+    } else if (stored.state != StoredBaseSizes::State::Stored) {
         // No list, or one that cannot be read: the factory list takes its place.
         stored.entries = FactoryBaseSizes();
         BaseSizeIndex = FactoryBaseSizeIndex;
