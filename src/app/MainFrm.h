@@ -145,7 +145,9 @@ public:
     void chooseSplitFile(const QString &path);
     void FindPlaceToSmallFilesClick();
     void ShowBigSize(int unit);
-    void ReportMissingFile(const QString &path);
+    // An error box for a chosen file that cannot be used: missing, or a
+    // name that cannot be used; reason, when given, says why in its place.
+    void ReportMissingFile(const QString &path, const QString &reason = QString());
     void BigFileRB1Click() { ShowBigSize(1); }
     void BigFileRB2Click() { ShowBigSize(2); }
     void BigFileRB3Click() { ShowBigSize(3); }

@@ -132,7 +132,8 @@ void TMain::chooseSeriesPiece(const QString &chosen)
         SavedCursor = BeginBusy(Msg(65));
         m_job.PieceCount = 0;
         const SeriesCount series = CountSeries(m_job.PieceBase, Ending);
-        if (!series.firstFound) {
+        const QString notRegular = NotRegularPieceText(series);
+        if (!series.firstFound || !notRegular.isEmpty()) {
             // The job no longer names a file to split, nor a series: neither
             // side has anything to do.
             EnableGroup(cgSplit, false);
@@ -140,7 +141,7 @@ void TMain::chooseSeriesPiece(const QString &chosen)
             EnableGroup(cgJoin, false);
             EnableGroup(cgPlaceForBigFile, false);
             lblNrFiles->clear();
-            ReportMissingFile(m_job.PiecePath);
+            ReportMissingFile(m_job.PiecePath, notRegular);
             return;
         }
         m_job.PieceCount = series.count();

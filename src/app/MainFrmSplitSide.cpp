@@ -8,6 +8,7 @@
 #include "DialogServices.h"
 #include "MessageTexts.h"
 #include "NumberText.h"
+#include "PieceFile.h"
 #include "PieceNames.h"
 #include "PiecePlan.h"
 #include "SeriesCheck.h"
@@ -96,13 +97,14 @@ void TMain::ShowBigSize(int unit)
     m_store.WriteInt(m_store.BigUnitGroup, QStringLiteral("BigUnit"), BigUnit);
 }
 
-void TMain::ReportMissingFile(const QString &path)
+void TMain::ReportMissingFile(const QString &path, const QString &reason)
 {
     // The busy state (of counting a series) ends before the box.
     StatusPanel1->setText(Msg(83));
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    m_dialogs.message(Msg(83), Msg(95) + path, DialogServices::Icon::Error);
+    m_dialogs.message(Msg(83), reason.isEmpty() ? ChosenFileMissingText(path) : reason,
+                      DialogServices::Icon::Error);
 }
 
 // --- Piece-size planning ---
@@ -111,7 +113,11 @@ void TMain::LoadBaseSizes()
 {
     StoredBaseSizes stored = ReadBaseSizes(m_store, FactoryBaseSizeIndex);
     BaseSizeIndex = stored.index;
-    if (stored.state != StoredBaseSizes::State::Stored) {
+    if (stored.state == StoredBaseSizes::State::Repaired) {
+        // The entries that could be read stay; the store holds them alone.
+        BaseSizeIndex = qBound(0, BaseSizeIndex, int(stored.entries.size()) - 1);
+        WriteBaseSizes(m_store, stored.entries, BaseSizeIndex);
+    } else if (stored.state != StoredBaseSizes::State::Stored) {
         // No list, or one that cannot be read: the factory list takes its place.
         stored.entries = FactoryBaseSizes();
         BaseSizeIndex = FactoryBaseSizeIndex;

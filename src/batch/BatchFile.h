@@ -72,7 +72,7 @@ QByteArray ToCodePage850(const QString &text);
 QString BatchFileDateTime(const QDateTime &moment);
 
 // Writes the self-uniting file of the given kind, unless it is refused or would replace one of the files it needs (the big file, the
-// rebuilt file's place beside the pieces, a piece): the outcome and, for a
+// rebuilt file's place beside the pieces, a piece, the check file): the outcome and, for a
 // refusal, its reason in the current language.
 struct SelfUnitingOutcome
 {

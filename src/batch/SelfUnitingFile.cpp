@@ -1,5 +1,6 @@
 #include "BatchFile.h"
 
+#include "CheckFile.h"
 #include "MessageTexts.h"
 #include "PieceNames.h"
 
@@ -39,8 +40,9 @@ SelfUnitingOutcome WriteSelfUnitingFile(const QString &path, SelfUnitingKind kin
         return outcome;
 
     // The file must not take the place of the big file, of the file it is to
-    // rebuild, or of a piece.
-    QStringList needed = {bigPath, JoinFolder(piecesFolder, input.bigName)};
+    // rebuild, of a piece, or of the series' check file.
+    QStringList needed = {bigPath, JoinFolder(piecesFolder, input.bigName),
+                          CheckFilePath(JoinFolder(piecesFolder, input.pieceBaseName), input.ending)};
     for (int i = 1; i <= input.pieces(); ++i)
         needed << JoinFolder(piecesFolder, input.pieceName(i));
     const Place target(path);

@@ -13,6 +13,9 @@ constexpr int FileMissingMessage = 95;
 constexpr int WrongSizeMessage = 354;
 constexpr int PiecesKeptMessage = 355;
 constexpr int PressEnterMessage = 356;
+constexpr int SumsNotCheckableMessage = 756;
+constexpr int DeleteUncheckedMessage = 757;
+constexpr int OnlySizeCheckedMessage = 758;
 
 // A word in single quotes: nothing inside is special to the shell, and a
 // single quote is closed, given escaped, and opened again.
@@ -41,20 +44,26 @@ QStringList shellPreChecks(const BatchFileInput &input)
     return lines;
 }
 
-// When the series' check file lies beside the pieces and a SHA-256 checker is
-// installed, the pieces' lines of the check file (its first lines, in number
-// order) are checked before anything is copied: a damaged piece rebuilds
-// nothing.
+// When the series' check file lies beside the pieces, the pieces' lines of
+// the check file (its first lines, in number order) are checked before
+// anything is copied: a damaged piece rebuilds nothing. Without a SHA-256
+// checker the script says that the sums cannot be checked and notes it in
+// "unchecked", so that it never deletes such pieces unasked nor calls the
+// file restored without saying that only its size was checked.
 QStringList shellSumChecks(const BatchFileInput &input)
 {
     const QString check = quoted(CheckFilePath(input.pieceBaseName, input.ending));
     const QString lines = QStringLiteral("head -n ") + QString::number(input.pieces())
                           + QStringLiteral(" < ") + check;
-    return {QStringLiteral("if [ -f ") + check + QStringLiteral(" ]; then"),
+    return {QStringLiteral("unchecked="),
+            QStringLiteral("if [ -f ") + check + QStringLiteral(" ]; then"),
             QStringLiteral("    if command -v sha256sum >/dev/null 2>&1; then"),
             QStringLiteral("        ") + lines + QStringLiteral(" | sha256sum -c - || failed"),
             QStringLiteral("    elif command -v shasum >/dev/null 2>&1; then"),
             QStringLiteral("        ") + lines + QStringLiteral(" | shasum -a 256 -c - || failed"),
+            QStringLiteral("    else"),
+            QStringLiteral("        ") + say(Msg(SumsNotCheckableMessage)),
+            QStringLiteral("        unchecked=1"),
             QStringLiteral("    fi"),
             QStringLiteral("fi")};
 }
@@ -113,12 +122,26 @@ QStringList ShellScriptLines(const BatchFileInput &input)
           << QStringLiteral("[ \"$size\" = ") + quoted(size) + QStringLiteral(" ] || { ")
                  + say(Msg(WrongSizeMessage) + size + QStringLiteral(" bytes.")) + QStringLiteral("; failed; }");
     if (input.deletePieces) {
+        // Pieces whose sums could not be checked go only when the user says
+        // so; without an answer (no terminal) they stay.
+        lines << QStringLiteral("keep=")
+              << QStringLiteral("if [ -n \"$unchecked\" ]; then")
+              << QStringLiteral("    printf '%s ' ") + quoted(Msg(DeleteUncheckedMessage))
+              << QStringLiteral("    answer=")
+              << QStringLiteral("    read -r answer || echo")
+              << QStringLiteral("    case $answer in [yYjJ]*) ;; *) keep=1 ;; esac")
+              << QStringLiteral("fi")
+              << QStringLiteral("if [ -z \"$keep\" ]; then");
         for (int i = 1; i <= input.pieces(); ++i)
-            lines << QStringLiteral("rm -f -- ") + piece(i);
+            lines << QStringLiteral("    rm -f -- ") + piece(i);
+        lines << QStringLiteral("fi");
     }
     lines << QString()
           << say(Msg(71))
-          << QString()
+          << QStringLiteral("[ -z \"$unchecked\" ] || ") + say(Msg(OnlySizeCheckedMessage));
+    if (input.deletePieces)
+        lines << QStringLiteral("[ -z \"$keep\" ] || ") + say(Msg(PiecesKeptMessage));
+    lines << QString()
           << QStringLiteral("ls -l -- ") + big
           << say(Msg(267) + input.bigName)
           << say(Msg(259) + size + QStringLiteral(" bytes") + Msg(268) + QLatin1Char('.'))

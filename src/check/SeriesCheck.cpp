@@ -3,6 +3,7 @@
 #include "Convert.h"
 #include "Engine.h"
 #include "MessageTexts.h"
+#include "PieceFile.h"
 #include "PieceNames.h"
 #include "SeriesFolder.h"
 #include "SeriesHasher.h"
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +34,10 @@ constexpr int VerdictOkMessage = 410;
 constexpr int VerdictMissingMessage = 411;
 constexpr int VerdictDamagedMessage = 412;
 constexpr int VerdictNotListedMessage = 413;
+constexpr int NotRegularPieceMessage = 750;
+constexpr int VerdictNotRegularMessage = 751;
+constexpr int CheckFileUnreadableMessage = 752;
+constexpr int CheckFileEmptyMessage = 753;
 
 // The most files one message names; the rest are left at "...".
 constexpr int NamedAtMost = 10;
@@ -40,26 +46,34 @@ constexpr qint64 LargestCheckFile = 64 << 20;
 // The space one small file takes at least.
 constexpr qint64 DiskBlock = 4096;
 
-enum class Found { Absent, Unfit, Read };
-
 // The check list of a series from its check file.
-Found readCheckList(const QString &path, const QString &pieceBase, const QString &ending,
-                    CheckList &list)
+CheckFileFound readCheckList(const QString &path, const QString &pieceBase, const QString &ending,
+                             CheckList &list)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return Found::Absent;
-    QFile file(path);
-    if (!info.isFile() || info.size() > LargestCheckFile || !file.open(QIODevice::ReadOnly))
-        return Found::Unfit;
-    const std::optional<QList<CheckEntry>> entries = ParseCheckFile(file.readAll());
+    FileEntry entry = FileEntry::Absent;
+    const int fd = OpenRegularForReading(path, &entry);
+    if (fd < 0)
+        return entry == FileEntry::Absent ? CheckFileFound::Absent : CheckFileFound::Unreadable;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return CheckFileFound::Unreadable;
+    }
+    if (file.size() > LargestCheckFile)
+        return CheckFileFound::Unfit;
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return CheckFileFound::Unreadable;
+    const std::optional<QList<CheckEntry>> entries = ParseCheckFile(text);
+    if (entries && entries->isEmpty())
+        return CheckFileFound::Empty;
     if (!entries)
-        return Found::Unfit;
+        return CheckFileFound::Unfit;
     std::optional<CheckList> pieces = PiecesOfSeries(*entries, pieceBase, ending);
     if (!pieces)
-        return Found::Unfit;
+        return CheckFileFound::Unfit;
     list = std::move(*pieces);
-    return Found::Read;
+    return CheckFileFound::Read;
 }
 
 // Lines of one message each followed by a path, at most NamedAtMost of them.
@@ -201,13 +215,13 @@ JoinCheck::JoinCheck(const QString &pieceBase, const QString &ending, int pieceC
     , m_ending(ending)
 {
     CheckList list;
-    const Found found = readCheckList(m_path, pieceBase, ending, list);
-    if (found == Found::Absent)
+    const CheckFileFound found = readCheckList(m_path, pieceBase, ending, list);
+    if (found == CheckFileFound::Absent)
         return;
     m_present = true;
     const QString nothingRestored = QLatin1Char('\n') + Msg(NothingRestoredMessage);
-    if (found == Found::Unfit) {
-        m_refusal = Msg(CheckFileUnfitMessage) + m_path + nothingRestored;
+    if (found != CheckFileFound::Read) {
+        m_refusal = CheckFileProblemText(found, m_path) + nothingRestored;
         return;
     }
 
@@ -287,18 +301,23 @@ SeriesVerdict VerifySeries(const QString &pieceBase, const QString &ending)
     SeriesVerdict verdict;
     verdict.checkPath = CheckFilePath(pieceBase, ending);
     CheckList list;
-    const Found found = readCheckList(verdict.checkPath, pieceBase, ending, list);
-    verdict.present = found != Found::Absent;
-    verdict.readable = found == Found::Read;
+    verdict.found = readCheckList(verdict.checkPath, pieceBase, ending, list);
+    verdict.present = verdict.found != CheckFileFound::Absent;
+    verdict.readable = verdict.found == CheckFileFound::Read;
     if (!verdict.readable)
         return verdict;
 
     const int listed = list.count();
     const QList<int> present = PiecesPresent(pieceBase, ending);
-    for (int j = 1; j <= listed; ++j)
-        verdict.pieces.append({PieceName(pieceBase, ending, j), present.contains(j)
-                                                                   ? PieceVerdict::State::Ok
-                                                                   : PieceVerdict::State::Missing});
+    for (int j = 1; j <= listed; ++j) {
+        const QString piece = PieceName(pieceBase, ending, j);
+        // A folder under the piece's name is no piece of the folder's
+        // listing, but it is there.
+        verdict.pieces.append({piece, present.contains(j) ? PieceVerdict::State::Ok
+                                      : FileEntryAt(piece) == FileEntry::NotRegular
+                                          ? PieceVerdict::State::NotRegular
+                                          : PieceVerdict::State::Missing});
+    }
     for (int j : present) {
         if (j > listed)
             verdict.pieces.append({PieceName(pieceBase, ending, j), PieceVerdict::State::NotListed});
@@ -312,9 +331,18 @@ SeriesVerdict VerifySeries(const QString &pieceBase, const QString &ending)
     const auto work = [&] {
         for (int i = next++; i < listed; i = next++) {
             PieceVerdict &piece = pieces[i];
-            if (piece.state == PieceVerdict::State::Missing)
+            if (piece.state != PieceVerdict::State::Ok)
                 continue;
-            const QByteArray sum = Sha256::ofFile(piece.path);
+            // Opened so that a FIFO under a piece's name cannot hold the
+            // check up; only a regular file is read.
+            FileEntry entry = FileEntry::Absent;
+            const int fd = OpenRegularForReading(piece.path, &entry);
+            if (fd < 0) {
+                piece.state = entry == FileEntry::NotRegular ? PieceVerdict::State::NotRegular
+                                                             : PieceVerdict::State::Missing;
+                continue;
+            }
+            const QByteArray sum = Sha256::ofDescriptor(fd);
             if (sum != sums[i + 1])
                 piece.state = sum.isEmpty() ? PieceVerdict::State::Missing
                                             : PieceVerdict::State::Damaged;
@@ -338,6 +366,20 @@ QString VerdictText(PieceVerdict::State state)
     case PieceVerdict::State::Missing: return Msg(VerdictMissingMessage);
     case PieceVerdict::State::Damaged: return Msg(VerdictDamagedMessage);
     case PieceVerdict::State::NotListed: return Msg(VerdictNotListedMessage);
+    case PieceVerdict::State::NotRegular: return Msg(VerdictNotRegularMessage);
+    }
+    return QString();
+}
+
+QString CheckFileProblemText(CheckFileFound found, const QString &checkPath)
+{
+    switch (found) {
+    case CheckFileFound::Unreadable: return Msg(CheckFileUnreadableMessage) + checkPath;
+    case CheckFileFound::Empty: return Msg(CheckFileEmptyMessage) + checkPath;
+    case CheckFileFound::Unfit: return Msg(CheckFileUnfitMessage) + checkPath;
+    case CheckFileFound::Absent:
+    case CheckFileFound::Read:
+        break;
     }
     return QString();
 }

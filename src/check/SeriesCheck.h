@@ -106,10 +106,24 @@ private:
     std::unique_ptr<SeriesHasher> m_hasher;
 };
 
+// What was found under a series' check-file name.
+enum class CheckFileFound {
+    Absent,
+    Unreadable,   // it cannot be opened or read, or is no regular file
+    Empty,        // it holds no line
+    Unfit,        // its lines are not the sums of pieces 1..N of this series
+    Read,
+};
+
+// The message naming a check file that is there but cannot be used; empty
+// for Absent and Read.
+QString CheckFileProblemText(CheckFileFound found, const QString &checkPath);
+
 // One piece's state against the check file.
 struct PieceVerdict
 {
-    enum class State { Ok, Missing, Damaged, NotListed };
+    // NotRegular: something else than a regular file lies under its name.
+    enum class State { Ok, Missing, Damaged, NotListed, NotRegular };
     QString path;
     State state = State::Ok;
 };
@@ -119,6 +133,7 @@ struct SeriesVerdict
     QString checkPath;
     bool present = false;            // a check file exists
     bool readable = false;           // and lists pieces 1..N of this series
+    CheckFileFound found = CheckFileFound::Absent;
     QList<PieceVerdict> pieces;      // 1..N, then any pieces N+1, N+2, ... present
     bool allOk() const;
 };

@@ -1,6 +1,10 @@
 #include "Sha256.h"
 
+#include "PieceFile.h"
+
 #include <QFile>
+
+#include <unistd.h>
 
 #include <openssl/evp.h>
 
@@ -39,9 +43,17 @@ QByteArray Sha256::result()
 
 QByteArray Sha256::ofFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    const int fd = OpenRegularForReading(path);
+    return fd < 0 ? QByteArray() : ofDescriptor(fd);
+}
+
+QByteArray Sha256::ofDescriptor(int fd)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return {};
+    }
     constexpr qint64 BlockSize = 1 << 20;
     std::unique_ptr<char[]> block(new char[BlockSize]);
     Sha256 sum;

@@ -24,8 +24,12 @@ public:
     // result; the sum then starts again.
     QByteArray result();
 
-    // The sum of a whole file, read in large blocks; empty when it cannot be read.
+    // The sum of a whole file, read in large blocks; empty when it cannot be
+    // read or is no regular file (opened without waiting, so a FIFO gives
+    // empty at once).
     static QByteArray ofFile(const QString &path);
+    // The same from the start of an open file, which it closes.
+    static QByteArray ofDescriptor(int fd);
 
 private:
     struct Free

@@ -9,6 +9,7 @@
 #include "Help.h"
 #include "MessageTexts.h"
 #include "Outcome.h"
+#include "PieceFile.h"
 #include "PieceNames.h"
 #include "PiecePlan.h"
 #include "SeriesCheck.h"
@@ -43,7 +44,6 @@ constexpr int ReplaceBigFileMessage = 335;
 constexpr int ReplaceEarlierPiecesMessage = 336;
 constexpr int CouldNotDeleteMessage = 325;
 constexpr int ReplacedSettingsMessage = 341;
-constexpr int CheckFileUnfitMessage = 408;
 constexpr int VerifiedMessage = 409;
 constexpr int NoCheckFileMessage = 414;
 constexpr int NotSplitWithoutForceMessage = 338;
@@ -150,6 +150,10 @@ int CliRunner::run(const CliRequest &request)
     }
     const Options options = readOptions(request);
     Help().FillCatalogue(options.ending);
+    // A name the program cannot hold is said as such, not as a file that
+    // cannot be read.
+    if (!request.file.isEmpty() && NameCannotBeUsed(absolutePath(request.file)))
+        return reportFailure(ChosenFileMissingText(absolutePath(request.file)));
     if (!options.replaced.isEmpty())
         print(m_streams.messages, Msg(ReplacedSettingsMessage) + QLatin1Char(' ')
                                       + options.replaced.join(QStringLiteral(", ")));
@@ -304,7 +308,7 @@ std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request
     status = 1;
     const QString chosen = absolutePath(request.file);
     if (Engine::FileSize(chosen) < 0) {
-        status = reportFailure(Msg(FileMissingMessage) + chosen);
+        status = reportFailure(ChosenFileMissingText(chosen));
         return std::nullopt;
     }
     Series found;
@@ -312,6 +316,10 @@ std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request
     if (found.pieceBase.isEmpty())
         return std::nullopt;
     found.count = CountSeries(found.pieceBase, options.ending);
+    if (const QString notRegular = NotRegularPieceText(found.count); !notRegular.isEmpty()) {
+        status = reportFailure(notRegular);
+        return std::nullopt;
+    }
     if (!found.count.firstFound) {
         status = reportFailure(Msg(FileMissingMessage) + found.count.firstMissing);
         return std::nullopt;
@@ -496,7 +504,7 @@ int CliRunner::verify(const CliRequest &request, const Options &options)
     if (!verdict.present)
         return reportFailure(Msg(NoCheckFileMessage) + verdict.checkPath);
     if (!verdict.readable)
-        return reportFailure(Msg(CheckFileUnfitMessage) + verdict.checkPath);
+        return reportFailure(CheckFileProblemText(verdict.found, verdict.checkPath));
     for (const PieceVerdict &piece : verdict.pieces)
         print(m_streams.output, piece.path + QStringLiteral(": ") + VerdictText(piece.state));
     return verdict.allOk() ? 0 : 1;

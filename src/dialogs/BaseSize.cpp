@@ -150,6 +150,8 @@ void TFrmBaseSize::ReloadList()
     if (list.state == StoredBaseSizes::State::Unusable) {
         list.entries = FactoryBaseSizes();
         WriteBaseSizes(m_store, list.entries, FactoryBaseSizeIndex);
+    } else if (list.state == StoredBaseSizes::State::Repaired) {
+        WriteBaseSizes(m_store, list.entries, qBound(0, list.index, int(list.entries.size()) - 1));
     }
     EntryCount = int(list.entries.size());
     QStringList texts;

@@ -11,9 +11,16 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -223,18 +230,47 @@ QList<QtDialogServices::EditorCommand> QtDialogServices::editorCommands()
 
 QtDialogServices::~QtDialogServices()
 {
-    for (const QPointer<QProcess> &editor : std::as_const(m_editors)) {
-        if (!editor)
-            continue;
-        // Its file goes with the program; the owner is not told any more.
-        editor->disconnect();
-        editor->terminate();
-        if (!editor->waitForFinished(1000))
-            editor->kill();
-        editor->waitForFinished(1000);
-        delete editor.data();
-    }
+    // Editors still open stay open with their files: the user may have typed
+    // into one. Only the watching ends; nobody is told of their end any more.
+    for (const QPointer<QObject> &watcher : std::as_const(m_editors))
+        delete watcher.data();
 }
+
+namespace {
+
+// Tells when a process that is not a child of this one ends: a pidfd that
+// becomes readable, or, where there is none, a look every half second.
+QObject *watchEnd(qint64 pid, std::function<void()> ended)
+{
+#if defined(Q_OS_LINUX) && defined(SYS_pidfd_open)
+    const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (fd >= 0) {
+        auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, fd, ended] {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            ::close(fd);
+            if (ended)
+                ended();
+        });
+        return notifier;
+    }
+#endif
+    auto *timer = new QTimer;
+    timer->setInterval(500);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, pid, ended] {
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (ended)
+            ended();
+    });
+    timer->start();
+    return timer;
+}
+
+} // namespace
 
 DialogServices::Opened QtDialogServices::openForReading(const QString &file,
                                                         std::function<void()> ended)
@@ -244,23 +280,16 @@ DialogServices::Opened QtDialogServices::openForReading(const QString &file,
         const QString program = QStandardPaths::findExecutable(editor.program);
         if (program.isEmpty())
             continue;
-        // The path is one argument of its own; no shell reads it. The
-        // program goes on while the editor runs; its end is a signal.
-        auto *process = new QProcess;
-        process->setProgram(program);
-        process->setArguments(QStringList(editor.options) << file);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start();
-        if (!process->waitForStarted()) {
-            delete process;
+        // The path is one argument of its own; no shell reads it. The editor
+        // is started apart from the program, so that it outlives it when the
+        // program ends first; its end is watched.
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(QStringList(editor.options) << file);
+        qint64 pid = 0;
+        if (!process.startDetached(&pid) || pid <= 0)
             continue;
-        }
-        m_editors.append(process);
-        QObject::connect(process, &QProcess::finished, process, [process, ended] {
-            process->deleteLater();
-            if (ended)
-                ended();
-        });
+        m_editors.append(watchEnd(pid, std::move(ended)));
         return Opened::InEditor;
     }
     const QUrl url = QUrl::fromLocalFile(file);

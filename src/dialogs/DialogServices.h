@@ -51,7 +51,7 @@ class QtDialogServices : public DialogServices
 {
 public:
     explicit QtDialogServices(QWidget *parent = nullptr) : m_parent(parent) {}
-    // Editors still open are asked to end.
+    // Editors still open are left running.
     ~QtDialogServices() override;
     void setParent(QWidget *parent) { m_parent = parent; }
 
@@ -62,8 +62,9 @@ public:
                                     const QString &folder) override;
     std::optional<QString> saveFile(const QString &title, const QString &filter,
                                     const QString &folder, const QString &proposedName) override;
-    // The first editor of editorCommands() found along PATH, else the
-    // desktop's opener (openUrl).
+    // The first editor of editorCommands() found along PATH, started apart
+    // from the program so that it outlives it, else the desktop's opener
+    // (openUrl).
     Opened openForReading(const QString &file, std::function<void()> ended) override;
     // The desktop's opener; substitutable for tests.
     std::function<bool(const QUrl &)> openUrl;
@@ -85,5 +86,5 @@ private:
     bool ask(const QString &caption, const QString &text, Icon icon, bool noIsDefault);
 
     QWidget *m_parent;
-    QList<QPointer<QProcess>> m_editors;
+    QList<QPointer<QObject>> m_editors;   // what watches each editor still open
 };

@@ -4,6 +4,7 @@
 #include "Guide.h"
 #include "MessageTexts.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QListWidget>
@@ -14,12 +15,72 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
 namespace {
 constexpr int DesignedClientWidth = 539;
 constexpr int DesignedClientHeight = 326;
 
 // The guide file is read where the program was designed to run: Windows-1252
 // with CR LF line ends.
+// The guide files' folders: private ones in the temporary folder, named so
+// that a later start finds those an editor kept past the program's end.
+const QString GuideFolderPrefix = QStringLiteral("TheFileSnabber-guide-");
+
+// Whether a running program was given a path inside folder (an editor that
+// still shows the guide file in it). Where that cannot be told, it may be.
+bool namedByARunningProgram(const QString &folder)
+{
+#ifdef Q_OS_LINUX
+    const QByteArray inside = QFile::encodeName(folder) + '/';
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &process : processes) {
+        bool number = false;
+        process.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile commandLine(QStringLiteral("/proc/") + process + QStringLiteral("/cmdline"));
+        if (!commandLine.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &argument : commandLine.readAll().split('\0')) {
+            if (argument.startsWith(inside))
+                return true;
+        }
+    }
+    return false;
+#else
+    Q_UNUSED(folder);
+    return true;
+#endif
+}
+
+// Removes the guide folders of earlier runs whose editors have ended: those
+// of this user that hold nothing but one guide file and that no running
+// program names.
+void removeLeftGuideFolders()
+{
+    const QDir temporary(QDir::tempPath());
+    const QFileInfoList folders = temporary.entryInfoList({GuideFolderPrefix + QLatin1Char('*')},
+                                                          QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &folder : folders) {
+        if (folder.ownerId() != ::getuid())
+            continue;
+        const QDir inside(folder.absoluteFilePath());
+        const QFileInfoList entries = inside.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                           | QDir::NoDotAndDotDot);
+        if (entries.size() > 1
+            || (entries.size() == 1
+                && (!entries.first().isFile() || entries.first().isSymLink()
+                    || !entries.first().fileName().endsWith(QLatin1String(".TXT")))))
+            continue;
+        if (namedByARunningProgram(folder.absoluteFilePath()))
+            continue;
+        for (const QFileInfo &entry : entries)
+            QFile::remove(entry.absoluteFilePath());
+        temporary.rmdir(folder.fileName());
+    }
+}
+
 QByteArray windowsLine(const QString &row)
 {
     const QString line = row + QStringLiteral("\r\n");
@@ -59,9 +120,18 @@ TfrmHint::TfrmHint(DialogServices &dialogs, QWidget *parent)
     layout->addWidget(OnFileBtn);
 
     resize(DesignedClientWidth, DesignedClientHeight);
+    removeLeftGuideFolders();
 }
 
-TfrmHint::~TfrmHint() = default;
+TfrmHint::~TfrmHint()
+{
+    // An editor still open keeps its file past the program's end; a later
+    // start removes it once the editor has ended.
+    for (const GuideFolder &folder : m_guideFolders) {
+        if (folder.inEditor)
+            folder.folder->setAutoRemove(false);
+    }
+}
 
 bool TfrmHint::event(QEvent *event)
 {
@@ -88,7 +158,8 @@ void TfrmHint::OnFileBtnClick()
 {
     // A folder of its own, readable by the user alone, rather than a shared
     // place where another user could have put a file of that name first.
-    auto folder = std::make_unique<QTemporaryDir>();
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + GuideFolderPrefix
+                                                  + QStringLiteral("XXXXXX"));
     if (!folder->isValid())
         return;
     const QString path = folder->filePath(GuideFileName());
@@ -105,7 +176,7 @@ void TfrmHint::OnFileBtnClick()
     // opener, whose end nobody learns, stays until the viewer goes at the
     // end of the program.
     QTemporaryDir *shown = folder.get();
-    m_guideFolders.push_back(std::move(folder));
+    m_guideFolders.push_back({std::move(folder), false});
     const QPointer<TfrmHint> viewer(this);
     // When the editor ends, the viewer gets the focus back.
     const DialogServices::Opened opened = m_dialogs.openForReading(path, [viewer, shown] {
@@ -118,13 +189,18 @@ void TfrmHint::OnFileBtnClick()
     if (opened == DialogServices::Opened::NotOpened) {
         removeGuideFolder(shown);
         m_dialogs.message(Msg(137), Msg(377), DialogServices::Icon::Warning);
+    } else if (opened == DialogServices::Opened::InEditor) {
+        for (GuideFolder &held : m_guideFolders) {
+            if (held.folder.get() == shown)
+                held.inEditor = true;
+        }
     }
 }
 
 void TfrmHint::removeGuideFolder(const QTemporaryDir *folder)
 {
-    std::erase_if(m_guideFolders, [folder](const std::unique_ptr<QTemporaryDir> &held) {
-        return held.get() == folder;
+    std::erase_if(m_guideFolders, [folder](const GuideFolder &held) {
+        return held.folder.get() == folder;
     });
 }
 

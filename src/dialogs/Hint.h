@@ -14,8 +14,10 @@ class QTemporaryDir;
 
 // The How It Works viewer: lists the built-in guide in the language in force
 // each time it becomes the active window, and hands the same guide to a text
-// editor as a file that exists only while the editor runs (or, handed to the
-// desktop's opener, until the viewer goes). Shown without blocking the main
+// editor as a file that exists while the editor runs (or, handed to the
+// desktop's opener, until the viewer goes). An editor still open when the
+// program ends keeps running with its file; a later start removes the file
+// once that editor has ended. Shown without blocking the main
 // window, and nothing waits for the editor. Holds an open file only while
 // the guide is being written, and the private folders of the guide files
 // still shown; the editor is started through the program's dialog services.
@@ -50,5 +52,10 @@ private:
 
     DialogServices &m_dialogs;
     std::unique_ptr<QFile> m_guideFile;
-    std::vector<std::unique_ptr<QTemporaryDir>> m_guideFolders;
+    struct GuideFolder
+    {
+        std::unique_ptr<QTemporaryDir> folder;
+        bool inEditor = false;   // shown by an editor whose end is awaited
+    };
+    std::vector<GuideFolder> m_guideFolders;
 };

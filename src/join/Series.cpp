@@ -1,6 +1,8 @@
 #include "Series.h"
 
 #include "Drives.h"
+#include "MessageTexts.h"
+#include "PieceFile.h"
 #include "PieceNames.h"
 
 #include <QFile>
@@ -195,5 +197,15 @@ SeriesCount CountSeries(const QString &pieceBase, const QString &ending)
         series.total += series.sizes[n];
     series.firstMissing = PieceName(pieceBase, ending, int(qMin<qint64>(missing, std::numeric_limits<int>::max())));
     series.firstFound = series.sizes.size() > 1;
+    // A piece that is there but is no regular file ends the count without
+    // ending the series: one more lookup tells it from a missing number.
+    if (missing <= std::numeric_limits<int>::max() && FileEntryAt(series.firstMissing) == FileEntry::NotRegular)
+        series.notRegular = int(missing);
     return series;
+}
+
+QString NotRegularPieceText(const SeriesCount &series)
+{
+    constexpr int NotRegularMessage = 750;
+    return series.notRegular == 0 ? QString() : Msg(NotRegularMessage) + series.firstMissing;
 }

@@ -20,6 +20,10 @@ struct SeriesCount
     QList<qint64> sizes;         // 1-based: sizes[n] is piece n's size; sizes[0] unused
     qint64 total = 0;            // sum of the sizes
     QString firstMissing;        // path of the first number that is not there
+    // That number when something else than a regular file lies under its
+    // name (a link that points nowhere, a folder, a FIFO, a socket, a
+    // device): the series does not end there, it cannot be read; 0 otherwise.
+    int notRegular = 0;
     int count() const { return sizes.isEmpty() ? 0 : int(sizes.size()) - 1; }
 };
 
@@ -28,3 +32,7 @@ struct SeriesCount
 // and opens none, so a piece that is there but cannot be read is counted and
 // the join names it.
 SeriesCount CountSeries(const QString &pieceBase, const QString &ending);
+
+// Why a counted series cannot be used as it stands: its count stops at a
+// name that holds something else than a regular file. Empty when it does not.
+QString NotRegularPieceText(const SeriesCount &series);

@@ -56,17 +56,33 @@ StoredBaseSizes ReadBaseSizes(UpdReg &store, int defaultIndex)
     for (int n = 0; n < count; ++n)
         names << BaseSizeValueName(n) << BaseSizeTextName(n);
     const QList<QVariant> values = store.ReadValues(group, names);
+    // A missing value reads as 1 and a missing text as "(undefined)", as the
+    // editor reads them. An entry whose value is not a size, or whose text is
+    // not a text, goes alone; the rest of the list stays. A list of which
+    // nothing at all is stored is no list.
     list.entries.reserve(count);
+    bool anyStored = false;
+    int dropped = 0;
+    const int storedIndex = list.index;
     for (int n = 0; n < count; ++n) {
-        BaseSizeEntry entry{0, Undefined};
-        if (!UpdReg::IntOf(values.at(2 * n), entry.value) || entry.value <= 0)
-            return unusable();
+        BaseSizeEntry entry{1, Undefined};
+        const QVariant &value = values.at(2 * n);
         const QVariant &text = values.at(2 * n + 1);
-        if (text.isValid() && !UpdReg::StringOf(text, entry.text))
-            return unusable();
+        anyStored = anyStored || value.isValid() || text.isValid();
+        const bool valueBad = value.isValid() && (!UpdReg::IntOf(value, entry.value) || entry.value <= 0);
+        const bool textBad = text.isValid() && !UpdReg::StringOf(text, entry.text);
+        if (valueBad || textBad) {
+            store.NoteReplaced(group, valueBad ? BaseSizeValueName(n) : BaseSizeTextName(n));
+            ++dropped;
+            if (n < storedIndex)
+                --list.index;
+            continue;
+        }
         list.entries.append(entry);
     }
-    list.state = StoredBaseSizes::State::Stored;
+    if (!anyStored || list.entries.isEmpty())
+        return unusable();
+    list.state = dropped > 0 ? StoredBaseSizes::State::Repaired : StoredBaseSizes::State::Stored;
     return list;
 }
 

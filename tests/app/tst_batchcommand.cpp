@@ -267,7 +267,7 @@ void TestBatchCommand::writesAShellScript()
     QVERIFY(bytes.startsWith("#!/bin/sh\n"));
     QVERIFY(!bytes.contains('\r'));
     QVERIFY(bytes.contains("\ncat -- 'Setup.exe.Snabbed_3' >> 'Setup.exe' || failed\n"));
-    QVERIFY(bytes.contains("\nrm -f -- 'Setup.exe.Snabbed_1'\n"));
+    QVERIFY(bytes.contains("\n    rm -f -- 'Setup.exe.Snabbed_1'\n"));
     QVERIFY(QFile::permissions(script) & QFileDevice::ExeOwner);
     QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Self-uniting file created"));
     QVERIFY(!window.CreateUnsnabberFile->isEnabled());

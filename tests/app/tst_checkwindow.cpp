@@ -165,8 +165,10 @@ void TestCheckWindow::matchingRestoreSaysVerified()
         return;
 
     QVERIFY(app.dialogs.messages().isEmpty());
+    // The check file's line for the big file is not read in a restore: the
+    // text claims the smaller files alone.
     QCOMPARE(window.StatusPanel1->text(),
-             QStringLiteral("The file is restored and verified against its check file!"));
+             QStringLiteral("The file is restored! Every smaller file matched its sum in the check file."));
     QVERIFY(AppFixture::read(app.path(QStringLiteral("Setup.exe"))) == content);
     // The pieces are gone, and their check file with them.
     QCOMPARE(QDir(app.files.path()).entryList(QDir::Files),

@@ -29,6 +29,8 @@ private slots:
     void startUpReplacesDamagedValues_data();
     void startUpReplacesDamagedValues();
     void longListLoadsWhole();
+    void damagedEntryOfTheListGoesAlone_data();
+    void damagedEntryOfTheListGoesAlone();
     void unwritableStoreIsReportedOnceAndSplitsStillWork();
     void closeBoxWithAFailedPositionWriteKeepsTheWindow();
     void dialogHandlersGoThroughTheErrorDisplay();
@@ -194,6 +196,59 @@ void TestDamagedSettings::startUpReplacesDamagedValues()
     // A second start finds nothing to replace.
     app.dialogs.clear();
     app.start();
+    QVERIFY(app.dialogs.messages().isEmpty());
+}
+
+void TestDamagedSettings::damagedEntryOfTheListGoesAlone_data()
+{
+    QTest::addColumn<QString>("name");        // the value of entry 7 changed
+    QTest::addColumn<QVariant>("value");      // invalid: removed
+    QTest::addColumn<QList<int>>("sizes");    // the list the window shows
+    QTest::addColumn<QString>("named");       // what the box names; empty: no box
+    QList<int> all;
+    for (int n = 0; n < 8; ++n)
+        all.append(1000 + n);
+    QList<int> withOne = all;
+    withOne[7] = 1;
+    QTest::newRow("value missing") << QStringLiteral("BaseSizeValue_7") << QVariant() << withOne << QString();
+    QTest::newRow("text missing") << QStringLiteral("BaseSizeText_7") << QVariant() << all << QString();
+    QTest::newRow("value not a number") << QStringLiteral("BaseSizeValue_7") << QVariant(QStringLiteral("big"))
+                                        << all.mid(0, 7) << QStringLiteral("BaseSizeValue_7");
+    QTest::newRow("value 0") << QStringLiteral("BaseSizeValue_3") << QVariant(0)
+                             << all.mid(0, 3) + all.mid(4) << QStringLiteral("BaseSizeValue_3");
+}
+
+// One bad entry of a long list of the user's sizes never costs the others.
+void TestDamagedSettings::damagedEntryOfTheListGoesAlone()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    QFETCH(QList<int>, sizes);
+    QFETCH(QString, named);
+    AppFixture app;
+    storeAll(goodList(8));
+    storeAll({{QStringLiteral("BaseSize"), QStringLiteral("BaseSizeIndex"), 5}});
+    {
+        QSettings store(QStringLiteral("Tovrik Data HB"), QStringLiteral("The File Snabber"));
+        const QString key = QStringLiteral("v1.11/BaseSize/") + name;
+        if (value.isValid())
+            store.setValue(key, value);
+        else
+            store.remove(key);
+    }
+    TMain &window = app.start();
+    QCOMPARE(window.BaseSizeCount, int(sizes.size()));
+    QCOMPARE(window.BaseSizeValues.mid(0, window.BaseSizeCount), sizes);
+    // The chosen entry stays chosen, wherever it moved.
+    QCOMPARE(window.BaseSizeValues.at(window.BaseSizeIndex), 1005);
+    const QList<ScriptedDialogs::Request> boxes = app.dialogs.messages();
+    QCOMPARE(boxes.size(), named.isEmpty() ? 0 : 1);
+    if (!named.isEmpty())
+        QVERIFY2(boxes.first().text.contains(named), qPrintable(boxes.first().text));
+    // The store holds the list as shown; a second start finds nothing to say.
+    app.dialogs.clear();
+    TMain &again = app.start();
+    QCOMPARE(again.BaseSizeValues.mid(0, again.BaseSizeCount), sizes);
     QVERIFY(app.dialogs.messages().isEmpty());
 }
 

@@ -459,31 +459,38 @@ void TestSelfUnitingRun::shellScriptChecksTheSumsFirst_data()
     addInterpreterColumn();
     QTest::addColumn<bool>("damaged");
     QTest::addColumn<QString>("checker");   // the only checker on the search path; empty: none
+    QTest::addColumn<QByteArray>("answer");  // what the user types, when asked
     const QString sha256sum = QStringLiteral("sha256sum");
     for (const QString &interpreter : std::as_const(m_interpreters)) {
         if (interpreter == QLatin1String("wine"))
             continue;
-        QTest::newRow(qPrintable(interpreter + QStringLiteral(": sums match"))) << interpreter << false << sha256sum;
-        QTest::newRow(qPrintable(interpreter + QStringLiteral(": piece 2 damaged"))) << interpreter << true << sha256sum;
-        // busybox sh finds its own applets whatever the search path says.
-        if (interpreter == QLatin1String("busybox"))
-            continue;
-        QTest::newRow(qPrintable(interpreter + QStringLiteral(": piece 2 damaged, shasum")))
-            << interpreter << true << QStringLiteral("shasum");
-        QTest::newRow(qPrintable(interpreter + QStringLiteral(": no checker installed")))
-            << interpreter << true << QString();
+        QTest::newRow(qPrintable(interpreter + QStringLiteral(": sums match"))) << interpreter << false << sha256sum << QByteArray();
+        QTest::newRow(qPrintable(interpreter + QStringLiteral(": piece 2 damaged"))) << interpreter << true << sha256sum << QByteArray();
+        // busybox has no shasum applet.
+        if (interpreter != QLatin1String("busybox"))
+            QTest::newRow(qPrintable(interpreter + QStringLiteral(": piece 2 damaged, shasum")))
+                << interpreter << true << QStringLiteral("shasum") << QByteArray();
+        QTest::newRow(qPrintable(interpreter + QStringLiteral(": no checker, no answer")))
+            << interpreter << true << QString() << QByteArray();
+        QTest::newRow(qPrintable(interpreter + QStringLiteral(": no checker, answered no")))
+            << interpreter << true << QString() << QByteArray("n\n");
+        QTest::newRow(qPrintable(interpreter + QStringLiteral(": no checker, deletion confirmed")))
+            << interpreter << false << QString() << QByteArray("y\n");
     }
 }
 
 // With the series' check file beside the pieces, the script checks them
-// with sha256sum before anything is copied; without a checker it rebuilds
-// as it would without a check file.
+// with sha256sum before anything is copied. Without a checker it says that
+// the sums cannot be checked, rebuilds with the size check alone and says
+// so, and deletes the pieces only when the user confirms it.
 void TestSelfUnitingRun::shellScriptChecksTheSumsFirst()
 {
     QFETCH(QString, interpreter);
     QFETCH(bool, damaged);
     QFETCH(QString, checker);
-    if (!checker.isEmpty() && QStandardPaths::findExecutable(checker).isEmpty())
+    QFETCH(QByteArray, answer);
+    const bool busybox = interpreter == QLatin1String("busybox");
+    if (!checker.isEmpty() && !busybox && QStandardPaths::findExecutable(checker).isEmpty())
         QSKIP("the checker is not installed");
     const QByteArray data = pattern(4500, 7);
     QList<QByteArray> pieces;
@@ -515,29 +522,35 @@ void TestSelfUnitingRun::shellScriptChecksTheSumsFirst()
 
     QProcess process;
     process.setWorkingDirectory(dir.path());
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    QTemporaryDir tools;
-    if (interpreter != QLatin1String("busybox")) {
-        // Only the tools the script needs, and the one checker.
-        QStringList needed = {QStringLiteral("cat"), QStringLiteral("wc"), QStringLiteral("tr"),
-                              QStringLiteral("head"), QStringLiteral("dirname"), QStringLiteral("ls"),
-                              QStringLiteral("rm")};
-        if (!checker.isEmpty())
-            needed << checker;
-        for (const QString &tool : std::as_const(needed)) {
-            const QString found = QStandardPaths::findExecutable(tool);
-            QVERIFY2(!found.isEmpty(), qPrintable(tool));
-            QVERIFY(QFile::link(found, tools.filePath(tool)));
-        }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PATH"), tools.path());
-        process.setProcessEnvironment(environment);
+    QTemporaryDir typedInput;
+    if (answer.isEmpty()) {
+        process.setStandardInputFile(QProcess::nullDevice());
+    } else {
+        // The first line answers "Press Enter", the second the question.
+        const QString typed = typedInput.filePath(QStringLiteral("typed"));
+        QVERIFY(writeFile(typed, "\n" + answer));
+        process.setStandardInputFile(typed);
     }
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // Only the tools the script needs, and the one checker: busybox's own
+    // applets under their names, or the system's.
+    QTemporaryDir tools;
+    QStringList needed = {QStringLiteral("cat"), QStringLiteral("wc"), QStringLiteral("tr"),
+                          QStringLiteral("head"), QStringLiteral("dirname"), QStringLiteral("ls"),
+                          QStringLiteral("rm")};
+    if (!checker.isEmpty())
+        needed << checker;
     const QString program = QStandardPaths::findExecutable(interpreter);
-    process.start(program, interpreter == QLatin1String("busybox")
-                               ? QStringList{QStringLiteral("sh"), QStringLiteral("SelfUnit.sh")}
-                               : QStringList{QStringLiteral("SelfUnit.sh")});
+    for (const QString &tool : std::as_const(needed)) {
+        const QString found = busybox ? program : QStandardPaths::findExecutable(tool);
+        QVERIFY2(!found.isEmpty(), qPrintable(tool));
+        QVERIFY(QFile::link(found, tools.filePath(tool)));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), tools.path());
+    process.setProcessEnvironment(environment);
+    process.start(program, busybox ? QStringList{QStringLiteral("sh"), QStringLiteral("SelfUnit.sh")}
+                                   : QStringList{QStringLiteral("SelfUnit.sh")});
     QVERIFY(process.waitForFinished(30000));
     const QString output = QString::fromLocal8Bit(process.readAll());
 
@@ -554,6 +567,19 @@ void TestSelfUnitingRun::shellScriptChecksTheSumsFirst()
     QVERIFY2(output.contains(QLatin1String("The file is restored!")), qPrintable(output));
     QCOMPARE(readAll(dir.filePath(input.bigName)), pieces.join());
     QCOMPARE(output.contains(QLatin1String("Setup.exe.Snabbed_1: OK")), !checker.isEmpty());
+    const QString notCheckable = QStringLiteral(
+        "The sums of the smaller files cannot be checked: neither sha256sum nor shasum is installed.");
+    const QString onlySize = QStringLiteral(
+        "The file is restored!\nOnly the size of the restored file has been checked, not the sums of the smaller files.");
+    QCOMPARE(output.contains(notCheckable), checker.isEmpty());
+    QCOMPARE(output.contains(onlySize), checker.isEmpty());
+    const bool kept = checker.isEmpty() && !answer.startsWith('y');
+    QCOMPARE(output.contains(QLatin1String("No smaller file has been deleted.")), kept);
+    for (int i = 1; i <= 4; ++i) {
+        QCOMPARE(QFile::exists(dir.filePath(input.pieceName(i))), kept);
+        if (kept)
+            QCOMPARE(readAll(dir.filePath(input.pieceName(i))), pieces.at(i - 1));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSelfUnitingRun)

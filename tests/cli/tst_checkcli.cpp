@@ -1,6 +1,7 @@
 #include "Help.h"
 #include "MessageTexts.h"
 
+#include "OddPieces.h"
 #include "SeriesDamage.h"
 #include "TestSettings.h"
 
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 // The check file through the built snabber-cli: written with a split, read by
 // sha256sum, heeded by the join and read by verify.
@@ -33,6 +35,10 @@ private slots:
     void verifyNamesEveryPiece_data();
     void verifyNamesEveryPiece();
     void verifyWithoutACheckFile();
+    void oddPieceStopsEveryCommand_data();
+    void oddPieceStopsEveryCommand();
+    void checkFileThatCannotBeUsed_data();
+    void checkFileThatCannotBeUsed();
     void seriesWithoutCheckFileJoinsAsBefore();
     void theSwitch_data();
     void theSwitch();
@@ -294,6 +300,87 @@ void TestCheckCli::verifyWithoutACheckFile()
     QCOMPARE(join.exitCode, 1);
     QVERIFY2(join.err.contains(QStringLiteral("Nothing has been restored.")), qPrintable(join.err));
     QVERIFY(!QFile::exists(path(QStringLiteral("Rebuilt.exe"))));
+}
+
+void TestCheckCli::oddPieceStopsEveryCommand_data()
+{
+    OddPieces::addColumn();
+    OddPieces::addRows();
+}
+
+// Piece 2 replaced by something that is no regular file: nothing joins the
+// pieces around it as if the series ended there, nothing waits on it, and
+// nothing is deleted or written.
+void TestCheckCli::oddPieceStopsEveryCommand()
+{
+    QFETCH(int, kind);
+    splitSeries();
+    QVERIFY(OddPieces::make(kind, path(piece(2))));
+    const auto entries = [this] {
+        return QDir(m_work->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                              QDir::Name);
+    };
+    const QStringList before = entries();
+    const QString named = QStringLiteral("This smaller file is not a regular file (a link that points nowhere, "
+                                         "a folder, a pipe, a socket or a device): ")
+                          + path(piece(2));
+
+    const Result verify = run({QStringLiteral("verify"), piece(3)});
+    QCOMPARE(verify.exitCode, 1);
+    QStringList expected;
+    for (int j = 1; j <= SeriesDamage::Pieces; ++j)
+        expected.append(path(piece(j)) + QStringLiteral(": ")
+                        + (j == 2 ? QStringLiteral("not a regular file") : QStringLiteral("ok")));
+    QCOMPARE(verify.out, expected.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+
+    const QList<QStringList> refused = {
+        {QStringLiteral("join"), piece(3), QStringLiteral("--delete-pieces"), QStringLiteral("--no-check-file")},
+        {QStringLiteral("join"), piece(3), QStringLiteral("--delete-pieces"), QStringLiteral("--yes")},
+        {QStringLiteral("batch"), piece(3), QStringLiteral("--shell")},
+        {QStringLiteral("batch"), piece(1)},
+    };
+    for (const QStringList &arguments : refused) {
+        const Result result = run(arguments);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(named), qPrintable(result.err));
+        QVERIFY2(result.out.isEmpty(), qPrintable(result.out));
+    }
+    QCOMPARE(entries(), before);
+}
+
+void TestCheckCli::checkFileThatCannotBeUsed_data()
+{
+    QTest::addColumn<QByteArray>("content");   // empty with unreadable: a FIFO
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("empty") << QByteArray() << false << QStringLiteral("The check file is empty: ");
+    QTest::newRow("blank lines") << QByteArray("\n\n") << false << QStringLiteral("The check file is empty: ");
+    QTest::newRow("FIFO") << QByteArray() << true << QStringLiteral("The check file cannot be read: ");
+    QTest::newRow("foreign lines") << QByteArray("not a check file\n") << false
+                                   << QStringLiteral("The check file does not fit this series of smaller files: ");
+}
+
+void TestCheckCli::checkFileThatCannotBeUsed()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, fifo);
+    QFETCH(QString, said);
+    splitSeries();
+    QVERIFY(QFile::remove(path(CheckName)));
+    if (fifo) {
+        QVERIFY(::mkfifo(QFile::encodeName(path(CheckName)).constData(), 0600) == 0);
+    } else {
+        QFile check(path(CheckName));
+        QVERIFY(check.open(QIODevice::WriteOnly));
+        QCOMPARE(check.write(content), content.size());
+    }
+    for (const QString &command : {QStringLiteral("verify"), QStringLiteral("join")}) {
+        const Result result = run({command, piece(1)});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains(said + path(CheckName)), qPrintable(result.err));
+    }
+    QVERIFY(!QFile::exists(path(Big)));
 }
 
 // Pieces without a check file (an older version, another tool) join as

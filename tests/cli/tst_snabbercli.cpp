@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/mount.h>
@@ -45,6 +46,7 @@ private slots:
     void batchWritesTheSelfUnitingFile();
     void batchRefusals_data();
     void batchRefusals();
+    void unusableNameIsSaid();
     void damagedSettingsActAsTheirDefaults_data();
     void damagedSettingsActAsTheirDefaults();
     void givenOptionWinsWithoutReadingTheStoredValue();
@@ -454,6 +456,13 @@ void TestSnabberCli::batchRefusals_data()
         << QStringLiteral("This name holds a character that a batch file for Windows cannot hold: 日本.bin");
     QTest::newRow("over a piece") << Big << QStringList{QStringLiteral("--output"), QStringLiteral("Setup.exe.Snabbed_2")}
         << QStringLiteral("The self-uniting file would replace a file it needs: @/Setup.exe.Snabbed_2");
+    // The check file is the one sum of the pieces kept apart from them.
+    QTest::newRow("over the check file") << Big
+        << QStringList{QStringLiteral("--output"), QStringLiteral("Setup.exe.Snabbed.sha256")}
+        << QStringLiteral("The self-uniting file would replace a file it needs: @/Setup.exe.Snabbed.sha256");
+    QTest::newRow("shell script over the check file") << Big
+        << QStringList{QStringLiteral("--shell"), QStringLiteral("--output"), QStringLiteral("Setup.exe.Snabbed.sha256")}
+        << QStringLiteral("The self-uniting file would replace a file it needs: @/Setup.exe.Snabbed.sha256");
     QTest::newRow("no series") << QStringLiteral("Other.bin") << QStringList()
         << QStringLiteral("Abnormal termination! File is missing: @/Other.bin.Snabbed_1");
 }
@@ -471,6 +480,7 @@ void TestSnabberCli::batchRefusals()
     }
     if (base == QLatin1String("Other.bin"))
         write(base + QStringLiteral(".Snabbed_2"), "x");
+    write(DefaultCheckFile, "the check file's lines\n");
     const QStringList before = files();
     const QByteArray piece2 = read(pieces[1]);
 
@@ -481,6 +491,39 @@ void TestSnabberCli::batchRefusals()
     QCOMPARE(files(), before);
     if (base == Big)
         QCOMPARE(read(pieces[1]), piece2);
+    QCOMPARE(read(DefaultCheckFile), QByteArray("the check file's lines\n"));
+}
+
+void TestSnabberCli::unusableNameIsSaid()
+{
+    // A file whose name is not UTF-8 is there and readable, but its name
+    // cannot be held by the program: that is what every command says.
+    const QByteArray name = QByteArray("a\xff") + "b.bin";
+    const QByteArray full = QFile::encodeName(m_work->path()) + '/' + name;
+    const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    QVERIFY(fd >= 0);
+    // The temporary folder cannot remove a name it cannot hold either.
+    const auto removeIt = qScopeGuard([full] { ::unlink(full.constData()); });
+    QCOMPARE(::write(fd, "0123456789", 10), ssize_t(10));
+    ::close(fd);
+    const QStringList before = files();
+    for (const char *command : {"split --size 5", "join", "batch", "verify"}) {
+        QProcess process;
+        process.setWorkingDirectory(m_work->path());
+        process.setStandardInputFile(QProcess::nullDevice());
+        // The raw bytes of the name reach the program through the shell.
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" %1 \"$(printf 'a\\377b.bin')\"")
+                                                 .arg(QLatin1String(command)),
+                       QStringLiteral(SNABBER_CLI)});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("The name of this file cannot be used: it is not valid UTF-8.")),
+                 qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("Could not read the big file")), qPrintable(err));
+    }
+    QCOMPARE(files(), before);
 }
 
 void TestSnabberCli::damagedSettingsActAsTheirDefaults_data()

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,7 @@ private slots:
     void guideFileForTheEditor();
     void noFolderNoFile();
     void realEditorFoundOnPath();
+    void editorOutlivesTheProgram();
     void desktopOpenerWithoutAnEditor();
     void nothingCanOpenTheGuide();
 
@@ -284,6 +286,69 @@ void TestHint::realEditorFoundOnPath()
     const QByteArray content = copied.readAll();
     QCOMPARE(content.count("\r\n"), 143);
     QVERIFY(content.startsWith("THE PROGRAM DOES THE FOLLOWING TWO THINGS\r\n"));
+}
+
+void TestHint::editorOutlivesTheProgram()
+{
+    // An editor that stays open until it is released, and notes its end.
+    const QList<QtDialogServices::EditorCommand> editors = QtDialogServices::editorCommands();
+    QTemporaryDir bin;
+    QTemporaryDir out;
+    QTemporaryDir tmp;
+    const QString shownPath = out.filePath(QStringLiteral("shown"));
+    const QString release = out.filePath(QStringLiteral("release"));
+    const QString ended = out.filePath(QStringLiteral("ended"));
+    QFile script(bin.filePath(editors.first().program));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n"
+                 "for last in \"$@\"; do :; done\n"
+                 "printf '%s' \"$last\" > \"$SNABBER_EDITOR_SHOWN\"\n"
+                 "while [ ! -e \"$SNABBER_EDITOR_RELEASE\" ]; do /bin/sleep 0.02; done\n"
+                 ": > \"$SNABBER_EDITOR_ENDED\"\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    ScopedEnvironment path("PATH", QFile::encodeName(bin.path()));
+    ScopedEnvironment temporary("TMPDIR", QFile::encodeName(tmp.path()));
+    ScopedEnvironment shownFile("SNABBER_EDITOR_SHOWN", QFile::encodeName(shownPath));
+    ScopedEnvironment released("SNABBER_EDITOR_RELEASE", QFile::encodeName(release));
+    ScopedEnvironment endedFile("SNABBER_EDITOR_ENDED", QFile::encodeName(ended));
+    // The editor is let go however the test ends.
+    const auto letGo = qScopeGuard([&release] { QFile(release).open(QIODevice::WriteOnly); });
+
+    QString shown;
+    {
+        // The program ends (its viewer and its dialog services go) while
+        // the editor shows the guide.
+        QtDialogServices dialogs;
+        TfrmHint viewer(dialogs);
+        QVERIFY(activate(viewer));
+        viewer.OnFileBtnClick();
+        QTRY_VERIFY(QFileInfo(shownPath).size() > 0);
+        QFile named(shownPath);
+        QVERIFY(named.open(QIODevice::ReadOnly));
+        shown = QString::fromLocal8Bit(named.readAll());
+    }
+    QVERIFY(shown.startsWith(tmp.path() + QLatin1Char('/')));
+    QTest::qWait(100);
+    QVERIFY(!QFileInfo::exists(ended));
+    QVERIFY(QFileInfo::exists(shown));
+
+    // A later start leaves the file of the editor still open.
+    {
+        QtDialogServices dialogs;
+        TfrmHint viewer(dialogs);
+        QVERIFY(QFileInfo::exists(shown));
+    }
+    // Once the editor has ended, the next start removes the file and its folder.
+    QFile(release).open(QIODevice::WriteOnly);
+    QTRY_VERIFY(QFileInfo::exists(ended));
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        QtDialogServices dialogs;
+        TfrmHint viewer(dialogs);
+        return !QFileInfo::exists(QFileInfo(shown).absolutePath());
+    }(), 5000);
+    // Nothing else in the temporary folder was touched.
+    QVERIFY(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void TestHint::desktopOpenerWithoutAnEditor()

@@ -1,4 +1,6 @@
 #include "Drives.h"
+#include "Help.h"
+#include "OddPieces.h"
 #include "PieceNames.h"
 #include "Series.h"
 
@@ -35,6 +37,9 @@ private slots:
     void countSeries();
     void anyPieceGivesTheSameSeries();
     void folderEndsTheSeries();
+    void oddPieceIsNamed_data();
+    void oddPieceIsNamed();
+    void linkToAFileIsAPiece();
     void relativeBaseCountsFromTheWorkingFolder();
 };
 
@@ -222,6 +227,55 @@ void TestSeries::folderEndsTheSeries()
     QCOMPARE(series.count(), 1);
     QCOMPARE(series.total, qint64(4));
     QCOMPARE(series.firstMissing, PieceName(base, DefaultEnding, 2));
+}
+
+void TestSeries::oddPieceIsNamed_data()
+{
+    OddPieces::addColumn();
+    OddPieces::addRows();
+}
+
+void TestSeries::oddPieceIsNamed()
+{
+    // What lies under piece 2's name is not a file to read, yet the series
+    // does not end there: the count says so, and the text names it, whether
+    // or not a piece 3 follows.
+    QFETCH(int, kind);
+    Help().FillCatalogue(DefaultEnding);
+    for (const bool higherPiece : {true, false}) {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString base = dir.filePath(QStringLiteral("s.bin"));
+        QVERIFY(writeFile(PieceName(base, DefaultEnding, 1), 1000));
+        QVERIFY(OddPieces::make(kind, PieceName(base, DefaultEnding, 2)));
+        if (higherPiece)
+            QVERIFY(writeFile(PieceName(base, DefaultEnding, 3), 1000));
+
+        const SeriesCount series = CountSeries(base, DefaultEnding);
+        QCOMPARE(series.count(), 1);
+        QCOMPARE(series.notRegular, 2);
+        QCOMPARE(NotRegularPieceText(series),
+                 QStringLiteral("This smaller file is not a regular file (a link that points nowhere, a "
+                                "folder, a pipe, a socket or a device): ")
+                     + PieceName(base, DefaultEnding, 2));
+    }
+}
+
+void TestSeries::linkToAFileIsAPiece()
+{
+    // A link to a regular file is read as the file; a missing number is no
+    // odd piece.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("s.bin"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("elsewhere")), 7));
+    QVERIFY(writeFile(PieceName(base, DefaultEnding, 1), 5));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), PieceName(base, DefaultEnding, 2)));
+    const SeriesCount series = CountSeries(base, DefaultEnding);
+    QCOMPARE(series.count(), 2);
+    QCOMPARE(series.total, qint64(12));
+    QCOMPARE(series.notRegular, 0);
+    QVERIFY(NotRegularPieceText(series).isEmpty());
 }
 
 void TestSeries::relativeBaseCountsFromTheWorkingFolder()
