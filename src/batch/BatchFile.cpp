@@ -318,7 +318,11 @@ bool WriteWholeFile(const QString &path, const QByteArray &bytes)
 QString BatchFileDateTime(const QDateTime &moment)
 {
     // In the form of the language the file speaks.
-    const QLocale locale = LanguageLocale(LanguageIndex);
+    return BatchFileDateTime(moment, LanguageLocale(LanguageIndex));
+}
+
+QString BatchFileDateTime(const QDateTime &moment, const QLocale &locale)
+{
     // The long time format without its time zone.
     const QString longTime = locale.timeFormat(QLocale::LongFormat);
     QString format;

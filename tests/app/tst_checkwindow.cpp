@@ -82,7 +82,7 @@ void TestCheckWindow::switchIsStoredAndStartsOn()
     QCOMPARE(app.settings.stored(QStringLiteral("CheckFile"), QStringLiteral("WriteCheckFile")).toInt(), 1);
 
     again.LanguageGerman->trigger();
-    QCOMPARE(again.WriteCheck->text(), QStringLiteral("Prüfdatei &schreiben"));
+    QCOMPARE(again.WriteCheck->text(), QStringLiteral("&Prüfdatei schreiben"));
 }
 
 void TestCheckWindow::splitWritesTheCheckFile_data()

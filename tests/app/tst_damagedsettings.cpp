@@ -2,6 +2,7 @@
 
 #include "BaseSize.h"
 #include "MemoryFrm.h"
+#include "StoredValues.h"
 #include "UpdReg.h"
 
 #include <QAction>
@@ -169,7 +170,10 @@ void TestDamagedSettings::startUpReplacesDamagedValues()
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().caption, Msg(340));
         QVERIFY2(boxes.first().text.startsWith(Msg(341)), qPrintable(boxes.first().text));
-        QVERIFY2(boxes.first().text.split(QLatin1Char('\n')).last().split(QStringLiteral(", ")).contains(named),
+        // Named by what the setting means, as the window names it.
+        const QString meaning = SettingMeaning(soundGroup, named);
+        QVERIFY(!meaning.isEmpty());
+        QVERIFY2(boxes.first().text.split(QLatin1Char('\n')).last().split(QStringLiteral(", ")).contains(meaning),
                  qPrintable(boxes.first().text));
         QCOMPARE(boxes.first().icon, DialogServices::Icon::Warning);
     }
@@ -222,7 +226,7 @@ void TestDamagedSettings::unwritableStoreIsReportedOnceAndSplitsStillWork()
     const ScriptedDialogs::Request box = app.dialogs.messages().first();
     QCOMPARE(box.caption, QStringLiteral("The File Snabber"));
     QCOMPARE(box.icon, DialogServices::Icon::Error);
-    QVERIFY2(box.text.startsWith(QStringLiteral("Failed to set data for '")), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith(QStringLiteral("This setting could not be saved: ")), qPrintable(box.text));
     QVERIFY(box.text.contains(Msg(343)));
     // The start-up went to its end.
     QCOMPARE(window.CBBaseSize->count(), 6);
@@ -266,7 +270,7 @@ void TestDamagedSettings::closeBoxWithAFailedPositionWriteKeepsTheWindow()
     QVERIFY(window.isVisible());
     QVERIFY(!window.endRequested());
     QCOMPARE(app.dialogs.messages().size(), 1);
-    QVERIFY(app.dialogs.messages().first().text.startsWith(QStringLiteral("Failed to set data for 'mainTop'")));
+    QVERIFY(app.dialogs.messages().first().text.startsWith(QStringLiteral("This setting could not be saved: Window position and size\n")));
 
     // The cause is known now; closing again ends the program.
     window.close();
@@ -291,7 +295,7 @@ void TestDamagedSettings::dialogHandlersGoThroughTheErrorDisplay()
     QCOMPARE(window.MaxRAM, 4096);
     QCOMPARE(app.dialogs.messages().size(), 1);
     QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("The File Snabber"));
-    QVERIFY(app.dialogs.messages().first().text.startsWith(QStringLiteral("Failed to set data for 'MaxRAM'")));
+    QVERIFY(app.dialogs.messages().first().text.startsWith(QStringLiteral("This setting could not be saved: Memory Usage\n")));
     // In force for this run, though not stored.
     QVERIFY(!app.settings.stored(QStringLiteral("Memory"), QStringLiteral("MaxRAM")).isValid());
 }
