@@ -101,6 +101,11 @@ void TMain::createMenus()
     auto addMenu = [this](const char *name) {
         QMenu *menu = menuBar()->addMenu(QString());
         menu->setObjectName(QLatin1String(name));
+        // Once the menu closes, the notice panel has its room back.
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            m_statusPanels->setHintFirst(false);
+            m_statusPanels->activate();
+        });
         return menu;
     };
     auto addSeparator = [this](QMenu *menu, const char *name) {

@@ -307,7 +307,7 @@ constexpr CatalogueLiteral Literals[] = {
 
     // 400-419 the check file
     {400, "&Write a check file"},
-    {401, "Write a check file beside the smaller files with the SHA-256 sums of every smaller file and of the big file, so that damaged or missing files are found before restoring"},
+    {401, "Write a check file (SHA-256) that finds damaged or missing files before restoring"},
     {402, "The file has been split! The check file was left out: there is no room for it."},
     {403, "The file has been split! The check file could not be written: "},
     {404, "The check file lists this smaller file, but it is missing: "},

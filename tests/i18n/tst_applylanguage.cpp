@@ -144,9 +144,7 @@ void TestApplyLanguage::textsPerLanguage_data()
     row("en CreateUnsnabberFile", 0, "CreateUnsnabberFile",
         QStringLiteral("&Create a self-uniting file (optional)"), none);
     row("en WriteCheck", 0, "WriteCheck", QStringLiteral("&Write a check file"),
-        QStringLiteral("Write a check file beside the smaller files with the SHA-256 sums of every "
-                       "smaller file and of the big file, so that damaged or missing files are "
-                       "found before restoring"));
+        QStringLiteral("Write a check file (SHA-256) that finds damaged or missing files before restoring"));
     row("en ClearRegistry", 0, "ClearRegistry", QStringLiteral("Exit and reset &default settings"),
         QStringLiteral("Forgets entered paths, base sizes, positions and so on..."));
     row("en ChangeNever", 0, "ChangeNever", QStringLiteral("&Never"),
