@@ -296,7 +296,7 @@ void TestCliArguments::helpInEveryLanguage()
         QVERIFY2(help.contains(word), qPrintable(word));
     for (const char *option : {"--size", "--free-space", "--dir", "--name", "--delete-big", "--force",
                                "--check-file", "--no-check-file", "--output", "--delete-pieces",
-                               "--shell", "--ending", "--buffer", "--pause", "--yes", "--help",
+                               "--shell", "--ending", "--buffer", "--count", "--pause", "--yes", "--help",
                                "--version"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     QVERIFY(!help.contains(QLatin1String("\n\n\n")));
