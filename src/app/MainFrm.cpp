@@ -4,6 +4,7 @@
 #include "Convert.h"
 #include "PieceSizeList.h"
 #include "DialogServices.h"
+#include "MessageTexts.h"
 #include "TransferBridge.h"
 #include "StatusPanels.h"
 #include "UpdReg.h"
@@ -100,6 +101,11 @@ void TMain::createMenus()
     auto addMenu = [this](const char *name) {
         QMenu *menu = menuBar()->addMenu(QString());
         menu->setObjectName(QLatin1String(name));
+        // Once the menu closes, the notice panel has its room back.
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            m_statusPanels->setHintFirst(false);
+            m_statusPanels->activate();
+        });
         return menu;
     };
     auto addSeparator = [this](QMenu *menu, const char *name) {
@@ -145,6 +151,7 @@ void TMain::createMenus()
 
     Help1 = addMenu("Help1");
     Hint = addMenuItem(Help1, "Hint");
+    About = addMenuItem(Help1, "About");
 
     for (QAction *item : {ChangeAlways, ChangeSometimes, ChangeNever, LanguageEnglish,
                           LanguageSwedish, LanguageGerman, RemoveBig, RemoveSmall, WriteCheck})
@@ -389,6 +396,7 @@ void TMain::connectCommands()
     connectCommand(ChooseFiletype, &TMain::ChooseFiletypeClick);
     connectCommand(Hint, &TMain::HintClick);
     connectCommand(HintBtn, &TMain::HintClick);
+    connectCommand(About, &TMain::AboutClick);
     // Cancel works while everything else is off.
     connect(CancelBtn, &QPushButton::clicked, this, [this] { runGuarded([this] { CancelBtnClick(); }); });
     connect(m_cancelKey, &QShortcut::activated, this, [this] { runGuarded([this] { CancelBtnClick(); }); });
@@ -467,5 +475,6 @@ void TMain::ShowErrorDisplay(const QString &text)
     // A failed command may have left the hour-glass on.
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    m_dialogs.message(ApplicationTitle, text, DialogServices::Icon::Error);
+    // Captioned with the program's title in the window's language.
+    m_dialogs.message(Msg(72), text, DialogServices::Icon::Error);
 }

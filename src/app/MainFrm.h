@@ -191,6 +191,8 @@ public:
     void MemoryUsageClick();
     void ChooseFiletypeClick();
     void HintClick();
+    // The About box: name, version, licence, the settings file, Qt's version.
+    void AboutClick();
 
     // LanguageSurface
     void setCaption(const QString &control, const QString &caption) override;
@@ -236,6 +238,7 @@ public:
     QAction *RemoveSmall = nullptr;
     QMenu *Help1 = nullptr;
     QAction *Hint = nullptr;
+    QAction *About = nullptr;
 
     QToolBar *SpeedBar = nullptr;
     QToolButton *SplitAFileBtn = nullptr;
@@ -317,6 +320,9 @@ private:
     // beyond the new one, as agreed, and says which could not be removed.
     void removeStalePieces();
     void setGroupHint(const QString &hint);
+    // The names a screen reader gives the controls that show no text of
+    // their own, in the current language.
+    void applyAccessibleNames();
     void showPieceCount();
     // What a cancelled transfer left behind.
     QString cancelledText(bool splitting, const QString &details) const;

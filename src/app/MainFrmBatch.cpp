@@ -11,6 +11,12 @@
 
 #include <optional>
 
+namespace {
+// The save dialog's two types of file, "description|pattern" each.
+constexpr int BatchFileType = 675;
+constexpr int ShellScriptType = 676;
+} // namespace
+
 // Writes the self-uniting file for the pieces of the last split: a batch file,
 // or a shell script when the chosen name ends in ".sh". The names, the count
 // and the options are read now, so a changed ending or a new plan made since
@@ -18,7 +24,7 @@
 void TMain::CreateUnsnabberFileClick()
 {
     const std::optional<QString> chosen = m_dialogs.saveFile(
-        Msg(253), QStringLiteral("*.bat|*.bat|*.sh|*.sh"), JoinPath, QStringLiteral("SelfUnit.bat"));
+        Msg(253), Msg(BatchFileType) + QLatin1Char('|') + Msg(ShellScriptType), JoinPath, QStringLiteral("SelfUnit.bat"));
     if (!chosen) {
         StatusPanel1->setText(Msg(256));
         return;

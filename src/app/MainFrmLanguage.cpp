@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 #include "MainFrmParts.h"
 
+#include "BigSizeText.h"
 #include "Convert.h"
 #include "MessageTexts.h"
 #include "PieceNames.h"
@@ -11,7 +12,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace MainFrmParts;
 
@@ -51,6 +58,12 @@ void TMain::setHint(const QString &control, const QString &hint)
     } else if (auto *widget = qobject_cast<QWidget *>(target)) {
         widget->setStatusTip(longHint(hint));
         widget->setToolTip(m_tooltipControls.contains(control) ? shortHint(hint) : QString());
+        // A screen reader reads the hint as the description; a picture
+        // button is named by the short part, as its tooltip is.
+        widget->setAccessibleDescription(longHint(hint));
+        auto *button = qobject_cast<QToolButton *>(widget);
+        if (button && button->text().isEmpty())
+            button->setAccessibleName(shortHint(hint).isEmpty() ? longHint(hint) : shortHint(hint));
     }
 }
 
@@ -65,11 +78,37 @@ void TMain::showPieceCount()
     setGroupHint(Msg(115) + QString::number(m_job.PieceCount));
 }
 
+void TMain::applyAccessibleNames()
+{
+    StatusPanel0->setAccessibleName(Msg(HintPanelName));
+    StatusPanel1->setAccessibleName(Msg(StatusPanelName));
+    PBar->setAccessibleName(Msg(ProgressName));
+    SpeedBar->setAccessibleName(Msg(SpeedBarName));
+    SpeedBar->setWindowTitle(Msg(SpeedBarName));
+    // The controls beside a heading are named by it.
+    CBBaseSize->setAccessibleName(Msg(27));
+    SmallerSizesLB->setAccessibleName(Help::StripFirstAmpersand(Msg(29)));
+    txtNewSize->setAccessibleName(Msg(58));
+    BigFileSize->setAccessibleName(Msg(24));
+    BigFileName->setAccessibleName(Msg(23));
+    SmallFileNames->setAccessibleName(Msg(26));
+    // The panels are described by their hints, the status bar's own by none.
+    BigFileGB->setAccessibleName(Msg(22));
+    BigFileGB->setAccessibleDescription(Msg(114));
+    ActualSizeGB->setAccessibleName(Msg(25));
+}
+
 void TMain::SwitchLanguage()
 {
-    // Qt's own texts (file dialogs, boxes, key names in the menus) follow.
+    // Qt's own texts (file dialogs, boxes, key names in the menus) follow,
+    // and the numbers and dates the window writes take the language's form.
     m_qtTexts.follow(LanguageIndex);
+    QLocale::setDefault(LanguageLocale(LanguageIndex));
     m_help.ApplyLanguage(*this);
+    applyAccessibleNames();
+    // The big file's size is written anew in that form.
+    if (BigUnit >= 1 && BigUnit <= 4)
+        BigFileSize->setText(BigSizeText(m_job.BigSize, BigUnit, BigFileSize->text()));
     if (UseFreeSpace) {
         lblNrFiles->clear();
         setGroupHint(Msg(115) + QLatin1Char('?'));

@@ -1,14 +1,21 @@
 #include "MainFrm.h"
 
+#include "MainFrmParts.h"
+
 #include "Convert.h"
+#include "DialogServices.h"
 #include "FileType.h"
 #include "Hint.h"
 #include "MemoryFrm.h"
+#include "MessageTexts.h"
 #include "PieceNames.h"
 #include "StoredValues.h"
 #include "UpdReg.h"
 
+#include <QDir>
 #include <QLabel>
+
+using namespace MainFrmParts;
 
 void TMain::ChooseFiletypeClick()
 {
@@ -18,6 +25,7 @@ void TMain::ChooseFiletypeClick()
     Ending = ReadEnding(m_store);
     m_help.FillCatalogue(Ending);
     m_help.ApplyLanguage(*this);
+    applyAccessibleNames();
     // Only the names change; the planned sizes stay.
     if (m_job.BigSize > 0)
         SmallFileNames->setText(m_job.PieceBase + Ending + QLatin1Char('*'));
@@ -31,6 +39,20 @@ void TMain::HintClick()
     m_windows.hint->show();
     m_windows.hint->raise();
     m_windows.hint->activateWindow();
+}
+
+void TMain::AboutClick()
+{
+    // Each fact on a line of its own, the settings file's path on its own
+    // line below its label, so that no box breaks it.
+    const QString text = Msg(72) + QLatin1Char(' ') + Msg(74) + QLatin1Char(' ') + ProgramVersion
+                         + QStringLiteral("\n") + Msg(ProgramPurpose) + QStringLiteral("\n\n")
+                         + Msg(LicenceLabel) + Msg(LicenceText) + QStringLiteral("\n\n")
+                         + Msg(SettingsFileLabel).trimmed() + QLatin1Char('\n')
+                         + QDir::toNativeSeparators(UpdReg::FileName()) + QStringLiteral("\n\n")
+                         + Msg(QtVersionLabel) + QString::fromLatin1(qVersion());
+    m_dialogs.message(Help::StripFirstAmpersand(Msg(AboutCaption)), text,
+                      DialogServices::Icon::Information);
 }
 
 void TMain::MemoryUsageClick()

@@ -17,8 +17,19 @@ inline constexpr int HintButtonWidth = 149;
 inline constexpr qint64 FrameMilliseconds = 100;
 inline constexpr int DamagedSettingsCaption = 340;
 inline constexpr int DamagedSettingsText = 341;
+// The names a screen reader gives the status panels, the bar and the speed bar.
+inline constexpr int HintPanelName = 690;
+inline constexpr int StatusPanelName = 691;
+inline constexpr int ProgressName = 692;
+inline constexpr int SpeedBarName = 694;
+// The About box.
+inline constexpr int AboutCaption = 680;
+inline constexpr int LicenceLabel = 682;
+inline constexpr int LicenceText = 683;
+inline constexpr int SettingsFileLabel = 684;
+inline constexpr int QtVersionLabel = 685;
+inline constexpr int ProgramPurpose = 686;
 
-inline const QString ApplicationTitle = QStringLiteral("The File Snabber");
 
 inline QString shortHint(const QString &hint)
 {

@@ -36,6 +36,7 @@ void TMain::FormCreate()
     LanguageSwedish->setChecked(LanguageIndex == 1);
     LanguageGerman->setChecked(LanguageIndex == 2);
     m_qtTexts.follow(LanguageIndex);
+    QLocale::setDefault(LanguageLocale(LanguageIndex));
 
     // 2. Delete options.
     m_store.ReadBool(m_store.DelFileGroup, QStringLiteral("RemoveSmallFiles"), RemoveSmallFiles, false);
@@ -64,6 +65,7 @@ void TMain::FormCreate()
     // 7. Catalogue and texts.
     m_help.FillCatalogue(Ending);
     m_help.ApplyLanguage(*this);
+    applyAccessibleNames();
 
     // 8.
     ChangeItem->setText(Msg(57));
@@ -152,7 +154,9 @@ void TMain::ReportReplacedSettings()
     // Each value now holds what is in force, so the next start finds it sound.
     QStringList names;
     for (const UpdReg::Replaced &value : replaced) {
-        names.append(value.name);
+        const QString meaning = SettingMeaning(value.group, value.name);
+        if (!names.contains(meaning))
+            names.append(meaning);
         if (value.value.isValid())
             m_store.WriteValues(value.group, {{value.name, value.value}});
     }

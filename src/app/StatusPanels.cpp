@@ -79,6 +79,14 @@ void StatusPanelsLayout::setDesignedWidth(int width)
         m_hint->resize(width, m_hint->height());
 }
 
+void StatusPanelsLayout::setHintFirst(bool first)
+{
+    if (first == m_hintFirst)
+        return;
+    m_hintFirst = first;
+    invalidate();
+}
+
 void StatusPanelsLayout::addItem(QLayoutItem *item)
 {
     m_items.append(item);
@@ -120,6 +128,8 @@ int StatusPanelsLayout::hintWidth(int total) const
     // notice panel's text leaves room: a long hint widens the panel, and a
     // short one gives way to a long notice.
     const int needed = m_hint->neededWidth();
+    if (m_hintFirst)
+        return std::clamp(std::max(needed, m_designedWidth), 0, std::max(0, total));
     const int width = std::clamp(total - m_notice->neededWidth(), std::min(needed, m_designedWidth),
                                  std::max(needed, m_designedWidth));
     return std::clamp(width, 0, std::max(0, total));

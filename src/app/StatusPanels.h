@@ -44,6 +44,11 @@ public:
 
     void setDesignedWidth(int width);
     int designedWidth() const { return m_designedWidth; }
+    // While a menu is open its item's hint comes first: the hint panel takes
+    // all the room it needs, the notice panel what is left. A hint of a menu
+    // item cannot be read in a tooltip, since the menu holds the pointer.
+    void setHintFirst(bool first);
+    bool hintFirst() const { return m_hintFirst; }
 
     void addItem(QLayoutItem *item) override;
     QLayoutItem *itemAt(int index) const override;
@@ -62,4 +67,5 @@ private:
     StatusPanel *m_notice;
     QList<QLayoutItem *> m_items;
     int m_designedWidth = 0;
+    bool m_hintFirst = false;
 };

@@ -20,6 +20,7 @@ constexpr int NotAWindowsNameMessage = 351;
 constexpr int BigFileNamedAsPieceMessage = 352;
 constexpr int WrongSizeMessage = 354;
 constexpr int PiecesKeptMessage = 355;
+constexpr int BytesMessage = 670;
 
 // The characters 0x80 to 0xFF of code page 850, the OEM code page of
 // Western Europe that every Windows console can switch to.
@@ -237,7 +238,7 @@ QStringList BatchFileLines(const BatchFileInput &input)
           << QStringLiteral("chcp 850 >nul")
           << rule
           << echo(Msg(266) + QStringLiteral(": ")) + echoName(input.bigName)
-                 + echoText(QStringLiteral(" (") + size + QStringLiteral(" bytes)"))
+                 + echoText(QStringLiteral(" (") + size + Msg(BytesMessage) + QLatin1Char(')'))
           << echo(Msg(254) + Msg(72) + QStringLiteral("; ") + input.createdAt)
           << QStringLiteral("echo ...");
     for (int n = 261; n <= 264; ++n)
@@ -264,7 +265,7 @@ QStringList BatchFileLines(const BatchFileInput &input)
     // at 2 GiB.
     const QString sizeCheck = QStringLiteral("for %%F in (") + big
                               + QStringLiteral(") do if not \"%%~zF\"==\"") + size + QStringLiteral("\" ");
-    lines << sizeCheck + echo(Msg(WrongSizeMessage) + size + QStringLiteral(" bytes."))
+    lines << sizeCheck + echo(Msg(WrongSizeMessage) + size + Msg(BytesMessage) + QLatin1Char('.'))
           << sizeCheck + QStringLiteral("goto failed");
     if (input.deletePieces) {
         for (int i = 1; i <= input.pieces(); ++i)
@@ -277,7 +278,7 @@ QStringList BatchFileLines(const BatchFileInput &input)
           << QString()
           << ifExists + QStringLiteral("dir ") + big
           << ifExists + echo(Msg(267)) + echoName(input.bigName)
-          << ifExists + echo(Msg(259) + size + QStringLiteral(" bytes") + Msg(268) + QLatin1Char('.'))
+          << ifExists + echo(Msg(259) + size + Msg(BytesMessage) + Msg(268) + QLatin1Char('.'))
           << restoreCodePage
           << QStringLiteral("exit /b 0")
           << QString()
@@ -316,7 +317,12 @@ bool WriteWholeFile(const QString &path, const QByteArray &bytes)
 
 QString BatchFileDateTime(const QDateTime &moment)
 {
-    const QLocale locale;
+    // In the form of the language the file speaks.
+    return BatchFileDateTime(moment, LanguageLocale(LanguageIndex));
+}
+
+QString BatchFileDateTime(const QDateTime &moment, const QLocale &locale)
+{
     // The long time format without its time zone.
     const QString longTime = locale.timeFormat(QLocale::LongFormat);
     QString format;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -67,9 +68,11 @@ bool FitsCodePage850(const QString &text);
 // The text in code page 850; characters without a place become "?".
 QByteArray ToCodePage850(const QString &text);
 
-// The user's short date and long time of a moment, a blank between them, and
+// The short date and long time of a moment in a locale (by default that of
+// the current language, as the file's words are), a blank between them, and
 // no time zone.
 QString BatchFileDateTime(const QDateTime &moment);
+QString BatchFileDateTime(const QDateTime &moment, const QLocale &locale);
 
 // Writes the self-uniting file of the given kind, unless it is refused or would replace one of the files it needs (the big file, the
 // rebuilt file's place beside the pieces, a piece, the check file): the outcome and, for a

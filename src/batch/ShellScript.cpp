@@ -16,6 +16,9 @@ constexpr int PressEnterMessage = 356;
 constexpr int SumsNotCheckableMessage = 756;
 constexpr int DeleteUncheckedMessage = 757;
 constexpr int OnlySizeCheckedMessage = 758;
+constexpr int BytesMessage = 670;
+constexpr int FirstShellInstruction = 671;
+constexpr int LastShellInstruction = 674;
 
 // A word in single quotes: nothing inside is special to the shell, and a
 // single quote is closed, given escaped, and opened again.
@@ -94,10 +97,11 @@ QStringList ShellScriptLines(const BatchFileInput &input)
           << QString()
           << rule
           << say(Msg(266) + QStringLiteral(": ") + input.bigName + QStringLiteral(" (") + size
-                 + QStringLiteral(" bytes)"))
+                 + Msg(BytesMessage) + QLatin1Char(')'))
           << say(Msg(254) + Msg(72) + QStringLiteral("; ") + input.createdAt)
           << say(QStringLiteral("..."));
-    for (int n = 261; n <= 264; ++n)
+    // The script's own instructions: a shell script, in a Linux folder.
+    for (int n = FirstShellInstruction; n <= LastShellInstruction; ++n)
         lines << say(Msg(n));
     lines << rule << QString()
           << QStringLiteral("printf '%s ' ") + quoted(Msg(PressEnterMessage))
@@ -120,7 +124,7 @@ QStringList ShellScriptLines(const BatchFileInput &input)
     lines << QString()
           << QStringLiteral("size=$(wc -c < ") + big + QStringLiteral(" | tr -d ' \\t')")
           << QStringLiteral("[ \"$size\" = ") + quoted(size) + QStringLiteral(" ] || { ")
-                 + say(Msg(WrongSizeMessage) + size + QStringLiteral(" bytes.")) + QStringLiteral("; failed; }");
+                 + say(Msg(WrongSizeMessage) + size + Msg(BytesMessage) + QLatin1Char('.')) + QStringLiteral("; failed; }");
     if (input.deletePieces) {
         // Pieces whose sums could not be checked go only when the user says
         // so; without an answer (no terminal) they stay.
@@ -144,7 +148,7 @@ QStringList ShellScriptLines(const BatchFileInput &input)
     lines << QString()
           << QStringLiteral("ls -l -- ") + big
           << say(Msg(267) + input.bigName)
-          << say(Msg(259) + size + QStringLiteral(" bytes") + Msg(268) + QLatin1Char('.'))
+          << say(Msg(259) + size + Msg(BytesMessage) + Msg(268) + QLatin1Char('.'))
           << QStringLiteral("exit 0");
     return lines;
 }

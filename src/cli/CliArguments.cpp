@@ -12,6 +12,10 @@
 
 namespace {
 
+constexpr int FirstHelpMessage = 620;
+constexpr int LastHelpMessage = 630;
+constexpr int CountRefusedMessage = 665;
+
 const QString DefaultPieceEnding = QStringLiteral(".Snabbed_");
 
 QString option(const char *name)
@@ -71,6 +75,42 @@ std::optional<qint64> readSize(const QString &text, qint64 lowest)
     return value;
 }
 
+// What the option parser found wrong, in the current language: an unknown
+// option, an option without its value, or a switch given a value.
+QString parseError(const QCommandLineParser &parser, const QList<QCommandLineOption> &options,
+                   const QStringList &arguments)
+{
+    const auto dashed = [](const QString &name) {
+        return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    };
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return Msg(658).arg(dashed(unknown.constFirst()));
+    // The parser stopped at an option that lacks its value (it can only be
+    // the last argument) or at a switch written with "=".
+    for (qsizetype n = 1; n < arguments.size(); ++n) {
+        const QString &argument = arguments.at(n);
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')))
+            continue;
+        QString name = argument.section(QLatin1Char('='), 0, 0);
+        while (name.startsWith(QLatin1Char('-')))
+            name.remove(0, 1);
+        const bool valued = argument.contains(QLatin1Char('='));
+        for (const QCommandLineOption &option : options) {
+            if (!option.names().contains(name))
+                continue;
+            const bool takesValue = !option.valueName().isEmpty();
+            if (takesValue && !valued && n == arguments.size() - 1)
+                return Msg(659).arg(dashed(name));
+            if (!takesValue && valued)
+                return Msg(639).arg(dashed(name));
+        }
+    }
+    return parser.errorText();
+}
+
 bool holdsSeparator(const QString &text)
 {
 #ifdef Q_OS_WIN
@@ -115,12 +155,14 @@ bool CliArguments::parse(const QStringList &arguments)
     const QCommandLineOption force(option("force"), QString());
     const QCommandLineOption checkFile(option("check-file"), QString());
     const QCommandLineOption noCheckFile(option("no-check-file"), QString());
-    parser.addOptions({help, version, size, freeSpace, dir, name, ending, buffer, deleteBig,
-                       output, deletePieces, count, pause, yes, shell, force, checkFile,
-                       noCheckFile});
+    const QList<QCommandLineOption> options{help,   version,      size,  freeSpace, dir,
+                                            name,   ending,       buffer, deleteBig, output,
+                                            deletePieces, count,  pause, yes,       shell,
+                                            force,  checkFile,    noCheckFile};
+    parser.addOptions(options);
 
     if (!parser.parse(arguments))
-        return fail(parser.errorText());
+        return fail(parseError(parser, options, arguments));
 
     CliRequest &request = m_request;
     if (parser.isSet(help)) {
@@ -134,7 +176,7 @@ bool CliArguments::parse(const QStringList &arguments)
 
     QStringList operands = parser.positionalArguments();
     if (operands.isEmpty())
-        return fail(QStringLiteral("No command given (split, join, verify, batch or catalogue)."));
+        return fail(Msg(640));
     const QString command = operands.takeFirst();
 
     // Which options each command takes; any other is refused.
@@ -158,8 +200,7 @@ bool CliArguments::parse(const QStringList &arguments)
         request.command = CliRequest::Command::Catalogue;
         operandCount = 0;
     } else {
-        return fail(QStringLiteral("Unknown command '%1' (split, join, verify, batch or catalogue).")
-                        .arg(command));
+        return fail(Msg(641).arg(command));
     }
 
     for (const QString &given : parser.optionNames()) {
@@ -167,55 +208,48 @@ bool CliArguments::parse(const QStringList &arguments)
         for (const QCommandLineOption *candidate : allowed)
             known = known || candidate->names().contains(given);
         if (!known)
-            return fail(QStringLiteral("The option --%1 does not belong to '%2'.")
-                            .arg(given, command));
+            return fail(Msg(642).arg(given, command));
     }
     for (const QCommandLineOption *once : allowed) {
         if (parser.values(*once).size() > 1)
-            return fail(QStringLiteral("The option --%1 is given more than once.")
-                            .arg(once->names().constLast()));
+            return fail(Msg(643).arg(once->names().constLast()));
     }
 
     if (operands.size() != operandCount) {
         if (operandCount == 0)
-            return fail(QStringLiteral("'catalogue' takes no file."));
-        return fail(operands.isEmpty()
-                        ? QStringLiteral("'%1' needs a file.").arg(command)
-                        : QStringLiteral("'%1' takes one file, not %2.")
-                              .arg(command)
-                              .arg(operands.size()));
+            return fail(Msg(644));
+        return fail(operands.isEmpty() ? Msg(645).arg(command)
+                                         : Msg(646).arg(command).arg(operands.size()));
     }
     if (operandCount == 1) {
         request.file = operands.constFirst();
         if (request.file.isEmpty())
-            return fail(QStringLiteral("The file name is empty."));
+            return fail(Msg(647));
     }
 
     if (parser.isSet(size)) {
         request.size = readSize(parser.value(size), 1);
         if (!request.size)
-            return fail(QStringLiteral("--size needs a whole number of bytes from 1 to %1.")
-                            .arg(INT_MAX));
+            return fail(Msg(648).arg(INT_MAX));
     }
     request.freeSpace = parser.isSet(freeSpace);
     if (request.command == CliRequest::Command::Split && request.freeSpace == request.size.has_value())
-        return fail(QStringLiteral("'split' needs exactly one of --size BYTES and --free-space."));
+        return fail(Msg(649));
 
     request.folder = parser.value(dir);
     if (parser.isSet(dir) && request.folder.isEmpty())
-        return fail(QStringLiteral("--dir needs a folder."));
+        return fail(Msg(650));
     request.name = parser.value(name);
     if (parser.isSet(name) && (request.name.isEmpty() || holdsSeparator(request.name)))
-        return fail(QStringLiteral("--name needs a file name without a folder."));
+        return fail(Msg(651));
     request.output = parser.value(output);
     if (parser.isSet(output) && request.output.isEmpty())
-        return fail(QStringLiteral("--output needs a path."));
+        return fail(Msg(652));
 
     if (parser.isSet(ending)) {
         QString text = parser.value(ending);
         if (!HoldsNoForbiddenCharacter(text))
-            return fail(QStringLiteral("--ending must not hold any of these characters: ")
-                        + ForbiddenEndingCharacters().join(QLatin1Char(' ')));
+            return fail(Msg(653) + ForbiddenEndingCharacters().join(QLatin1Char(' ')));
         // As in the ending dialog, an empty ending is the standard one.
         request.ending = text.isEmpty() ? DefaultPieceEnding : text;
     }
@@ -223,8 +257,7 @@ bool CliArguments::parse(const QStringList &arguments)
     if (parser.isSet(buffer)) {
         const std::optional<qint64> limit = readSize(parser.value(buffer), 0);
         if (!limit)
-            return fail(QStringLiteral("--buffer needs a whole number of bytes from 0 to %1.")
-                            .arg(INT_MAX));
+            return fail(Msg(654).arg(INT_MAX));
         request.bufferLimit = int(*limit);
     }
 
@@ -237,16 +270,14 @@ bool CliArguments::parse(const QStringList &arguments)
         else if (mode == QLatin1String("never"))
             request.pauseMode = 2;
         else
-            return fail(QStringLiteral("--pause takes always, removable or never, not '%1'.")
-                            .arg(mode));
+            return fail(Msg(655).arg(mode));
     }
 
     if (parser.isSet(count)) {
         bool ok = false;
         const int pieces = parser.value(count).toInt(&ok);
         if (!ok || pieces < 1 || pieces > MaxPieceCount)
-            return fail(QStringLiteral("--count needs a whole number of pieces from 1 to %1.")
-                            .arg(MaxPieceCount));
+            return fail(Msg(CountRefusedMessage).arg(MaxPieceCount));
         request.count = pieces;
     }
 
@@ -256,7 +287,7 @@ bool CliArguments::parse(const QStringList &arguments)
     request.shell = parser.isSet(shell);
     request.force = parser.isSet(force);
     if (parser.isSet(checkFile) && parser.isSet(noCheckFile))
-        return fail(QStringLiteral("--check-file and --no-check-file exclude each other."));
+        return fail(Msg(656));
     if (parser.isSet(checkFile) || parser.isSet(noCheckFile))
         request.checkFile = parser.isSet(checkFile);
     return true;
@@ -269,108 +300,14 @@ QString CliArguments::versionText()
 
 QString CliArguments::helpText()
 {
-    return QStringLiteral(
-        "Usage:\n"
-        "  snabber-cli split FILE (--size SIZE | --free-space) [options]\n"
-        "  snabber-cli join PIECE [options]\n"
-        "  snabber-cli verify PIECE [--ending TEXT]\n"
-        "  snabber-cli batch PIECE [--output FILE] [--delete-pieces] [--shell]\n"
-        "                    [--ending TEXT]\n"
-        "  snabber-cli catalogue\n"
-        "  snabber-cli --help | --version\n"
-        "\n"
-        "Splits a file into a numbered series of pieces, or rebuilds it from them, the\n"
-        "same way The File Snabber does. Pieces hold nothing but consecutive bytes of\n"
-        "the file: piece j is named by adding the ending and j to the file's name\n"
-        "(Setup.exe.Snabbed_1, Setup.exe.Snabbed_2, ...).\n"
-        "\n"
-        "split FILE\n"
-        "  --size SIZE       every piece SIZE large (1 byte to 2147483647 bytes), the\n"
-        "                    last one the rest; at most 32760 pieces\n"
-        "  --free-space      make each piece as large as the free space in the pieces'\n"
-        "                    folder at the moment it is written\n"
-        "  --dir FOLDER      put the pieces into FOLDER (default: the file's folder)\n"
-        "  --name NAME       name the pieces NAME + ending + number (default: the\n"
-        "                    file's name)\n"
-        "  --delete-big      delete FILE once all pieces are written and checked\n"
-        "  --force           replace the pieces of an earlier series in the way, and\n"
-        "                    delete those beyond the new series once the split is\n"
-        "                    done; without it the split refuses to start\n"
-        "  --check-file, --no-check-file\n"
-        "                    write a check file beside the last piece, or not (stored\n"
-        "                    setting, else on): NAME + ending without its trailing\n"
-        "                    underscores + .sha256 (Setup.exe.Snabbed.sha256), with\n"
-        "                    the SHA-256 sum of every piece and of FILE, in the\n"
-        "                    format of sha256sum\n"
-        "\n"
-        "join PIECE\n"
-        "  PIECE is any piece of the series; the series is counted from piece 1 up\n"
-        "  to the first missing number. When higher pieces lie beyond that gap, the\n"
-        "  join refuses to start unless --yes is given.\n"
-        "  --output PATH     rebuild the file at PATH (default: the pieces' folder and\n"
-        "                    name without ending and number)\n"
-        "  --force           replace an existing file at that path (never one of the\n"
-        "                    pieces); without it the join refuses to start\n"
-        "  --delete-pieces   delete each piece once it has been joined and checked\n"
-        "  --count N         the series has N pieces, spread over several media: with\n"
-        "                    a --pause mode that asks, each piece is asked for in turn\n"
-        "                    and measured when its medium is in (the first medium\n"
-        "                    holds PIECE); otherwise the N pieces must all be here\n"
-        "  --no-check-file   pay no heed to the series' check file; by default, when\n"
-        "                    there is one, a series that does not match it is refused\n"
-        "                    before anything is written and each piece is checked as\n"
-        "                    it is copied\n"
-        "\n"
-        "verify PIECE\n"
-        "  Checks every piece of the series against its check file without rebuilding\n"
-        "  anything: one line per piece, its name and ok, missing, damaged or not in\n"
-        "  the check file (in the stored language). Exit status 0 only when all are ok.\n"
-        "\n"
-        "batch PIECE\n"
-        "  Writes the self-uniting file for an existing series, counted from piece 1\n"
-        "  as join counts it: a batch file that rebuilds the file with the Windows\n"
-        "  command interpreter alone, in the stored language. It checks that every\n"
-        "  piece is there and the rebuilt file's size, and deletes pieces only then.\n"
-        "  --output FILE     write it to FILE (default: SelfUnit.bat, or SelfUnit.sh\n"
-        "                    with --shell, in the pieces' folder); an existing file\n"
-        "                    there is replaced, but never a piece\n"
-        "  --delete-pieces   the file deletes the pieces once the file is rebuilt\n"
-        "                    and its size checked\n"
-        "  --shell           write a POSIX shell script (sh, dash, bash, busybox sh)\n"
-        "                    for Linux and macOS instead\n"
-        "  --ending TEXT     as for join\n"
-        "\n"
-        "Options of split and join:\n"
-        "  --ending TEXT     the ending before the piece number (stored setting, else\n"
-        "                    .Snabbed_); it may not hold any of \\ / : * ? \" < > |\n"
-        "  --buffer SIZE     largest copy buffer (0 to 2147483647 bytes); 0 copies byte\n"
-        "                    by byte, which is very slow (stored memory setting, else\n"
-        "                    100000)\n"
-        "  --pause MODE      ask before each piece: always, removable (only for\n"
-        "                    pieces on removable media) or never (stored setting,\n"
-        "                    else removable)\n"
-        "  --yes             answer every question Yes: each diskette prompt, and for a\n"
-        "                    join whether to stop at a gap; without it the prompts are\n"
-        "                    asked on the terminal (answered No when there is none),\n"
-        "                    and a gap stops the join\n"
-        "\n"
-        "Sizes are a number of bytes, or a number with a unit: k, M, G (also kB, MB,\n"
-        "GB) are 1000, 1000000 and 1000000000 bytes; KiB, MiB, GiB are 1024, 1048576\n"
-        "and 1073741824 bytes; B is a byte. A fraction is allowed (1.44MB is 1440000\n"
-        "bytes, 1.5KiB is 1536); fractions of a byte are dropped. Examples: 1457664,\n"
-        "700M, 1.44MB, 650MiB.\n"
-        "\n"
-        "catalogue\n"
-        "  Prints every message of the program as a table: number, English, Swedish\n"
-        "  and German, separated by tabs, one line each after a header line. Tabs,\n"
-        "  line breaks and backslashes inside a text are written as \\t, \\r, \\n and \\\\.\n"
-        "\n"
-        "Results are reported in the stored language of The File Snabber. The\n"
-        "percentage done is shown on standard error when that is a terminal. Stored\n"
-        "settings are read, never written; one that cannot be used is taken as its\n"
-        "standard value, with a note on standard error. An option given here is used\n"
-        "instead of the stored setting, which is then not read.\n"
-        "\n"
-        "Exit status: 0 success, 1 the split, join, check or batch failed, 2 bad\n"
-        "arguments.\n");
+    // The blocks of the help, in the current language, a blank line between.
+    QStringList blocks;
+    for (int n = FirstHelpMessage; n <= LastHelpMessage; ++n)
+        blocks << Msg(n);
+    return blocks.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
+}
+
+QString CliArguments::tryHelpText()
+{
+    return Msg(657);
 }

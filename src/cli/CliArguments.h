@@ -55,8 +55,10 @@ public:
     const CliRequest &request() const { return m_request; }
     QString errorText() const { return m_error; }
 
-    // The full --help text.
+    // The full --help text, in the current language.
     static QString helpText();
+    // The line after an error in the arguments that points to --help.
+    static QString tryHelpText();
     // The --version text.
     static QString versionText();
 

@@ -193,8 +193,11 @@ CliRunner::Options CliRunner::readOptions(const CliRequest &request) const
         options.checkFile = *request.checkFile;
     else if (request.command == CliRequest::Command::Split)
         store.ReadBool(store.CheckFileGroup, QStringLiteral("WriteCheckFile"), options.checkFile, true);
-    for (const UpdReg::Replaced &value : store.TakeReplaced())
-        options.replaced.append(value.name);
+    for (const UpdReg::Replaced &value : store.TakeReplaced()) {
+        const QString meaning = SettingMeaning(value.group, value.name);
+        if (!options.replaced.contains(meaning))
+            options.replaced.append(meaning);
+    }
     return options;
 }
 

@@ -1,8 +1,20 @@
 #include "TerminalUi.h"
 
+#include "MessageTexts.h"
+
 #include <QByteArray>
 
 #include <utility>
+
+namespace {
+
+// The prompt and the answers written after a question.
+constexpr int PromptMessage = 660;
+constexpr int YesMessage = 661;
+constexpr int NoTerminalMessage = 663;
+constexpr int AskedAgainMessage = 664;
+
+} // namespace
 
 TerminalUi::TerminalUi(std::FILE *input, std::FILE *messages, bool showProgress,
                        Answers answers)
@@ -51,18 +63,18 @@ TransferUi::Answer TerminalUi::askYesNo(const QString &text, const QString &capt
     const QString question = caption + QStringLiteral(": ") + text;
     if (m_answers == Answers::AlwaysYes) {
         if (question == std::exchange(m_lastQuestion, question)) {
-            write(question + QStringLiteral(" no (asked again with nothing changed)\n"));
+            write(question + Msg(AskedAgainMessage) + QLatin1Char('\n'));
             return Answer::No;
         }
-        write(question + QStringLiteral(" yes\n"));
+        write(question + Msg(YesMessage) + QLatin1Char('\n'));
         return Answer::Yes;
     }
     if (m_answers == Answers::AlwaysNo) {
-        write(question + QStringLiteral(" no (no terminal to ask; --yes answers Yes)\n"));
+        write(question + Msg(NoTerminalMessage) + QLatin1Char('\n'));
         return Answer::No;
     }
     for (;;) {
-        write(question + QStringLiteral(" [y/n] "));
+        write(question + Msg(PromptMessage));
         char line[256];
         if (!std::fgets(line, sizeof line, m_input)) {
             write(QStringLiteral("\n"));

@@ -1,7 +1,13 @@
 #include "CliArguments.h"
 #include "CliRunner.h"
 
+#include "Help.h"
+#include "MessageTexts.h"
+#include "StoredValues.h"
+#include "UpdReg.h"
+
 #include <QCoreApplication>
+#include <QLocale>
 
 #include <cstdio>
 #include <unistd.h>
@@ -11,10 +17,20 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
 
+    // The help and what is wrong with the arguments are said in the stored
+    // language, as everything else is.
+    {
+        UpdReg store;
+        LanguageIndex = ReadLanguage(store);
+        QLocale::setDefault(LanguageLocale(LanguageIndex));
+        Help().FillCatalogue(ReadEnding(store));
+    }
+
     CliArguments arguments;
     if (!arguments.parse(QCoreApplication::arguments())) {
         const QByteArray text = (QStringLiteral("snabber-cli: ") + arguments.errorText()
-                                 + QStringLiteral("\nTry 'snabber-cli --help'.\n"))
+                                 + QLatin1Char('\n') + CliArguments::tryHelpText()
+                                 + QLatin1Char('\n'))
                                     .toUtf8();
         std::fputs(text.constData(), stderr);
         return 2;

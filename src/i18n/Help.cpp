@@ -110,6 +110,7 @@ QList<LanguageEntry> Help::LanguageEntries()
         both("RemoveSmall", Msg(270), Msg(272)),
         caption("Help1", Msg(14)),
         both("Hint", Msg(118) + ellipsis, Msg(139)),
+        both("About", Msg(680) + ellipsis, Msg(681)),
 
         // Speed buttons: pictures, so only the How It Works button has a caption
         hint("SplitAFileBtn", Msg(17)),

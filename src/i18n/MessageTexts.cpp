@@ -24,3 +24,17 @@ bool IsCatalogueEntry(int n)
 {
     return (n >= 0 && n < AssignedMessages) || !MsgIn(0, n).isEmpty();
 }
+
+QLocale LanguageLocale(int language)
+{
+    const QLocale::Language wanted = language == 1 ? QLocale::Swedish
+        : language == 2                           ? QLocale::German
+                                                  : QLocale::English;
+    const QLocale desktop = QLocale::system();
+    if (desktop.language() == wanted)
+        return desktop;
+    const QLocale::Territory territory = wanted == QLocale::Swedish ? QLocale::Sweden
+        : wanted == QLocale::German                                 ? QLocale::Germany
+                                                                    : QLocale::UnitedStates;
+    return QLocale(wanted, territory);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 // The message catalogue: every text the user sees, in English, Swedish and
@@ -29,3 +30,9 @@ QString MsgIn(int language, int n);
 // Whether message n is in the catalogue: a designed entry (some are empty on
 // purpose) or an added one, which always has an English text.
 bool IsCatalogueEntry(int n);
+
+// The locale the program writes numbers and dates in for a language (0
+// English, 1 Swedish, 2 German): the desktop's own where it is of that
+// language (so en_GB, sv_FI or de_AT keep their forms), else the language's
+// main one (en_US, sv_SE, de_DE).
+QLocale LanguageLocale(int language);

@@ -34,6 +34,7 @@ constexpr CatalogueWord CatalogueWords[] = {
     {"QFileDialog", "Delete", 392},
     {"QFileDialog", "Show ", 393},
     {"QFileSystemModel", "Computer", 389},
+    {"QAbstractFileIconProvider", "Folder", 693},
     {"QSidebar", "Remove", 390},
     {"QAbstractSpinBox", "&Select All", 394},
     {"QWidgetTextControl", "Select All", 394},

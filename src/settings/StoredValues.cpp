@@ -1,5 +1,7 @@
 #include "StoredValues.h"
 
+#include "Help.h"
+#include "MessageTexts.h"
 #include "PieceNames.h"
 #include "UpdReg.h"
 
@@ -55,4 +57,35 @@ bool HoldsNoForbiddenCharacter(const QString &ending)
             return false;
     }
     return true;
+}
+
+QString SettingMeaning(const QString &group, const QString &name)
+{
+    const auto caption = [](int n) { return Help::StripFirstAmpersand(Msg(n)); };
+    if (group == QLatin1String("Language"))
+        return caption(6);
+    if (group == QLatin1String("Memory"))
+        return caption(10);
+    if (group == QLatin1String("Position"))
+        return Msg(605);
+    if (group == QLatin1String("Path"))
+        return Msg(name == QLatin1String("JoinPath") ? 607 : 606);
+    if (group == QLatin1String("BaseSize")) {
+        if (name == QLatin1String("UseFreeSpace"))
+            return caption(227);
+        if (name == QLatin1String("BaseSizeIndex"))
+            return Msg(608);
+        return Msg(42);
+    }
+    if (group == QLatin1String("BigUnit"))
+        return Msg(609);
+    if (group == QLatin1String("ChangeDisk"))
+        return caption(146);
+    if (group == QLatin1String("AddedFileType"))
+        return Msg(610);
+    if (group == QLatin1String("DelFile"))
+        return caption(name == QLatin1String("RemoveBigFile") ? 271 : 270);
+    if (group == QLatin1String("CheckFile"))
+        return caption(400);
+    return name;
 }

@@ -19,6 +19,11 @@ int ReadMaxRAM(UpdReg &store);
 // "AddedFileType", checked with the ending dialog's rule.
 QString ReadEnding(UpdReg &store);
 
+// What a stored value is for, in the current language, as the window names
+// it (a menu item, a dialog's label), so that a report about settings never
+// shows the store's own names. A value the program does not know keeps its name.
+QString SettingMeaning(const QString &group, const QString &name);
+
 // The characters a piece-name ending may not hold: a Linux file name could
 // hold all but the slash, but pieces must stay usable where they are joined,
 // which may be Windows.

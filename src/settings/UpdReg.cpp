@@ -1,6 +1,7 @@
 #include "UpdReg.h"
 
 #include "MessageTexts.h"
+#include "StoredValues.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +24,11 @@ const QChar RegistrySeparator = QLatin1Char('\\');
 // Catalogue entries of the failure report.
 constexpr int CannotWriteFileMessage = 342;
 constexpr int GoingOnMessage = 343;
+constexpr int SettingNotSavedMessage = 600;
+constexpr int NotAFolderMessage = 601;
+constexpr int ReadOnlyFileMessage = 602;
+constexpr int ReadOnlyFolderMessage = 603;
+constexpr int RefusedMessage = 604;
 
 // The user's own store of this program. Only the user's file is read: values
 // of other scopes or of the organisation as a whole do not leak in.
@@ -132,46 +138,56 @@ FailureLog &failureLog()
 
 // Why the store's file cannot be written, as precisely as the file system
 // says: a part of its folder that is not a folder, a read-only file or
-// folder, or else the store's own status.
-QString failureCause(const QSettings &settings)
+// folder, or else a refusal of the store. The message number and the path
+// name the cause whatever the language.
+std::pair<int, QString> failureCause(const QSettings &settings)
 {
     const QFileInfo file(settings.fileName());
     for (QString path = file.absolutePath();; path = QFileInfo(path).path()) {
         const QFileInfo part(path);
         if (part.exists() && !part.isDir())
-            return QStringLiteral("not a folder: ") + path;
+            return {NotAFolderMessage, path};
         if (part.isRoot() || path == QFileInfo(path).path())
             break;
     }
     if (file.exists() && !file.isWritable())
-        return QStringLiteral("read-only file: ") + file.filePath();
+        return {ReadOnlyFileMessage, file.filePath()};
     if (QFileInfo(file.absolutePath()).isDir() && !QFileInfo(file.absolutePath()).isWritable())
-        return QStringLiteral("read-only folder: ") + file.absolutePath();
-    return QStringLiteral("status %1: ").arg(int(settings.status())) + file.filePath();
+        return {ReadOnlyFolderMessage, file.absolutePath()};
+    return {RefusedMessage, file.filePath()};
 }
 
-void noteWriteFailure(const QSettings &settings, const QString &name)
+void noteWriteFailure(const QSettings &settings, const QString &group, const QString &name)
 {
-    const QString cause = failureCause(settings);
+    const auto [message, path] = failureCause(settings);
+    const QString cause = QString::number(message) + QLatin1Char(' ') + path;
     FailureLog &log = failureLog();
     QMutexLocker lock(&log.mutex);
     if (log.causes.contains(cause))
         return;
     log.causes.insert(cause);
-    log.pending.append(QStringLiteral("Failed to set data for '%1'").arg(name)
-                       + QStringLiteral("\n\n") + Msg(CannotWriteFileMessage) + QLatin1Char('\n')
+    // The paths stand on lines of their own, so that a box never breaks them.
+    log.pending.append(Msg(SettingNotSavedMessage) + SettingMeaning(group, name)
+                       + QStringLiteral("\n") + Msg(message) + QLatin1Char('\n')
+                       + QDir::toNativeSeparators(path) + QStringLiteral("\n\n")
+                       + Msg(CannotWriteFileMessage) + QLatin1Char('\n')
                        + QDir::toNativeSeparators(settings.fileName()) + QStringLiteral("\n\n")
                        + Msg(GoingOnMessage));
 }
 
-void save(QSettings &settings, const QString &name)
+void save(QSettings &settings, const QString &group, const QString &name)
 {
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        noteWriteFailure(settings, name);
+        noteWriteFailure(settings, group, name);
 }
 
 } // namespace
+
+QString UpdReg::FileName()
+{
+    return Store()->fileName();
+}
 
 UpdReg::UpdReg()
     : RootKey(QStringLiteral("Software\\Tovrik Data HB\\The File Snabber"))
@@ -328,7 +344,7 @@ void UpdReg::WriteValues(const QString &group, const QList<std::pair<QString, QV
         store->remove(prefix + name);
     for (const auto &[name, value] : changed)
         store->setValue(prefix + name, value);
-    save(*store, changed.isEmpty() ? gone.constFirst() : changed.constFirst().first);
+    save(*store, group, changed.isEmpty() ? gone.constFirst() : changed.constFirst().first);
     dropSnapshot();
 }
 

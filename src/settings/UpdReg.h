@@ -87,6 +87,8 @@ public:
     static bool WriteFailurePending();
     // A new run: every cause may be reported again.
     static void BeginRun();
+    // The file the settings are kept in.
+    static QString FileName();
 
 private:
     // Sets CurrentKey and returns the store's key of the group or of one value.

@@ -73,7 +73,7 @@ void TestBatchCommand::writesTheFileAfterASplit()
     const ScriptedDialogs::Request save = app.dialogs.last();
     QCOMPARE(save.kind, ScriptedDialogs::Kind::SaveFile);
     QCOMPARE(save.caption, QStringLiteral("Create a self-uniting file (optional)"));
-    QCOMPARE(save.filter, QStringLiteral("*.bat|*.bat|*.sh|*.sh"));
+    QCOMPARE(save.filter, QStringLiteral("Batch file for Windows (*.bat)|*.bat|Shell script (*.sh)|*.sh"));
     QCOMPARE(save.folder, app.files.path());
     QCOMPARE(save.proposedName, QStringLiteral("SelfUnit.bat"));
 
@@ -146,7 +146,7 @@ void TestBatchCommand::cancelOrFailureKeepsTheCommand_data()
     QTest::newRow("missing folder") << QStringLiteral("missing/SelfUnit.bat") << 0 << QString() << english;
     QTest::newRow("a folder") << QStringLiteral("pieces") << 0 << QString() << english;
     QTest::newRow("German, cancelled") << QString() << 2 << QString()
-        << QStringLiteral("Selbstherstellende Datei erstellen (optional)|Selbstherstellende Datei erstellen (optional)");
+        << QStringLiteral("Selbstzusammenfügende Datei erstellen (optional)|Selbstzusammenfügende Datei erstellen (optional)");
 }
 
 void TestBatchCommand::cancelOrFailureKeepsTheCommand()

@@ -70,7 +70,7 @@ void TestCheckWindow::switchIsStoredAndStartsOn()
     QVERIFY(window.WriteCheck->isCheckable() && window.WriteCheck->isChecked());
     QVERIFY(window.WriteCheckFile);
     QCOMPARE(window.WriteCheck->text(), QStringLiteral("&Write a check file"));
-    QVERIFY(window.WriteCheck->statusTip().startsWith(QStringLiteral("Write a check file beside")));
+    QVERIFY(window.WriteCheck->statusTip().startsWith(QStringLiteral("Write a check file (SHA-256)")));
     QVERIFY(window.File1->actions().contains(window.WriteCheck));
 
     window.WriteCheck->trigger();
@@ -82,7 +82,7 @@ void TestCheckWindow::switchIsStoredAndStartsOn()
     QCOMPARE(app.settings.stored(QStringLiteral("CheckFile"), QStringLiteral("WriteCheckFile")).toInt(), 1);
 
     again.LanguageGerman->trigger();
-    QCOMPARE(again.WriteCheck->text(), QStringLiteral("Prüfdatei &schreiben"));
+    QCOMPARE(again.WriteCheck->text(), QStringLiteral("&Prüfdatei schreiben"));
 }
 
 void TestCheckWindow::splitWritesTheCheckFile_data()

@@ -2,6 +2,7 @@
 
 #include "BaseSize.h"
 #include "MemoryFrm.h"
+#include "StoredValues.h"
 #include "UpdReg.h"
 
 #include <QAction>
@@ -171,7 +172,10 @@ void TestDamagedSettings::startUpReplacesDamagedValues()
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().caption, Msg(340));
         QVERIFY2(boxes.first().text.startsWith(Msg(341)), qPrintable(boxes.first().text));
-        QVERIFY2(boxes.first().text.split(QLatin1Char('\n')).last().split(QStringLiteral(", ")).contains(named),
+        // Named by what the setting means, as the window names it.
+        const QString meaning = SettingMeaning(soundGroup, named);
+        QVERIFY(!meaning.isEmpty());
+        QVERIFY2(boxes.first().text.split(QLatin1Char('\n')).last().split(QStringLiteral(", ")).contains(meaning),
                  qPrintable(boxes.first().text));
         QCOMPARE(boxes.first().icon, DialogServices::Icon::Warning);
     }
@@ -204,7 +208,7 @@ void TestDamagedSettings::damagedEntryOfTheListGoesAlone_data()
     QTest::addColumn<QString>("name");        // the value of entry 7 changed
     QTest::addColumn<QVariant>("value");      // invalid: removed
     QTest::addColumn<QList<int>>("sizes");    // the list the window shows
-    QTest::addColumn<QString>("named");       // what the box names; empty: no box
+    QTest::addColumn<QString>("named");       // the setting the box names; empty: no box
     QList<int> all;
     for (int n = 0; n < 8; ++n)
         all.append(1000 + n);
@@ -213,9 +217,11 @@ void TestDamagedSettings::damagedEntryOfTheListGoesAlone_data()
     QTest::newRow("value missing") << QStringLiteral("BaseSizeValue_7") << QVariant() << withOne << QString();
     QTest::newRow("text missing") << QStringLiteral("BaseSizeText_7") << QVariant() << all << QString();
     QTest::newRow("value not a number") << QStringLiteral("BaseSizeValue_7") << QVariant(QStringLiteral("big"))
-                                        << all.mid(0, 7) << QStringLiteral("BaseSizeValue_7");
+                                        << all.mid(0, 7)
+                                        << SettingMeaning(QStringLiteral("BaseSize"), QStringLiteral("BaseSizeValue_7"));
     QTest::newRow("value 0") << QStringLiteral("BaseSizeValue_3") << QVariant(0)
-                             << all.mid(0, 3) + all.mid(4) << QStringLiteral("BaseSizeValue_3");
+                             << all.mid(0, 3) + all.mid(4)
+                             << SettingMeaning(QStringLiteral("BaseSize"), QStringLiteral("BaseSizeValue_3"));
 }
 
 // One bad entry of a long list of the user's sizes never costs the others.
@@ -277,7 +283,7 @@ void TestDamagedSettings::unwritableStoreIsReportedOnceAndSplitsStillWork()
     const ScriptedDialogs::Request box = app.dialogs.messages().first();
     QCOMPARE(box.caption, QStringLiteral("The File Snabber"));
     QCOMPARE(box.icon, DialogServices::Icon::Error);
-    QVERIFY2(box.text.startsWith(QStringLiteral("Failed to set data for '")), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith(QStringLiteral("This setting could not be saved: ")), qPrintable(box.text));
     QVERIFY(box.text.contains(Msg(343)));
     // The start-up went to its end.
     QCOMPARE(window.CBBaseSize->count(), 6);
@@ -321,7 +327,7 @@ void TestDamagedSettings::closeBoxWithAFailedPositionWriteKeepsTheWindow()
     QVERIFY(window.isVisible());
     QVERIFY(!window.endRequested());
     QCOMPARE(app.dialogs.messages().size(), 1);
-    QVERIFY(app.dialogs.messages().first().text.startsWith(QStringLiteral("Failed to set data for 'mainTop'")));
+    QVERIFY(app.dialogs.messages().first().text.startsWith(QStringLiteral("This setting could not be saved: Window position and size\n")));
 
     // The cause is known now; closing again ends the program.
     window.close();
@@ -346,7 +352,7 @@ void TestDamagedSettings::dialogHandlersGoThroughTheErrorDisplay()
     QCOMPARE(window.MaxRAM, 4096);
     QCOMPARE(app.dialogs.messages().size(), 1);
     QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("The File Snabber"));
-    QVERIFY(app.dialogs.messages().first().text.startsWith(QStringLiteral("Failed to set data for 'MaxRAM'")));
+    QVERIFY(app.dialogs.messages().first().text.startsWith(QStringLiteral("This setting could not be saved: Memory Usage\n")));
     // In force for this run, though not stored.
     QVERIFY(!app.settings.stored(QStringLiteral("Memory"), QStringLiteral("MaxRAM")).isValid());
 }

@@ -537,7 +537,7 @@ void TestMainWindow::errorInCommandReachesErrorDisplay()
     QCOMPARE(app.dialogs.messages().size(), 1);
     const ScriptedDialogs::Request box = app.dialogs.messages().first();
     QCOMPARE(box.caption, QStringLiteral("The File Snabber"));
-    QVERIFY2(box.text.startsWith(QStringLiteral("Failed to set data for 'RemoveBigFile'")), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith(QStringLiteral("This setting could not be saved: Delete the big file after splitting\n")), qPrintable(box.text));
     QCOMPARE(box.icon, DialogServices::Icon::Error);
     // The field and the mark had changed before the write failed.
     QVERIFY(window.RemoveBigFile && window.RemoveBig->isChecked());

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -40,6 +41,8 @@ private slots:
     void everyHintReadableInEveryLanguage();
     void fileDialogAndQuestionBoxInEveryLanguage_data();
     void fileDialogAndQuestionBoxInEveryLanguage();
+    void menusAndDialogsReadableInEveryLanguage_data();
+    void menusAndDialogsReadableInEveryLanguage();
 
 private:
     static void checkCaptionsFit(QWidget *window);
@@ -303,6 +306,120 @@ void TestPictures::fileDialogAndQuestionBoxInEveryLanguage()
     services.saveFile(Msg(253), Msg(31), app.files.path(), QStringLiteral("SelfUnit.bat"));
     picture(QStringLiteral("QuestionBox") + suffix);
     services.askYesNo(Msg(56), Msg(55) + QStringLiteral("2"), DialogServices::Icon::Question);
+}
+
+void TestPictures::menusAndDialogsReadableInEveryLanguage_data()
+{
+    everyWindowInEveryLanguage_data();
+}
+
+namespace {
+
+// The access key of a caption ("&&" is a plain ampersand), or nothing.
+QChar accessKey(const QString &caption)
+{
+    for (qsizetype n = 0; n + 1 < caption.size(); ++n) {
+        if (caption.at(n) != QLatin1Char('&'))
+            continue;
+        if (caption.at(n + 1) != QLatin1Char('&'))
+            return caption.at(n + 1).toLower();
+        ++n;
+    }
+    return QChar();
+}
+
+// The captions of a group that share an access key, and the ones without.
+QString accessKeyFaults(const QStringList &captions)
+{
+    QString faults;
+    QMap<QChar, QString> seen;
+    for (const QString &caption : captions) {
+        const QChar key = accessKey(caption);
+        if (key.isNull())
+            faults += QStringLiteral("\"%1\" has no access key; ").arg(caption);
+        else if (seen.contains(key))
+            faults += QStringLiteral("\"%1\" and \"%2\" share %3; ").arg(seen.value(key), caption, key);
+        else
+            seen.insert(key, caption);
+    }
+    return faults;
+}
+
+} // namespace
+
+// Each menu opened, each item highlighted in turn: its hint stands whole in
+// status panel 0 (a menu holds the pointer, so no tooltip could show it), and
+// within the menu bar and each menu no two items share an access key. Each
+// dialog: no label cut, no access key twice.
+void TestPictures::menusAndDialogsReadableInEveryLanguage()
+{
+    QFETCH(int, language);
+    AppFixture app;
+    app.settings.store(QStringLiteral("Language"), QStringLiteral("Language"), language);
+    TMain &window = app.start();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *panel0 = static_cast<StatusPanel *>(window.StatusPanel0);
+    // Beside the widest notice the panels share the bar.
+    window.StatusPanel1->setText(Msg(34));
+
+    QStringList bar;
+    for (QAction *top : window.menuBar()->actions()) {
+        bar << top->text();
+        QMenu *menu = top->menu();
+        menu->popup(window.mapToGlobal(QPoint(0, 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QStringList items;
+        for (QAction *item : menu->actions()) {
+            if (item->isSeparator())
+                continue;
+            items << item->text();
+            // A disabled item shows its hint too once it is enabled.
+            menu->setActiveAction(item);
+            if (!item->isEnabled())
+                item->showStatusText(&window);
+            settle(window);
+            QCOMPARE(window.StatusPanel0->text(), item->statusTip());
+            QVERIFY2(panel0->shownText() == item->statusTip() && panel0->toolTip().isEmpty(),
+                     qPrintable(QStringLiteral("%1: \"%2\" is cut to \"%3\"")
+                                    .arg(menu->objectName(), item->statusTip(), panel0->shownText())));
+        }
+        const QString faults = accessKeyFaults(items);
+        QVERIFY2(faults.isEmpty(), qPrintable(menu->objectName() + QStringLiteral(": ") + faults));
+        menu->hide();
+        settle(window);
+    }
+    const QString barFaults = accessKeyFaults(bar);
+    QVERIFY2(barFaults.isEmpty(), qPrintable(barFaults));
+
+    QWidget *dialogs[] = {&app.program->disk(), &app.program->hint(), &app.program->memory(),
+                          &app.program->baseSize(), &app.program->fileType()};
+    for (QWidget *dialog : dialogs) {
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        checkCaptionsFit(dialog);
+        // Labels never cut: each is as wide as its text.
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty() || label->wordWrap())
+                continue;
+            const int needed = label->fontMetrics().horizontalAdvance(QString(label->text()).remove(QLatin1Char('&')));
+            QVERIFY2(label->contentsRect().width() >= needed,
+                     qPrintable(QStringLiteral("%1 \"%2\" is cut").arg(label->objectName(), label->text())));
+        }
+        QStringList keyed;
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && !accessKey(button->text()).isNull())
+                keyed << button->text();
+        }
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->isVisible() && !accessKey(label->text()).isNull())
+                keyed << label->text();
+        }
+        const QString faults = accessKeyFaults(keyed);
+        QVERIFY2(faults.isEmpty(), qPrintable(dialog->objectName() + QStringLiteral(": ") + faults));
+        dialog->hide();
+    }
 }
 
 QTEST_MAIN(TestPictures)

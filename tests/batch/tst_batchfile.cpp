@@ -74,6 +74,7 @@ private slots:
 
     void dateAndTime_data();
     void dateAndTime();
+    void dateInTheFilesLanguage();
 };
 
 void TestBatchFile::initTestCase()
@@ -218,14 +219,14 @@ void TestBatchFile::languages_data()
                        QStringLiteral("chcp %SnabberCodePage% >nul 2>nul"),
                        QStringLiteral("exit /b 1")};
     QTest::newRow("Swedish") << 1
-        << QStringList{QStringLiteral("echo Självåterskapande fil för: Setup.exe (2500000 bytes)"),
+        << QStringList{QStringLiteral("echo Självåterskapande fil för: Setup.exe (2500000 byte)"),
                        QStringLiteral("echo Skapad av Filsnabbaren; 1998-12-21 10:35:00")}
         << QStringList{QString(),
                        QStringLiteral("if exist \"Setup.exe\" echo Filen är återskapad!"),
                        QString(),
                        QStringLiteral("if exist \"Setup.exe\" dir \"Setup.exe\""),
                        QStringLiteral("if exist \"Setup.exe\" echo Kolla storleken på Setup.exe"),
-                       QStringLiteral("if exist \"Setup.exe\" echo ovan! Den ska vara på 2500000 bytes."),
+                       QStringLiteral("if exist \"Setup.exe\" echo ovan! Den ska vara på 2500000 byte."),
                        QStringLiteral("chcp %SnabberCodePage% >nul 2>nul"),
                        QStringLiteral("exit /b 0"),
                        QString(),
@@ -235,19 +236,19 @@ void TestBatchFile::languages_data()
                        QStringLiteral("chcp %SnabberCodePage% >nul 2>nul"),
                        QStringLiteral("exit /b 1")};
     QTest::newRow("German") << 2
-        << QStringList{QStringLiteral("echo Selbstherstellende Datei für: Setup.exe (2500000 bytes)"),
+        << QStringList{QStringLiteral("echo Selbstherstellende Datei für: Setup.exe (2500000 Bytes)"),
                        QStringLiteral("echo Hergestellt von Dateisnabber; 1998-12-21 10:35:00")}
         << QStringList{QString(),
                        QStringLiteral("if exist \"Setup.exe\" echo Die Datei wurde wiederhergestellt!"),
                        QString(),
                        QStringLiteral("if exist \"Setup.exe\" dir \"Setup.exe\""),
                        QStringLiteral("if exist \"Setup.exe\" echo Untersuche die größe der Datei Setup.exe"),
-                       QStringLiteral("if exist \"Setup.exe\" echo oberhalb! Den sollte 2500000 bytes sein."),
+                       QStringLiteral("if exist \"Setup.exe\" echo oberhalb! Den sollte 2500000 Bytes sein."),
                        QStringLiteral("chcp %SnabberCodePage% >nul 2>nul"),
                        QStringLiteral("exit /b 0"),
                        QString(),
                        QStringLiteral(":failed"),
-                       QStringLiteral("echo Konnte die große Datei nicht wiederherstellen!"),
+                       QStringLiteral("echo Die große Datei konnte nicht wiederhergestellt werden!"),
                        QStringLiteral("echo Keine der kleineren Dateien wurde gelöscht."),
                        QStringLiteral("chcp %SnabberCodePage% >nul 2>nul"),
                        QStringLiteral("exit /b 1")};
@@ -275,7 +276,7 @@ void TestBatchFile::languages()
     QCOMPARE(lines.at(HeadLines), QStringLiteral("if not exist \"Setup.exe.Snabbed_1\" echo ") + Msg(95)
                                       + QStringLiteral("Setup.exe.Snabbed_1"));
     QCOMPARE(lines.at(28), QStringLiteral("for %%F in (\"Setup.exe\") do if not \"%%~zF\"==\"2500000\" echo ")
-                               + Msg(354) + QStringLiteral("2500000 bytes."));
+                               + Msg(354) + QStringLiteral("2500000") + Msg(670) + QLatin1Char('.'));
 }
 
 void TestBatchFile::namesThatChangeTheCommands_data()
@@ -417,7 +418,7 @@ void TestBatchFile::bytesOnDisk()
     QCOMPARE(bytes.count("\r\n"), lines.size());
     QCOMPARE(bytes.count('\n'), lines.size());
     QCOMPARE(bytes.count('\r'), lines.size());
-    QVERIFY(bytes.contains("\r\necho Sj\x84lv\x86terskapande fil f\x94r: Setup.exe (2500000 bytes)\r\n"));
+    QVERIFY(bytes.contains("\r\necho Sj\x84lv\x86terskapande fil f\x94r: Setup.exe (2500000 byte)\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("SelfUnit.bat")});
 }
 
@@ -460,7 +461,7 @@ void TestBatchFile::shellScriptOnDisk()
     QVERIFY(bytes.startsWith("#!/bin/sh\n"));
     QVERIFY(!bytes.contains('\r'));
     QCOMPARE(bytes.count('\n'), lines.size());
-    QVERIFY(bytes.contains("\nprintf '%s\\n' 'Selbstherstellende Datei f\xc3\xbcr: Gr\xc3\xb6\xc3\x9f" "e '\\''x'\\''.bin (2500000 bytes)'\n"));
+    QVERIFY(bytes.contains("\nprintf '%s\\n' 'Selbstherstellende Datei f\xc3\xbcr: Gr\xc3\xb6\xc3\x9f" "e '\\''x'\\''.bin (2500000 Bytes)'\n"));
     QVERIFY(bytes.contains("\ncat -- 'Gr\xc3\xb6\xc3\x9f" "e '\\''x'\\''.bin.Snabbed_3' >> 'Gr\xc3\xb6\xc3\x9f" "e '\\''x'\\''.bin' || failed\n"));
     const QFileDevice::Permissions permissions = QFile::permissions(path);
     QVERIFY(permissions & QFileDevice::ExeOwner);
@@ -571,11 +572,35 @@ void TestBatchFile::dateAndTime()
 {
     QFETCH(QString, locale);
     QFETCH(QString, text);
-    QLocale::setDefault(QLocale(locale));
     const QDateTime moment(QDate(1998, 12, 21), QTime(10, 35, 0), QTimeZone::utc());
-    QCOMPARE(BatchFileDateTime(moment), text);
+    QCOMPARE(BatchFileDateTime(moment, QLocale(locale)), text);
     // Whatever the machine's zone, none is named.
-    QCOMPARE(BatchFileDateTime(moment.toLocalTime()).contains(QLatin1String("UTC")), false);
+    QCOMPARE(BatchFileDateTime(moment.toLocalTime(), QLocale(locale)).contains(QLatin1String("UTC")), false);
+}
+
+// The file's date speaks the file's language, whatever the desktop's locale
+// (unless that is of the same language, whose own form is kept).
+void TestBatchFile::dateInTheFilesLanguage()
+{
+    const QDateTime moment(QDate(1998, 12, 21), QTime(10, 35, 0), QTimeZone::utc());
+    const int before = LanguageIndex;
+    for (int language : {0, 1, 2}) {
+        LanguageIndex = language;
+        const QLocale locale = LanguageLocale(language);
+        QCOMPARE(locale.language(), language == 1 ? QLocale::Swedish
+                                    : language == 2 ? QLocale::German
+                                                    : QLocale::English);
+        QCOMPARE(BatchFileDateTime(moment), BatchFileDateTime(moment, locale));
+    }
+    if (QLocale::system().language() != QLocale::Swedish) {
+        LanguageIndex = 1;
+        QCOMPARE(BatchFileDateTime(moment), QStringLiteral("1998-12-21 10:35:00"));
+    }
+    if (QLocale::system().language() != QLocale::German) {
+        LanguageIndex = 2;
+        QCOMPARE(BatchFileDateTime(moment), QStringLiteral("21.12.98 10:35:00"));
+    }
+    LanguageIndex = before;
 }
 
 QTEST_APPLESS_MAIN(TestBatchFile)

@@ -444,7 +444,7 @@ void TestSelfUnitingRun::consoleShowsTheTextsAndGetsItsCodePageBack()
     output += console.readAll();
     const QString shown = QString::fromUtf8(output).remove(QRegularExpression(QStringLiteral("\x1b\\[[0-9;?]*[A-Za-z]")));
 
-    QVERIFY2(shown.contains(QStringLiteral("Självåterskapande fil för: Größe_åäö (1).bin (5000 bytes)")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("Självåterskapande fil för: Größe_åäö (1).bin (5000 byte)")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("Filen är återskapad!")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("Kolla storleken på Größe_åäö (1).bin")), qPrintable(shown));
     QCOMPARE(readAll(dir.filePath(input.bigName)), data);

@@ -1,5 +1,8 @@
 #include "CliArguments.h"
 
+#include "Help.h"
+#include "MessageTexts.h"
+
 #include <QTest>
 
 // Reading snabber-cli's command line into a request.
@@ -8,6 +11,8 @@ class TestCliArguments : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanup();
     void splitRequest();
     void joinRequest();
     void batchRequest();
@@ -20,6 +25,10 @@ private slots:
     void sizesWithUnits();
     void refused_data();
     void refused();
+    void refusedInEveryLanguage_data();
+    void refusedInEveryLanguage();
+    void helpInEveryLanguage_data();
+    void helpInEveryLanguage();
 
 private:
     static QStringList line(const QString &text)
@@ -225,6 +234,74 @@ void TestCliArguments::refused()
     CliArguments arguments;
     QVERIFY(!arguments.parse(line(text)));
     QVERIFY2(arguments.errorText().contains(error), qPrintable(arguments.errorText()));
+}
+
+void TestCliArguments::initTestCase()
+{
+    Help().FillCatalogue(QStringLiteral(".Snabbed_"));
+}
+
+void TestCliArguments::cleanup()
+{
+    LanguageIndex = 0;
+}
+
+// What is wrong is said in the stored language, the options' names as given.
+void TestCliArguments::refusedInEveryLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("sv unknown option") << 1 << "split big --size 5 --frobnicate" << "Okänd flagga: --frobnicate";
+    QTest::newRow("de unknown option") << 2 << "split big --size 5 --frobnicate" << "Unbekannte Option: --frobnicate";
+    QTest::newRow("en value missing") << 0 << "split big --size" << "The option --size needs a value.";
+    QTest::newRow("sv value missing") << 1 << "split big --free-space --dir" << "Flaggan --dir behöver ett värde.";
+    QTest::newRow("de switch with a value") << 2 << "join p --yes=1" << "Die Option --yes nimmt keinen Wert.";
+    QTest::newRow("sv no command") << 1 << "" << "Inget kommando angavs";
+    QTest::newRow("de pause") << 2 << "join p --pause oft" << "--pause nimmt always, removable oder never, nicht „oft“.";
+    QTest::newRow("sv two sizings") << 1 << "split big --size 5 --free-space" << "'split' behöver precis en av";
+    QTest::newRow("de size") << 2 << "split big --size 0" << "--size braucht eine ganze Zahl von Bytes von 1 bis 2147483647.";
+}
+
+void TestCliArguments::refusedInEveryLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    LanguageIndex = language;
+    CliArguments arguments;
+    QVERIFY(!arguments.parse(line(text)));
+    QVERIFY2(arguments.errorText().contains(error), qPrintable(arguments.errorText()));
+    QCOMPARE(CliArguments::tryHelpText(), MsgIn(language, 657));
+}
+
+void TestCliArguments::helpInEveryLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QStringList>("words");
+    QTest::newRow("en") << 0 << QStringList{QStringLiteral("Usage:"), QStringLiteral("Exit status:")};
+    QTest::newRow("sv") << 1 << QStringList{QStringLiteral("Användning:"), QStringLiteral("Slutstatus:")};
+    QTest::newRow("de") << 2 << QStringList{QStringLiteral("Aufruf:"), QStringLiteral("Exit-Status:")};
+}
+
+// The help in the language, every option of the parser named in it, and
+// lines no wider than a terminal's 80 columns.
+void TestCliArguments::helpInEveryLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QStringList, words);
+    LanguageIndex = language;
+    const QString help = CliArguments::helpText();
+    for (const QString &word : words)
+        QVERIFY2(help.contains(word), qPrintable(word));
+    for (const char *option : {"--size", "--free-space", "--dir", "--name", "--delete-big", "--force",
+                               "--check-file", "--no-check-file", "--output", "--delete-pieces",
+                               "--shell", "--ending", "--buffer", "--count", "--pause", "--yes", "--help",
+                               "--version"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    QVERIFY(!help.contains(QLatin1String("\n\n\n")));
+    for (const QString &helpLine : help.split(QLatin1Char('\n')))
+        QVERIFY2(helpLine.size() <= 80, qPrintable(helpLine));
 }
 
 QTEST_APPLESS_MAIN(TestCliArguments)

@@ -1,5 +1,6 @@
 #include "Help.h"
 #include "MessageTexts.h"
+#include "StoredValues.h"
 
 #include "FakeMedium.h"
 #include "TerminalSession.h"
@@ -427,7 +428,7 @@ void TestSnabberCli::batchWritesTheSelfUnitingFile()
     const QByteArray bytes = read(written);
     if (written.endsWith(QLatin1String(".bat"))) {
         QVERIFY(bytes.startsWith("@echo off\r\n"));
-        QVERIFY(bytes.contains("\r\necho Sj\x84lv\x86terskapande fil f\x94r: Setup.exe (3000000 bytes)\r\n"));
+        QVERIFY(bytes.contains("\r\necho Sj\x84lv\x86terskapande fil f\x94r: Setup.exe (3000000 byte)\r\n"));
         QVERIFY(bytes.contains("\r\ncopy/b \"Setup.exe\" + \"Setup.exe.Snabbed_3\" \"Setup.exe\"\r\n"));
         QCOMPARE(bytes.contains("\r\ndel \"Setup.exe.Snabbed_3\"\r\n"), deletes);
         return;
@@ -559,7 +560,7 @@ void TestSnabberCli::damagedSettingsActAsTheirDefaults()
     const Result split = run({QStringLiteral("split"), Big, QStringLiteral("--size"),
                               QString::number(BaseSize)}, {}, 10000);
     QCOMPARE(split.exitCode, 0);
-    QVERIFY2(split.err.contains(MsgIn(0, 341) + QLatin1Char(' ') + name), qPrintable(split.err));
+    QVERIFY2(split.err.contains(MsgIn(0, 341) + QLatin1Char(' ') + SettingMeaning(group, name)), qPrintable(split.err));
     QCOMPARE(split.err.count(MsgIn(0, 341)), 1);
     QVERIFY2(split.out.contains(MsgIn(0, 37)), qPrintable(split.out));
     QCOMPARE(files(), (QStringList{Big, DefaultCheckFile} + defaultPieces()));

@@ -59,7 +59,7 @@ const QList<std::pair<const char *, Gets>> Controls = {
     {"ChangeNever", Both}, {"Memory1", Caption}, {"MemoryUsage", Both}, {"Filetype", Caption},
     {"ChooseFiletype", Both}, {"Language1", Caption}, {"LanguageEnglish", Both},
     {"LanguageSwedish", Both}, {"LanguageGerman", Caption}, {"Remove1", Caption},
-    {"RemoveBig", Both}, {"RemoveSmall", Both}, {"Help1", Caption}, {"Hint", Both},
+    {"RemoveBig", Both}, {"RemoveSmall", Both}, {"Help1", Caption}, {"Hint", Both}, {"About", Both},
     {"SplitAFileBtn", Hint}, {"FindPlaceToSmallFilesBtn", Hint}, {"DoSplitBtn", Hint},
     {"SelfUnitBtn", Hint}, {"JoinFilesBtn", Hint}, {"FindPlaceToBigFileBtn", Hint},
     {"DoJoinBtn", Hint}, {"ExitBtn", Hint}, {"HintBtn", Both},
@@ -139,15 +139,13 @@ void TestApplyLanguage::textsPerLanguage_data()
     const std::optional<QString> none;
 
     row("en File1", 0, "File1", QStringLiteral("&File"), none);
-    row("en ChooseSplitAFile", 0, "ChooseSplitAFile", QStringLiteral("&Select a file to be split"),
+    row("en ChooseSplitAFile", 0, "ChooseSplitAFile", QStringLiteral("Se&lect a file to be split"),
         QStringLiteral("Select a file to be split|Select a file that will be split into smaller files"));
     row("en CreateUnsnabberFile", 0, "CreateUnsnabberFile",
         QStringLiteral("&Create a self-uniting file (optional)"), none);
     row("en WriteCheck", 0, "WriteCheck", QStringLiteral("&Write a check file"),
-        QStringLiteral("Write a check file beside the smaller files with the SHA-256 sums of every "
-                       "smaller file and of the big file, so that damaged or missing files are "
-                       "found before restoring"));
-    row("en ClearRegistry", 0, "ClearRegistry", QStringLiteral("Exit and reset default settings"),
+        QStringLiteral("Write a check file (SHA-256) that finds damaged or missing files before restoring"));
+    row("en ClearRegistry", 0, "ClearRegistry", QStringLiteral("Exit and reset &default settings"),
         QStringLiteral("Forgets entered paths, base sizes, positions and so on..."));
     row("en ChangeNever", 0, "ChangeNever", QStringLiteral("&Never"),
         QStringLiteral("Choose ''pause'' if you will need to change disks"));
@@ -190,10 +188,8 @@ void TestApplyLanguage::textsPerLanguage_data()
         QStringLiteral("Välj en fil att dela upp|Välj en fil som ska delas upp i mindre filer"));
     row("sv CreateUnsnabberFile", 1, "CreateUnsnabberFile",
         QStringLiteral("&Skapa en självåterskapande fil (valfritt)"), none);
-    row("sv WriteCheck", 1, "WriteCheck", QStringLiteral("&Skriv en kontrollfil"),
-        QStringLiteral("Skriv en kontrollfil bredvid de mindre filerna med SHA-256-summorna för "
-                       "varje mindre fil och för den stora filen, så att skadade eller saknade "
-                       "filer upptäcks före återskapandet"));
+    row("sv WriteCheck", 1, "WriteCheck", QStringLiteral("Skriv en &kontrollfil"),
+        QStringLiteral("Skriv en kontrollfil (SHA-256) som avslöjar skadade eller saknade filer"));
     row("sv Hint", 1, "Hint", QStringLiteral("&Så fungerar det..."),
         QStringLiteral("Förklarar hur programmet fungerar och används"));
     row("sv HintBtn", 1, "HintBtn", QStringLiteral("Så fungerar det"),
@@ -207,11 +203,9 @@ void TestApplyLanguage::textsPerLanguage_data()
     row("de DoJoin", 2, "DoJoin", QStringLiteral("Datei wieder&herstellen"),
         QStringLiteral("Datei wiederherstellen|Die große Datei aus den kleineren wiederherstellen"));
     row("de CreateUnsnabberFile", 2, "CreateUnsnabberFile",
-        QStringLiteral("&Selbstherstellende Datei erstellen (optional)"), none);
-    row("de WriteCheck", 2, "WriteCheck", QStringLiteral("Prüfdatei &schreiben"),
-        QStringLiteral("Neben die kleineren Dateien eine Prüfdatei mit den SHA-256-Prüfsummen "
-                       "jeder kleineren Datei und der großen Datei schreiben, damit beschädigte "
-                       "oder fehlende Dateien vor dem Wiederherstellen erkannt werden"));
+        QStringLiteral("&Selbstzusammenfügende Datei erstellen (optional)"), none);
+    row("de WriteCheck", 2, "WriteCheck", QStringLiteral("&Prüfdatei schreiben"),
+        QStringLiteral("SHA-256-Prüfsummen speichern, um beschädigte oder fehlende Dateien zu erkennen"));
     row("de LanguageGerman", 2, "LanguageGerman", QStringLiteral("&Deutsch"), none);
     row("de HintBtn", 2, "HintBtn", QStringLiteral("So funktioniert es"),
         QStringLiteral("Erklärt das Programm|Erklärt, wie das Programm funktioniert und benutzt wird"));

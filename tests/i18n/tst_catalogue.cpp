@@ -163,7 +163,7 @@ void TestCatalogue::englishTexts_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("message 0") << 0 << QStringLiteral("&File");
-    QTest::newRow("message 1") << 1 << QStringLiteral("&Select a file to be split");
+    QTest::newRow("message 1") << 1 << QStringLiteral("Se&lect a file to be split");
     QTest::newRow("message 2") << 2 << QStringLiteral("&Split the file");
     QTest::newRow("message 3") << 3 << QStringLiteral("Select a &file to be restored");
     QTest::newRow("message 4") << 4 << QStringLiteral("&Restore the file");
@@ -237,7 +237,7 @@ void TestCatalogue::englishTexts_data()
     QTest::newRow("message 93") << 93 << QStringLiteral("Could not read smaller file number: ");
     QTest::newRow("message 94") << 94 << QStringLiteral("The sizes of the files differ. The disk may be full.");
     QTest::newRow("message 95") << 95 << QStringLiteral("File is missing: ");
-    QTest::newRow("message 101") << 101 << QStringLiteral("Exit and reset default settings");
+    QTest::newRow("message 101") << 101 << QStringLiteral("Exit and reset &default settings");
     QTest::newRow("message 110") << 110 << QStringLiteral("The new size can not be used!");
     QTest::newRow("message 111") << 111 << QStringLiteral("The program ignored the new size");
     QTest::newRow("message 112") << 112 << QStringLiteral("Choose a bigger Base Size, otherwise too many files have to be created");
@@ -677,7 +677,7 @@ void TestCatalogue::accessKeysDistinctPerMenu_data()
     QTest::addColumn<QString>("sharedKeys");
 
     // 253 is the one caption that gets its key by a leading "&" (-253 below).
-    const QList<int> fileMenu = {1, 60, 2, -253, 3, 62, 4, 5};
+    const QList<int> fileMenu = {1, 60, 2, -253, 400, 3, 62, 4, 101, 5};
     const QList<std::pair<const char *, QList<int>>> menus = {
         {"menu bar", {0, 146, 9, 212, 6, 269, 14}},
         {"File", fileMenu},
@@ -686,17 +686,13 @@ void TestCatalogue::accessKeysDistinctPerMenu_data()
         {"Ending", {213}},
         {"Language", {7, 8, 252}},
         {"Delete", {270, 271}},
-        {"Help", {118}},
+        {"Help", {118, 680}},
     };
     const QList<std::pair<const char *, Language>> languages = {
         {"en", English}, {"sv", Swedish}, {"de", German}};
     for (const auto &[languageName, language] : languages) {
         for (const auto &[menuName, items] : menus) {
-            // The English File menu has always had two items on S: "&Select a
-            // file to be split" and "&Split the file".
-            const bool englishFile = language == English && items == fileMenu;
-            QTest::addRow("%s %s", languageName, menuName)
-                << int(language) << items << (englishFile ? QStringLiteral("s") : QString());
+            QTest::addRow("%s %s", languageName, menuName) << int(language) << items << QString();
         }
     }
 }
@@ -722,9 +718,6 @@ void TestCatalogue::accessKeysDistinctPerMenu()
         seen += keys;
     }
     QCOMPARE(shared, sharedKeys);
-
-    // The reset command of the File menu carries no access key.
-    QVERIFY(!MsgIn(language, 101).contains(QLatin1Char('&')));
 }
 
 void TestCatalogue::translationsDoNotRepeatEnglish()
@@ -809,16 +802,21 @@ void TestCatalogue::germanPlaceIsNeverRoom()
 }
 
 // The guide file and the batch file are written in the Windows code page:
-// every character must have a place in it.
+// every character must have a place in it, and only the blocks of
+// snabber-cli's help, which no file holds, break their lines.
 void TestCatalogue::textsSurviveTheWindowsCodePage()
 {
     for (int language = 0; language < CatalogueLanguages; ++language) {
         for (int n = 0; n < CatalogueColumns; ++n) {
+            const bool help = n >= 620 && n <= 634;
             for (QChar c : MsgIn(language, n)) {
-                const bool printableLatin1 = (c.unicode() >= 0x20 && c.unicode() < 0x7f)
-                    || (c.unicode() >= 0xa0 && c.unicode() <= 0xff);
-                QVERIFY2(printableLatin1, qPrintable(QStringLiteral("language %1, message %2")
-                                                         .arg(language).arg(n)));
+                const bool printable = (c.unicode() >= 0x20 && c.unicode() < 0x7f)
+                    || (c.unicode() >= 0xa0 && c.unicode() <= 0xff)
+                    // the quotation marks of Swedish and German
+                    || c == QChar(0x201E) || c == QChar(0x201C) || c == QChar(0x201D)
+                    || (help && c == QLatin1Char('\n'));
+                QVERIFY2(printable, qPrintable(QStringLiteral("language %1, message %2")
+                                                   .arg(language).arg(n)));
             }
         }
     }

@@ -1,4 +1,8 @@
 #include "UpdReg.h"
+#include "StoredValues.h"
+
+#include "Help.h"
+#include "MessageTexts.h"
 
 #include "TestSettings.h"
 
@@ -228,6 +232,7 @@ void TestUpdReg::refusedWriteIsReportedOncePerCause_data()
 void TestUpdReg::refusedWriteIsReportedOncePerCause()
 {
     QFETCH(int, kind);
+    Help().FillCatalogue(QStringLiteral(".Snabbed_"));
     UpdReg::BeginRun();
     m_settings->breakWrites();
     UpdReg reg;
@@ -244,7 +249,9 @@ void TestUpdReg::refusedWriteIsReportedOncePerCause()
     QVERIFY(UpdReg::WriteFailurePending());
     const QStringList failures = UpdReg::TakeWriteFailures();
     QCOMPARE(failures.size(), 1);
-    QVERIFY2(failures.first().startsWith(QStringLiteral("Failed to set data for '%1'").arg(name)),
+    // The setting is named by what it means, and the file and the cause
+    // each stand on lines of their own.
+    QVERIFY2(failures.first().startsWith(Msg(600) + SettingMeaning(reg.MemoryGroup, name) + QLatin1Char('\n')),
              qPrintable(failures.first()));
     QVERIFY(!UpdReg::WriteFailurePending());
 
