@@ -115,9 +115,14 @@ bool CliArguments::parse(const QStringList &arguments)
     const QCommandLineOption force(option("force"), QString());
     const QCommandLineOption checkFile(option("check-file"), QString());
     const QCommandLineOption noCheckFile(option("no-check-file"), QString());
-    parser.addOptions({help, version, size, freeSpace, dir, name, ending, buffer, deleteBig,
-                       output, deletePieces, count, pause, yes, shell, force, checkFile,
-                       noCheckFile});
+    const QCommandLineOption quiet({option("q"), option("quiet")}, QString());
+    const QCommandLineOption verbose({option("v"), option("verbose")}, QString());
+    const QList<const QCommandLineOption *> every{
+        &help, &version, &size, &freeSpace, &dir, &name, &ending, &buffer, &deleteBig, &output,
+        &deletePieces, &count, &pause, &yes, &shell, &force, &checkFile, &noCheckFile, &quiet,
+        &verbose};
+    for (const QCommandLineOption *each : every)
+        parser.addOption(*each);
 
     if (!parser.parse(arguments))
         return fail(parser.errorText());
@@ -143,17 +148,17 @@ bool CliArguments::parse(const QStringList &arguments)
     if (command == QLatin1String("split")) {
         request.command = CliRequest::Command::Split;
         allowed = {&size, &freeSpace, &dir, &name, &ending, &buffer, &deleteBig, &pause, &yes,
-                   &force, &checkFile, &noCheckFile};
+                   &force, &checkFile, &noCheckFile, &quiet, &verbose};
     } else if (command == QLatin1String("join")) {
         request.command = CliRequest::Command::Join;
         allowed = {&output, &ending, &buffer, &deletePieces, &count, &pause, &yes, &force,
-                   &checkFile, &noCheckFile};
+                   &checkFile, &noCheckFile, &quiet, &verbose};
     } else if (command == QLatin1String("verify")) {
         request.command = CliRequest::Command::Verify;
-        allowed = {&ending};
+        allowed = {&ending, &quiet};
     } else if (command == QLatin1String("batch")) {
         request.command = CliRequest::Command::Batch;
-        allowed = {&output, &ending, &deletePieces, &shell};
+        allowed = {&output, &ending, &deletePieces, &shell, &quiet};
     } else if (command == QLatin1String("catalogue")) {
         request.command = CliRequest::Command::Catalogue;
         operandCount = 0;
@@ -166,9 +171,16 @@ bool CliArguments::parse(const QStringList &arguments)
         bool known = false;
         for (const QCommandLineOption *candidate : allowed)
             known = known || candidate->names().contains(given);
-        if (!known)
+        if (!known) {
+            // Named by its long name, also when its short one was given.
+            QString longName = given;
+            for (const QCommandLineOption *candidate : every) {
+                if (candidate->names().contains(given))
+                    longName = candidate->names().constLast();
+            }
             return fail(QStringLiteral("The option --%1 does not belong to '%2'.")
-                            .arg(given, command));
+                            .arg(longName, command));
+        }
     }
     for (const QCommandLineOption *once : allowed) {
         if (parser.values(*once).size() > 1)
@@ -259,6 +271,10 @@ bool CliArguments::parse(const QStringList &arguments)
         return fail(QStringLiteral("--check-file and --no-check-file exclude each other."));
     if (parser.isSet(checkFile) || parser.isSet(noCheckFile))
         request.checkFile = parser.isSet(checkFile);
+    request.quiet = parser.isSet(quiet);
+    request.verbose = parser.isSet(verbose);
+    if (request.quiet && request.verbose)
+        return fail(QStringLiteral("--quiet and --verbose exclude each other."));
     return true;
 }
 
@@ -273,9 +289,9 @@ QString CliArguments::helpText()
         "Usage:\n"
         "  snabber-cli split FILE (--size SIZE | --free-space) [options]\n"
         "  snabber-cli join PIECE [options]\n"
-        "  snabber-cli verify PIECE [--ending TEXT]\n"
+        "  snabber-cli verify PIECE [--ending TEXT] [--quiet]\n"
         "  snabber-cli batch PIECE [--output FILE] [--delete-pieces] [--shell]\n"
-        "                    [--ending TEXT]\n"
+        "                    [--ending TEXT] [--quiet]\n"
         "  snabber-cli catalogue\n"
         "  snabber-cli --help | --version\n"
         "\n"
@@ -353,6 +369,12 @@ QString CliArguments::helpText()
         "                    join whether to stop at a gap; without it the prompts are\n"
         "                    asked on the terminal (answered No when there is none),\n"
         "                    and a gap stops the join\n"
+        "  -v, --verbose     name each piece on standard output as it is written or\n"
+        "                    read\n"
+        "\n"
+        "Options of split, join, verify and batch:\n"
+        "  -q, --quiet       print nothing but failures (verify: only the pieces that\n"
+        "                    are not ok); no progress line\n"
         "\n"
         "Sizes are a number of bytes, or a number with a unit: k, M, G (also kB, MB,\n"
         "GB) are 1000, 1000000 and 1000000000 bytes; KiB, MiB, GiB are 1024, 1048576\n"
@@ -365,12 +387,14 @@ QString CliArguments::helpText()
         "  and German, separated by tabs, one line each after a header line. Tabs,\n"
         "  line breaks and backslashes inside a text are written as \\t, \\r, \\n and \\\\.\n"
         "\n"
-        "Results are reported in the stored language of The File Snabber. The\n"
-        "percentage done is shown on standard error when that is a terminal. Stored\n"
-        "settings are read, never written; one that cannot be used is taken as its\n"
-        "standard value, with a note on standard error. An option given here is used\n"
-        "instead of the stored setting, which is then not read.\n"
+        "Results are reported in the stored language of The File Snabber. While a\n"
+        "split or join runs, standard error shows, when it is a terminal, one line\n"
+        "with the percentage, the bytes done of the total, the speed and the time\n"
+        "left, which is cleared at the end. Stored settings are read, never written;\n"
+        "one that cannot be used is taken as its standard value, with a note on\n"
+        "standard error. An option given here is used instead of the stored setting,\n"
+        "which is then not read.\n"
         "\n"
-        "Exit status: 0 success, 1 the split, join, check or batch failed, 2 bad\n"
-        "arguments.\n");
+        "Exit status: 0 success, 1 the split, join, check or batch failed or its\n"
+        "output could not be written, 2 bad arguments.\n");
 }

@@ -327,6 +327,13 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "This file is not named like a smaller file: "},
     {438, "Its name does not hold this ending followed by a number: "},
     {439, "This file could not be written: "},
+    // 700-704 snabber-cli: a failed write to its output, the pieces it
+    // names with --verbose, and its progress line
+    {700, "Could not write to the standard output: "},
+    {701, "Writing: "},
+    {702, "Reading: "},
+    {703, " of "},
+    {704, " left"},
     {900, "A smaller file changed while it was being read, so the file is not restored. Let the copy onto the diskette finish, then restore again."},
     {901, "Changed smaller file: "},
     {902, "The series has more smaller files than --count says: "},

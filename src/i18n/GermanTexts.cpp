@@ -328,6 +328,13 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "Diese Datei ist nicht wie eine kleinere Datei benannt: "},
     {438, "Ihr Name enthält nicht diese Endung mit einer nachfolgenden Nummer: "},
     {439, "Diese Datei konnte nicht geschrieben werden: "},
+    // 700-704 snabber-cli: a failed write to its output, the pieces it
+    // names with --verbose, and its progress line
+    {700, "Konnte nicht in die Standardausgabe schreiben: "},
+    {701, "Wird geschrieben: "},
+    {702, "Wird gelesen: "},
+    {703, " von "},
+    {704, " verbleibend"},
     {900, "Eine kleinere Datei hat sich beim Lesen geändert, daher wird die Datei nicht wiederhergestellt. Lassen Sie das Kopieren auf die Diskette zu Ende laufen und stellen Sie die Datei dann erneut wieder her."},
     {901, "Geänderte kleinere Datei: "},
     {902, "Die Serie hat mehr kleinere Dateien, als --count angibt: "},

@@ -328,6 +328,13 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "Den här filen har inte namn som en mindre fil: "},
     {438, "Namnet innehåller inte den här ändelsen följd av ett nummer: "},
     {439, "Den här filen kunde inte skrivas: "},
+    // 700-704 snabber-cli: a failed write to its output, the pieces it
+    // names with --verbose, and its progress line
+    {700, "Kunde inte skriva till standardutmatningen: "},
+    {701, "Skrivs: "},
+    {702, "Läses: "},
+    {703, " av "},
+    {704, " kvar"},
     {900, "En mindre fil ändrades medan den lästes, så filen återställs inte. Låt kopieringen till disketten bli klar och återställ sedan igen."},
     {901, "Ändrad mindre fil: "},
     {902, "Serien har fler mindre filer än --count anger: "},
