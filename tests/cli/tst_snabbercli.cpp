@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QScopeGuard>
@@ -72,6 +73,7 @@ private slots:
     void badArguments_data();
     void badArguments();
     void helpAndVersion();
+    void manualNamesEveryOption();
     void failedWriteOfAStreamIsAnError_data();
     void failedWriteOfAStreamIsAnError();
     void quietPrintsNothingButFailures();
@@ -1074,6 +1076,26 @@ void TestSnabberCli::helpAndVersion()
     const Result version = run({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QStringLiteral("snabber-cli (The File Snabber) 1.11\n"));
+}
+
+// The manual page keeps up with --help: every option that --help names is
+// described there.
+void TestSnabberCli::manualNamesEveryOption()
+{
+    QFile manual(QStringLiteral(SNABBER_MANUAL));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    // roff writes a dash in an option as "\-".
+    const QString page = QString::fromUtf8(manual.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const Result help = run({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    static const QRegularExpression optionPattern(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
+    QStringList options;
+    for (const QRegularExpressionMatch &match : optionPattern.globalMatch(help.out))
+        options << match.captured();
+    options.removeDuplicates();
+    QVERIFY(options.contains(QStringLiteral("--quiet")) && options.contains(QStringLiteral("-v")));
+    for (const QString &option : options)
+        QVERIFY2(page.contains(option), qPrintable(option));
 }
 
 void TestSnabberCli::failedWriteOfAStreamIsAnError_data()
