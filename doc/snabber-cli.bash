@@ -31,7 +31,7 @@ _snabber_cli()
             COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
-        --size|--buffer|--name|--ending)
+        --size|--buffer|--name|--ending|--count)
             COMPREPLY=()
             return
             ;;
@@ -42,7 +42,7 @@ _snabber_cli()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --size|--buffer|--name|--ending|--pause|--dir|--output)
+            --size|--buffer|--name|--ending|--count|--pause|--dir|--output)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == '=' ]] && ((i++))
                 ;;
@@ -62,7 +62,7 @@ _snabber_cli()
                      --yes --force --check-file --no-check-file --quiet --verbose --help'
             ;;
         join)
-            options='--output --ending --buffer --delete-pieces --pause --yes --force
+            options='--output --ending --buffer --delete-pieces --count --pause --yes --force
                      --check-file --no-check-file --quiet --verbose --help'
             ;;
         verify)

@@ -42,6 +42,9 @@ offers 'Big file.iso' snabber-cli split Bi
 offers 'Setup.exe|Setup.exe.Snabbed_1' snabber-cli join Set
 offers 'Setup.exe|Setup.exe.Snabbed_1' snabber-cli --buffer 5 split Setup.exe --output S
 offers '' snabber-cli split Setup.exe --size ''
+offers '' snabber-cli join Setup.exe.Snabbed_1 --count ''
+offers '--count' snabber-cli join Setup.exe.Snabbed_1 --cou
+offers 'Setup.exe|Setup.exe.Snabbed_1' snabber-cli join --count 3 Se
 offers '--ending|--help|--quiet' snabber-cli verify -
 offers '--delete-pieces|--ending|--help|--output|--quiet|--shell' snabber-cli batch x -
 offers '--help' snabber-cli catalogue -
