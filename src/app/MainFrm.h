@@ -1,8 +1,8 @@
 #pragma once
 
+#include "DesktopNotices.h"
 #include "Help.h"
 #include "QtOwnTexts.h"
-#include "DesktopNotices.h"
 #include "TransferUi.h"
 
 #include <QList>

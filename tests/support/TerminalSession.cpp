@@ -44,9 +44,18 @@ bool TerminalSession::start(const QString &program, const QStringList &arguments
     for (QByteArray &s : strings)
         argv.push_back(s.data());
     argv.push_back(nullptr);
+    // An entry given replaces this process's own of that name (getenv finds
+    // the first one).
     std::vector<QByteArray> environmentStrings;
-    for (char **entry = environ; *entry; ++entry)
-        environmentStrings.emplace_back(*entry);
+    const auto nameOf = [](const QByteArray &entry) { return entry.left(entry.indexOf('=') + 1); };
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArray own(*entry);
+        bool replaced = false;
+        for (const QString &given : environment)
+            replaced = replaced || nameOf(given.toLocal8Bit()) == nameOf(own);
+        if (!replaced)
+            environmentStrings.push_back(own);
+    }
     for (const QString &entry : environment)
         environmentStrings.push_back(entry.toLocal8Bit());
     std::vector<char *> envp;
