@@ -22,6 +22,7 @@ private slots:
     void hicolorIconsAreTheProgramIcon_data();
     void hicolorIconsAreTheProgramIcon();
     void metainfoMatchesTheProgram();
+    void readmeShowsTheScreenshot();
 
 private:
     static QString desktopPath(const QString &relative);
@@ -150,13 +151,7 @@ void TestDesktopFiles::metainfoMatchesTheProgram()
         else if (name == QLatin1String("binary"))
             binaries << reader.readElementText();
         else if (name == QLatin1String("image")) {
-            const QSize declared(reader.attributes().value(QLatin1String("width")).toInt(),
-                                 reader.attributes().value(QLatin1String("height")).toInt());
-            const QString image = reader.readElementText();
-            screenshots << image;
-            const QImage picture(desktopPath(image));
-            QVERIFY2(!picture.isNull(), qPrintable(image));
-            QCOMPARE(picture.size(), declared);
+            screenshots << reader.readElementText();
         } else if (name == QLatin1String("release"))
             releases << reader.attributes().value(QLatin1String("version")).toString();
     }
@@ -166,9 +161,22 @@ void TestDesktopFiles::metainfoMatchesTheProgram()
     QCOMPARE(launchable, QStringLiteral(SNABBER_APP_ID ".desktop"));
     QVERIFY(QFile::exists(desktopPath(launchable)));
     QCOMPARE(binaries, QStringList({QStringLiteral(SNABBER_PROGRAM_NAME), QStringLiteral(SNABBER_CLI_NAME)}));
-    QCOMPARE(screenshots, QStringList{QStringLiteral("screenshots/main-en.png")});
+    // Software centres fetch screenshots from an address; the picture in the
+    // source tree is shown by the README instead.
+    for (const QString &image : screenshots)
+        QVERIFY2(image.startsWith(QLatin1String("https://")), qPrintable(image));
     QVERIFY(!releases.isEmpty());
     QCOMPARE(releases.first(), QStringLiteral(SNABBER_VERSION));
+}
+
+void TestDesktopFiles::readmeShowsTheScreenshot()
+{
+    const QString picture = QStringLiteral("desktop/screenshots/main-en.png");
+    const QByteArray readme = readAll(desktopPath(QStringLiteral("../README.md")));
+    QVERIFY(readme.contains("](" + picture.toUtf8() + ')'));
+    const QImage image(desktopPath(QStringLiteral("screenshots/main-en.png")));
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), QSize(529, 416));
 }
 
 QTEST_MAIN(TestDesktopFiles)

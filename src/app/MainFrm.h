@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopNotices.h"
 #include "Help.h"
 #include "QtOwnTexts.h"
 #include "TransferUi.h"
@@ -79,6 +80,9 @@ public:
 
     // The dialogs are created after the main window; they are handed over here.
     void setDialogs(const Dialogs &dialogs) { m_windows = dialogs; }
+    // Where the notice at the end of long work and the task-bar progress go
+    // (the session bus unless replaced here).
+    void setDesktopNotices(DesktopNotices &notices) { m_workNotice.setNotices(notices); }
 
     // The width of status panel 0 at a number of pixels per inch.
     static int StatusPanelWidth(int pixelsPerInch);
@@ -353,6 +357,9 @@ private:
     bool m_endRequested = false;
 
     std::unique_ptr<TransferBridge> m_bridge;
+    std::unique_ptr<DesktopNotices> m_ownNotices =
+        std::make_unique<DBusDesktopNotices>(QStringLiteral("se.tovrik.TheFileSnabber"));
+    WorkNotice m_workNotice{*m_ownNotices};
     std::thread m_worker;
     std::function<void(int)> m_transferFinish;
     QTimer m_frameTimer;

@@ -36,6 +36,14 @@ void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage, const QSt
     // failed) goes into the box; a success with such news gets a box of its
     // own. The busy state ends before any box.
     const QString details = OutcomeDetails(m_job);
+    // The desktop hears of it first: a box waits for the user.
+    m_workNotice.ended(Msg(72),
+                       code == 0                   ? (doneText.isEmpty() ? Msg(doneMessage) : doneText)
+                       : code == CancelledOutcome ? Msg(370)
+                                                  : Msg(83) + QLatin1Char('\n')
+                                                        + (failureText.isEmpty() ? OutcomeText(code, pieceMessage)
+                                                                                 : failureText),
+                       isActiveWindow());
     if (code == 0) {
         EndBusy(doneText.isEmpty() ? Msg(doneMessage) : doneText, SavedCursor);
         if (!details.isEmpty())
@@ -71,6 +79,7 @@ QString TMain::cancelledText(bool splitting, const QString &details) const
 void TMain::startTransfer(std::function<int()> work, std::function<void(int)> finish)
 {
     m_bridge->begin();
+    m_workNotice.begun();
     m_transferFinish = std::move(finish);
     m_closeAfterTransfer = false;
     lockForTransfer(true);
@@ -106,6 +115,9 @@ void TMain::transferEnded(int outcome, std::exception_ptr error)
         if (finish)
             finish(outcome);
     });
+    // A transfer that ended in an error display had no outcome to report:
+    // its progress leaves the task bar all the same.
+    m_workNotice.ended(QString(), QString(), true);
     emit transferFinished(outcome);
     if (m_closeAfterTransfer) {
         m_closeAfterTransfer = false;
@@ -181,6 +193,8 @@ void TMain::paintTransferState()
     if (QListWidgetItem *current = SmallerSizesLB->currentItem())
         SmallerSizesLB->scrollToItem(current);
 
+    if (transferRunning())
+        m_workNotice.progress(PBar->value(), PBar->maximum());
     if (transferRunning() && PBar->maximum() > 0) {
         const qint64 percent = qint64(PBar->value()) * 100 / PBar->maximum();
         setWindowTitle(QString::number(percent) + QStringLiteral("% \u2013 ") + Msg(72));

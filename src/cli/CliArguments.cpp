@@ -155,10 +155,12 @@ bool CliArguments::parse(const QStringList &arguments)
     const QCommandLineOption force(option("force"), QString());
     const QCommandLineOption checkFile(option("check-file"), QString());
     const QCommandLineOption noCheckFile(option("no-check-file"), QString());
+    const QCommandLineOption quiet({option("q"), option("quiet")}, QString());
+    const QCommandLineOption verbose({option("v"), option("verbose")}, QString());
     const QList<QCommandLineOption> options{help,   version,      size,  freeSpace, dir,
                                             name,   ending,       buffer, deleteBig, output,
                                             deletePieces, count,  pause, yes,       shell,
-                                            force,  checkFile,    noCheckFile};
+                                            force,  checkFile,    noCheckFile, quiet, verbose};
     parser.addOptions(options);
 
     if (!parser.parse(arguments))
@@ -185,17 +187,17 @@ bool CliArguments::parse(const QStringList &arguments)
     if (command == QLatin1String("split")) {
         request.command = CliRequest::Command::Split;
         allowed = {&size, &freeSpace, &dir, &name, &ending, &buffer, &deleteBig, &pause, &yes,
-                   &force, &checkFile, &noCheckFile};
+                   &force, &checkFile, &noCheckFile, &quiet, &verbose};
     } else if (command == QLatin1String("join")) {
         request.command = CliRequest::Command::Join;
         allowed = {&output, &ending, &buffer, &deletePieces, &count, &pause, &yes, &force,
-                   &checkFile, &noCheckFile};
+                   &checkFile, &noCheckFile, &quiet, &verbose};
     } else if (command == QLatin1String("verify")) {
         request.command = CliRequest::Command::Verify;
-        allowed = {&ending};
+        allowed = {&ending, &quiet};
     } else if (command == QLatin1String("batch")) {
         request.command = CliRequest::Command::Batch;
-        allowed = {&output, &ending, &deletePieces, &shell};
+        allowed = {&output, &ending, &deletePieces, &shell, &quiet};
     } else if (command == QLatin1String("catalogue")) {
         request.command = CliRequest::Command::Catalogue;
         operandCount = 0;
@@ -207,8 +209,15 @@ bool CliArguments::parse(const QStringList &arguments)
         bool known = false;
         for (const QCommandLineOption *candidate : allowed)
             known = known || candidate->names().contains(given);
-        if (!known)
-            return fail(Msg(642).arg(given, command));
+        if (!known) {
+            // Named by its long name, also when its short one was given.
+            QString longName = given;
+            for (const QCommandLineOption &candidate : options) {
+                if (candidate.names().contains(given))
+                    longName = candidate.names().constLast();
+            }
+            return fail(Msg(642).arg(longName, command));
+        }
     }
     for (const QCommandLineOption *once : allowed) {
         if (parser.values(*once).size() > 1)
@@ -290,6 +299,10 @@ bool CliArguments::parse(const QStringList &arguments)
         return fail(Msg(656));
     if (parser.isSet(checkFile) || parser.isSet(noCheckFile))
         request.checkFile = parser.isSet(checkFile);
+    request.quiet = parser.isSet(quiet);
+    request.verbose = parser.isSet(verbose);
+    if (request.quiet && request.verbose)
+        return fail(Msg(705));
     return true;
 }
 

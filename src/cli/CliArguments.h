@@ -38,6 +38,11 @@ struct CliRequest
     // split: write the check file; join: use it (empty: the stored setting
     // when splitting, else yes)
     std::optional<bool> checkFile;
+
+    // split, join, verify, batch: print nothing but failures
+    bool quiet = false;
+    // split, join: name each piece as it is written or read
+    bool verbose = false;
 };
 
 // The command line of snabber-cli: reads the arguments into a CliRequest or

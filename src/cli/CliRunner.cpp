@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 #include <sys/stat.h>
 
 namespace {
@@ -54,6 +56,9 @@ constexpr int NotAPieceMessage = 437;
 constexpr int NoEndingInNameMessage = 438;
 constexpr int NotWrittenMessage = 439;
 constexpr int MoreThanCountMessage = 902;
+constexpr int OutputNotWrittenMessage = 700;
+constexpr int WritingPieceMessage = 701;
+constexpr int ReadingPieceMessage = 702;
 
 // Outcome codes of the engine used here.
 constexpr int BigFileNotCreatable = -90;
@@ -128,17 +133,59 @@ QString EscapeCatalogueText(const QString &text)
 
 CliRunner::CliRunner(const Streams &streams)
     : m_streams(streams)
+    , m_output(streams.output, streams.outputClosed)
+    , m_messages(streams.messages, streams.messagesClosed)
 {
 }
 
 void CliRunner::print(std::FILE *stream, const QString &line)
 {
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    if (stream == m_streams.output) {
+        if (!m_quiet)
+            m_output.write(line + QLatin1Char('\n'));
+    } else {
+        m_messages.write(line + QLatin1Char('\n'));
+    }
+}
+
+TerminalUi CliRunner::terminalUi(const CliRequest &request, const Convert &job)
+{
+    TerminalUi::Screen screen;
+    screen.input = m_streams.input;
+    screen.output = &m_output;
+    screen.messages = &m_messages;
+    screen.showProgress = m_streams.messagesAreTerminal;
+    screen.width = m_streams.messagesWidth;
+    TerminalUi ui(screen, answersFor(request),
+                  request.quiet     ? TerminalUi::Verbosity::Quiet
+                  : request.verbose ? TerminalUi::Verbosity::Verbose
+                                    : TerminalUi::Verbosity::Normal);
+    ui.setTotalBytes(qMax<qint64>(0, job.BigSize));
+    ui.setPieceText(Msg(request.command == CliRequest::Command::Split ? WritingPieceMessage
+                                                                      : ReadingPieceMessage));
+    return ui;
+}
+
+int CliRunner::endOfOutput(int status)
+{
+    if (m_output.failed()) {
+        if (Msg(OutputNotWrittenMessage).isEmpty())
+            Help().FillCatalogue(QStringLiteral(".Snabbed_"));
+        m_messages.write(QStringLiteral("snabber-cli: ") + Msg(OutputNotWrittenMessage)
+                         + QString::fromLocal8Bit(std::strerror(m_output.error()))
+                         + QLatin1Char('\n'));
+        return 1;
+    }
+    return m_messages.failed() ? 1 : status;
 }
 
 int CliRunner::run(const CliRequest &request)
+{
+    m_quiet = request.quiet;
+    return endOfOutput(runCommand(request));
+}
+
+int CliRunner::runCommand(const CliRequest &request)
 {
     if (request.command == CliRequest::Command::Help) {
         print(m_streams.output, CliArguments::helpText().chopped(1));
@@ -154,7 +201,7 @@ int CliRunner::run(const CliRequest &request)
     // cannot be read.
     if (!request.file.isEmpty() && NameCannotBeUsed(absolutePath(request.file)))
         return reportFailure(ChosenFileMissingText(absolutePath(request.file)));
-    if (!options.replaced.isEmpty())
+    if (!options.replaced.isEmpty() && !request.quiet)
         print(m_streams.messages, Msg(ReplacedSettingsMessage) + QLatin1Char(' ')
                                       + options.replaced.join(QStringLiteral(", ")));
     switch (request.command) {
@@ -270,8 +317,7 @@ int CliRunner::split(const CliRequest &request, const Options &options)
         return 1;
     }
 
-    TerminalUi ui(m_streams.input, m_streams.messages, m_streams.messagesAreTerminal,
-                  answersFor(request));
+    TerminalUi ui = terminalUi(request, job);
     job.Ui = &ui;
     SplitCheck check(options.checkFile, job, options.ending);
     const int code = [&] {
@@ -421,8 +467,7 @@ int CliRunner::join(const CliRequest &request, const Options &options)
         return 1;
     }
 
-    TerminalUi ui(m_streams.input, m_streams.messages, m_streams.messagesAreTerminal,
-                  answersFor(request));
+    TerminalUi ui = terminalUi(request, job);
     job.Ui = &ui;
     const int code = [&] {
         TransferOptions transfer;
@@ -508,8 +553,11 @@ int CliRunner::verify(const CliRequest &request, const Options &options)
         return reportFailure(Msg(NoCheckFileMessage) + verdict.checkPath);
     if (!verdict.readable)
         return reportFailure(CheckFileProblemText(verdict.found, verdict.checkPath));
-    for (const PieceVerdict &piece : verdict.pieces)
-        print(m_streams.output, piece.path + QStringLiteral(": ") + VerdictText(piece.state));
+    for (const PieceVerdict &piece : verdict.pieces) {
+        // As sha256sum --quiet does, quiet leaves out the pieces that are ok.
+        if (piece.state != PieceVerdict::State::Ok || !m_quiet)
+            m_output.write(piece.path + QStringLiteral(": ") + VerdictText(piece.state) + QLatin1Char('\n'));
+    }
     return verdict.allOk() ? 0 : 1;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CliArguments.h"
+#include "CliStream.h"
+#include "Convert.h"
 #include "Series.h"
 #include "TerminalUi.h"
 
@@ -25,11 +27,16 @@ public:
         std::FILE *messages = stderr;
         bool inputIsTerminal = false;
         bool messagesAreTerminal = false;
+        int messagesWidth = 80;       // the terminal's columns
+        // The descriptor was not open when the program started (see CliStream).
+        bool outputClosed = false;
+        bool messagesClosed = false;
     };
 
     explicit CliRunner(const Streams &streams);
 
-    // The exit status: 0 success, 1 failure.
+    // The exit status: 0 success, 1 failure, also when the output or the
+    // messages could not be written.
     int run(const CliRequest &request);
 
 private:
@@ -42,8 +49,11 @@ private:
         bool checkFile = true;
     };
 
+    int runCommand(const CliRequest &request);
     Options readOptions(const CliRequest &request) const;
     TerminalUi::Answers answersFor(const CliRequest &request) const;
+    // The engine's screen for a split or join of that job.
+    TerminalUi terminalUi(const CliRequest &request, const Convert &job);
     int split(const CliRequest &request, const Options &options);
     int join(const CliRequest &request, const Options &options);
     int batch(const CliRequest &request, const Options &options);
@@ -66,9 +76,17 @@ private:
     int reportOutcome(int code, int doneMessage, int pieceMessage, const QString &details = {},
                       const QString &doneText = {}, const QString &failureText = {});
     int reportFailure(const QString &text);
+    // Writes one line to the output or the message stream; with --quiet
+    // nothing goes to the output.
     void print(std::FILE *stream, const QString &line);
+    // Ends the run: a failed write to either stream makes the status 1, and
+    // one to the output is said on the message stream.
+    int endOfOutput(int status);
 
     Streams m_streams;
+    CliStream m_output;
+    CliStream m_messages;
+    bool m_quiet = false;
 };
 
 // A catalogue text on one line: backslash, tab, CR and LF written as \\, \t, \r, \n.

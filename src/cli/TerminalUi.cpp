@@ -2,91 +2,213 @@
 
 #include "MessageTexts.h"
 
-#include <QByteArray>
-
+#include <chrono>
 #include <utility>
 
 namespace {
 
+// Message numbers of the catalogue used here.
+constexpr int OfMessage = 703;
+constexpr int LeftMessage = 704;
 // The prompt and the answers written after a question.
 constexpr int PromptMessage = 660;
 constexpr int YesMessage = 661;
 constexpr int NoTerminalMessage = 663;
 constexpr int AskedAgainMessage = 664;
 
+// The line is redrawn at most this often, but always when it reaches 100%.
+constexpr qint64 RedrawMilliseconds = 200;
+// Speed and time left are shown once the transfer has run this long.
+constexpr qint64 SpeedAfterMilliseconds = 1000;
+
 } // namespace
 
-TerminalUi::TerminalUi(std::FILE *input, std::FILE *messages, bool showProgress,
-                       Answers answers)
-    : m_input(input)
-    , m_messages(messages)
-    , m_showProgress(showProgress)
+TerminalUi::TerminalUi(const Screen &screen, Answers answers, Verbosity verbosity)
+    : m_screen(screen)
     , m_answers(answers)
+    , m_verbosity(verbosity)
 {
+}
+
+qint64 TerminalUi::now() const
+{
+    if (m_clock)
+        return m_clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void TerminalUi::write(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_messages);
-    std::fflush(m_messages);
+    if (m_screen.messages)
+        m_screen.messages->write(text);
 }
 
-void TerminalUi::progressed(int position, qint64, qint64)
+QString TerminalUi::sizeText(qint64 bytes)
 {
-    if (!m_showProgress)
-        return;
-    const int percent =
-        int(qint64(qBound(0, position, TransferProgressMaximum)) * 100 / TransferProgressMaximum);
-    if (percent == m_shownPercent)
-        return;
-    m_shownPercent = percent;
-    write(QStringLiteral("\r%1%").arg(percent, 3));
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    static const char *const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 5) {
+        value /= 1024;
+        ++unit;
+    }
+    QString number = QString::number(value, 'f', 1);
+    if (LanguageIndex == 1 || LanguageIndex == 2)
+        number.replace(QLatin1Char('.'), QLatin1Char(','));
+    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
-void TerminalUi::erasePercentage()
+QString TerminalUi::durationText(qint64 seconds)
 {
-    if (m_shownPercent < 0)
+    const qint64 hours = seconds / 3600;
+    const QString minutesAndSeconds = QStringLiteral("%1:%2")
+                                          .arg(hours > 0 ? (seconds / 60) % 60 : seconds / 60,
+                                               hours > 0 ? 2 : 1, 10, QLatin1Char('0'))
+                                          .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return hours > 0 ? QString::number(hours) + QLatin1Char(':') + minutesAndSeconds : minutesAndSeconds;
+}
+
+QStringList TerminalUi::progressFields(qint64 now) const
+{
+    QStringList fields{QStringLiteral("%1%").arg(qint64(m_position) * 100 / m_maximum, 3)};
+    if (m_total <= 0)
+        return fields;
+    // total × position / maximum without overflow
+    const qint64 done = m_total / m_maximum * m_position + m_total % m_maximum * m_position / m_maximum;
+    fields << sizeText(done) + Msg(OfMessage) + sizeText(m_total);
+    const qint64 elapsed = now - m_started - m_waited;
+    if (elapsed < SpeedAfterMilliseconds || done <= 0)
+        return fields;
+    const double speed = double(done) * 1000 / double(elapsed);
+    fields << sizeText(qint64(speed)) + QStringLiteral("/s");
+    if (m_position < m_maximum) {
+        const qint64 left = qint64(double(m_total - done) / speed + 0.999);
+        fields << durationText(left) + Msg(LeftMessage);
+    }
+    return fields;
+}
+
+void TerminalUi::draw(qint64 now)
+{
+    // A line as wide as the terminal would wrap, and \r would not reach its
+    // start: what does not fit is left out, field by field.
+    const qsizetype room = qMax(4, m_screen.width - 1);
+    const QStringList fields = progressFields(now);
+    QString line = fields.first();
+    for (qsizetype n = 1; n < fields.size(); ++n) {
+        if (line.size() + 2 + fields[n].size() > room)
+            break;
+        line += QStringLiteral("  ") + fields[n];
+    }
+    const qsizetype shorter = qMax<qsizetype>(0, m_lineWidth - line.size());
+    write(QLatin1Char('\r') + line + QString(shorter, QLatin1Char(' ')));
+    m_lineWidth = qMax(m_lineWidth, line.size());
+    m_drawn = now;
+    m_drawnPosition = m_position;
+}
+
+void TerminalUi::erase()
+{
+    if (m_drawn < 0)
         return;
-    write(QStringLiteral("\r    \r"));
-    m_shownPercent = -1;
+    write(QLatin1Char('\r') + QString(m_lineWidth, QLatin1Char(' ')) + QLatin1Char('\r'));
+    m_drawn = -1;
+    m_drawnPosition = -1;
+    m_lineWidth = 0;
+}
+
+void TerminalUi::transferStarted()
+{
+    m_position = 0;
+    m_running = true;
+    m_started = now();
+    m_waited = 0;
+}
+
+void TerminalUi::progressed(int position, qint64, qint64 bytesTotal)
+{
+    // The engine knows the total once every piece is measured; a total given
+    // before (the series counted) stands until then.
+    if (bytesTotal > 0)
+        m_total = bytesTotal;
+    position = qBound(0, position, m_maximum);
+    // The engine sets its bar back to 0 when the transfer ends; on the
+    // terminal that takes the line away instead of showing 0% once more.
+    if (position == 0 && m_position > 0) {
+        m_position = 0;
+        m_running = false;
+        erase();
+        return;
+    }
+    m_position = position;
+    if (!m_running || !m_screen.showProgress || m_verbosity == Verbosity::Quiet)
+        return;
+    if (position == m_drawnPosition)
+        return;
+    const qint64 at = now();
+    if (m_drawn >= 0 && at - m_drawn < RedrawMilliseconds && position != m_maximum)
+        return;
+    draw(at);
+}
+
+void TerminalUi::pieceStarted(int, const QString &path, qint64)
+{
+    m_lastQuestion.clear();
+    if (m_verbosity != Verbosity::Verbose || !m_screen.output)
+        return;
+    const bool shown = m_drawn >= 0;
+    erase();
+    m_screen.output->write(m_pieceText + path + QLatin1Char('\n'));
+    if (shown)
+        draw(now());
 }
 
 void TerminalUi::finish()
 {
-    erasePercentage();
+    erase();
+    m_running = false;
 }
 
 TransferUi::Answer TerminalUi::askYesNo(const QString &text, const QString &caption, Icon)
 {
-    erasePercentage();
+    const qint64 asked = now();
+    erase();
+    const auto answered = [&](Answer answer) {
+        m_waited += now() - asked;
+        return answer;
+    };
     const QString question = caption + QStringLiteral(": ") + text;
     if (m_answers == Answers::AlwaysYes) {
         if (question == std::exchange(m_lastQuestion, question)) {
             write(question + Msg(AskedAgainMessage) + QLatin1Char('\n'));
-            return Answer::No;
+            return answered(Answer::No);
         }
-        write(question + Msg(YesMessage) + QLatin1Char('\n'));
-        return Answer::Yes;
+        if (m_verbosity != Verbosity::Quiet)
+            write(question + Msg(YesMessage) + QLatin1Char('\n'));
+        return answered(Answer::Yes);
     }
     if (m_answers == Answers::AlwaysNo) {
         write(question + Msg(NoTerminalMessage) + QLatin1Char('\n'));
-        return Answer::No;
+        return answered(Answer::No);
     }
     for (;;) {
         write(question + Msg(PromptMessage));
         char line[256];
-        if (!std::fgets(line, sizeof line, m_input)) {
+        if (!m_screen.input || !std::fgets(line, sizeof line, m_screen.input)) {
             write(QStringLiteral("\n"));
-            return Answer::No;
+            return answered(Answer::No);
         }
         const QString reply = QString::fromLocal8Bit(line).trimmed().toLower();
         // Yes in the program's three languages.
         if (reply == QLatin1String("y") || reply == QLatin1String("yes")
             || reply == QLatin1String("j") || reply == QLatin1String("ja"))
-            return Answer::Yes;
+            return answered(Answer::Yes);
         if (reply == QLatin1String("n") || reply == QLatin1String("no")
             || reply == QLatin1String("nej") || reply == QLatin1String("nein"))
-            return Answer::No;
+            return answered(Answer::No);
     }
 }

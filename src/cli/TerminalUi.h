@@ -1,40 +1,84 @@
 #pragma once
 
+#include "CliStream.h"
 #include "TransferUi.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
+#include <functional>
 
-// The transfer engine's screen on a terminal. Shows the percentage done on
-// the error stream when asked to (the stream is a terminal), rewriting one
-// line only when the figure changes, and asks the engine's questions there:
-// answered Yes when every answer is to be Yes, read from the input when it is
-// a terminal, and No otherwise. A question that comes again with nothing done
+// The transfer engine's screen on a terminal. When the message stream is a
+// terminal (and the run is not quiet) it keeps one progress line there: the
+// percentage, the bytes done of the total, the speed and the time left,
+// rewritten in place, never wider than the terminal, and taken off again when
+// the transfer ends. With --verbose each piece is named on the output as it
+// is begun. It asks the engine's questions on the message stream: answered
+// Yes when every answer is to be Yes, read from the input when it is a
+// terminal, and No otherwise. A question that comes again with nothing done
 // in between (no space appeared on the disk) is answered No when every answer
 // is to be Yes, since no one can change the disk. It has no piece list to keep.
 class TerminalUi : public TransferUi
 {
 public:
     enum class Answers { AlwaysYes, AskTerminal, AlwaysNo };
+    enum class Verbosity { Quiet, Normal, Verbose };
+    // Milliseconds since any fixed moment.
+    using Clock = std::function<qint64()>;
 
-    TerminalUi(std::FILE *input, std::FILE *messages, bool showProgress, Answers answers);
+    struct Screen
+    {
+        std::FILE *input = nullptr;
+        CliStream *output = nullptr;     // the --verbose lines
+        CliStream *messages = nullptr;   // the progress line and the questions
+        bool showProgress = false;       // the message stream is a terminal
+        int width = 80;                  // its columns
+    };
 
-    // Removes the percentage from the terminal; called after a transfer.
+    TerminalUi(const Screen &screen, Answers answers, Verbosity verbosity = Verbosity::Normal);
+
+    // The bytes the whole transfer moves; 0 shows the percentage alone.
+    void setTotalBytes(qint64 total) { m_total = total; }
+    // What a --verbose line says before the piece's path.
+    void setPieceText(const QString &text) { m_pieceText = text; }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    // Takes the progress line off the terminal; called after a transfer.
     void finish();
 
+    void transferStarted() override;
     void progressed(int position, qint64 bytesDone, qint64 bytesTotal) override;
-    void pieceStarted(int, const QString &, qint64) override { m_lastQuestion.clear(); }
+    void pieceStarted(int piece, const QString &path, qint64 size) override;
     Answer askYesNo(const QString &text, const QString &caption, Icon icon) override;
+
+    // "1.5 MiB": a byte count for the progress line, with the decimal
+    // separator of the current language.
+    static QString sizeText(qint64 bytes);
+    // "0:05", "12:34", "1:02:03".
+    static QString durationText(qint64 seconds);
 
 private:
     void write(const QString &text);
-    void erasePercentage();
+    // The fields of the progress line, the most important first.
+    QStringList progressFields(qint64 now) const;
+    void draw(qint64 now);
+    void erase();
+    qint64 now() const;
 
-    std::FILE *m_input;
-    std::FILE *m_messages;
-    bool m_showProgress;
+    Screen m_screen;
     Answers m_answers;
-    int m_shownPercent = -1;   // -1: nothing on the line
+    Verbosity m_verbosity;
+    Clock m_clock;
+    qint64 m_total = 0;
+    QString m_pieceText;
+    int m_maximum = TransferProgressMaximum;
+    int m_position = 0;        // the engine's last position
+    bool m_running = false;    // between the range and the engine's reset to 0
+    qint64 m_started = 0;      // when the transfer began
+    qint64 m_waited = 0;       // time spent on questions since
+    qint64 m_drawn = -1;       // when the line was last drawn; -1: no line shown
+    int m_drawnPosition = -1;
+    qsizetype m_lineWidth = 0; // the width of the line on the terminal
     QString m_lastQuestion;    // since the last piece was begun
 };

@@ -9,6 +9,7 @@
 #include "PieceNames.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -352,6 +353,8 @@ void TestSplitSide::baseSizeChoiceReplans()
 void TestSplitSide::freeSpaceMode()
 {
     AppFixture app;
+    // The pieces go beside the big file, in the test's own folder.
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("JoinPath"), app.files.path());
     TMain &window = app.start();
     app.dialogs.answerFile(app.makeFile(QStringLiteral("big"), AppFixture::pattern(3000000)));
     window.ChooseSplitAFile->trigger();
@@ -371,6 +374,8 @@ void TestSplitSide::freeSpaceMode()
     QCOMPARE(window.StatusPanel1->text(), QStringLiteral("The file has been split!"));
     QCOMPARE(app.job().PieceCount, 3);
     QCOMPARE(window.lblNrFiles->text(), QStringLiteral("Nr. of files: 3"));
+    for (int j = 1; j <= 3; ++j)
+        QVERIFY(QFileInfo::exists(app.path(QStringLiteral("big.Snabbed_%1").arg(j))));
 
     // Back to the base size: a plan is made at once; the next start remembers.
     window.rbSizeBase->click();

@@ -23,6 +23,8 @@ private slots:
     void emptyEndingIsTheStandardOne();
     void sizesWithUnits_data();
     void sizesWithUnits();
+    void quietAndVerbose_data();
+    void quietAndVerbose();
     void refused_data();
     void refused();
     void refusedInEveryLanguage_data();
@@ -181,11 +183,39 @@ void TestCliArguments::sizesWithUnits()
     QCOMPARE(arguments.request().bufferLimit, std::optional<int>(int(bytes)));
 }
 
+void TestCliArguments::quietAndVerbose_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<bool>("verbose");
+    QTest::newRow("neither") << "split big --size 5" << false << false;
+    QTest::newRow("-q") << "split big --size 5 -q" << true << false;
+    QTest::newRow("--quiet") << "join p --quiet" << true << false;
+    QTest::newRow("-v") << "join p -v" << false << true;
+    QTest::newRow("--verbose") << "split big --free-space --verbose" << false << true;
+    QTest::newRow("quiet verify") << "verify p -q" << true << false;
+    QTest::newRow("quiet batch") << "batch p --quiet" << true << false;
+}
+
+void TestCliArguments::quietAndVerbose()
+{
+    QFETCH(QString, arguments);
+    QFETCH(bool, quiet);
+    QFETCH(bool, verbose);
+    CliArguments parsed;
+    QVERIFY2(parsed.parse(line(arguments)), qPrintable(parsed.errorText()));
+    QCOMPARE(parsed.request().quiet, quiet);
+    QCOMPARE(parsed.request().verbose, verbose);
+}
+
 void TestCliArguments::refused_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("error");
     QTest::newRow("nothing") << "" << "No command given";
+    QTest::newRow("quiet and verbose") << "split big --size 5 -q -v" << "--quiet and --verbose exclude";
+    QTest::newRow("verbose verify") << "verify p -v" << "The option --verbose does not belong to 'verify'";
+    QTest::newRow("quiet catalogue") << "catalogue --quiet" << "The option --quiet does not belong";
     QTest::newRow("unknown command") << "cut big" << "Unknown command 'cut'";
     QTest::newRow("unknown option") << "split big --size 5 --frobnicate" << "frobnicate";
     QTest::newRow("split without sizing") << "split big" << "exactly one of --size";

@@ -1,6 +1,7 @@
 #include "Help.h"
 #include "MessageTexts.h"
 #include "StoredValues.h"
+#include "SeriesCheck.h"
 
 #include "FakeMedium.h"
 #include "TerminalSession.h"
@@ -11,13 +12,17 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <functional>
 #include <memory>
 #include <sys/mount.h>
@@ -70,6 +75,12 @@ private slots:
     void badArguments_data();
     void badArguments();
     void helpAndVersion();
+    void manualNamesEveryOption();
+    void failedWriteOfAStreamIsAnError_data();
+    void failedWriteOfAStreamIsAnError();
+    void quietPrintsNothingButFailures();
+    void verboseNamesEachPiece();
+    void progressLineOnATerminal();
 
 private:
     struct Result
@@ -1108,6 +1119,196 @@ void TestSnabberCli::helpAndVersion()
     const Result version = run({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QStringLiteral("snabber-cli (The File Snabber) 1.11\n"));
+}
+
+// The manual page keeps up with --help: every option that --help names is
+// described there.
+void TestSnabberCli::manualNamesEveryOption()
+{
+    QFile manual(QStringLiteral(SNABBER_MANUAL));
+    QVERIFY(manual.open(QIODevice::ReadOnly));
+    // roff writes a dash in an option as "\-".
+    const QString page = QString::fromUtf8(manual.readAll()).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const Result help = run({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    static const QRegularExpression optionPattern(QStringLiteral("(?<![\\w-])--?[a-z][a-z-]*"));
+    QStringList options;
+    for (const QRegularExpressionMatch &match : optionPattern.globalMatch(help.out))
+        options << match.captured();
+    options.removeDuplicates();
+    QVERIFY(options.contains(QStringLiteral("--quiet")) && options.contains(QStringLiteral("-v")));
+    for (const QString &option : options)
+        QVERIFY2(page.contains(option), qPrintable(option));
+}
+
+void TestSnabberCli::failedWriteOfAStreamIsAnError_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("stream");       // "out" or "err"
+    QTest::addColumn<bool>("closed");          // closed, or /dev/full
+    QTest::addColumn<bool>("damagedSetting");  // a note on the error stream
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("reason");           // errno named on the error stream, 0 none
+
+    const QStringList split{QStringLiteral("split"), Big, QStringLiteral("--size"),
+                            QString::number(BaseSize)};
+    QTest::newRow("split > /dev/full") << split << "out" << false << false << 1 << ENOSPC;
+    QTest::newRow("split >&-") << split << "out" << true << false << 1 << EBADF;
+    QTest::newRow("quiet split >&-: nothing to write")
+        << (split + QStringList{QStringLiteral("-q")}) << "out" << true << false << 0 << 0;
+    QTest::newRow("--help > /dev/full") << QStringList{QStringLiteral("--help")} << "out" << false
+                                        << false << 1 << ENOSPC;
+    QTest::newRow("catalogue >&-") << QStringList{QStringLiteral("catalogue")} << "out" << true
+                                   << false << 1 << EBADF;
+    QTest::newRow("note 2> /dev/full") << split << "err" << false << true << 1 << 0;
+    QTest::newRow("note 2>&-") << split << "err" << true << true << 1 << 0;
+    QTest::newRow("nothing on 2>&-") << split << "err" << true << false << 0 << 0;
+}
+
+// As a GNU tool does: output that could not be written is a failure, said on
+// the error stream when that still works. The split itself is complete, and
+// a closed descriptor is never taken by a piece.
+void TestSnabberCli::failedWriteOfAStreamIsAnError()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, stream);
+    QFETCH(bool, closed);
+    QFETCH(bool, damagedSetting);
+    QFETCH(int, exitCode);
+    QFETCH(int, reason);
+    if (!closed && !QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full");
+    if (damagedSetting)
+        m_settings->store(QStringLiteral("Memory"), QStringLiteral("MaxRAM"), QStringLiteral("lots"));
+
+    const int descriptor = stream == QLatin1String("out") ? STDOUT_FILENO : STDERR_FILENO;
+    QProcess process;
+    process.setWorkingDirectory(m_work->path());
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (closed)
+        process.setChildProcessModifier([descriptor] { ::close(descriptor); });
+    else if (descriptor == STDOUT_FILENO)
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    else
+        process.setStandardErrorFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(SNABBER_CLI), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), exitCode);
+    if (reason != 0) {
+        Help().FillCatalogue(QStringLiteral(".Snabbed_"));
+        QCOMPARE(err, QStringLiteral("snabber-cli: ") + MsgIn(0, 700)
+                          + QString::fromLocal8Bit(std::strerror(reason)) + QLatin1Char('\n'));
+    } else if (descriptor == STDOUT_FILENO) {
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+    }
+    if (arguments.first() == QLatin1String("split")) {
+        const QStringList pieces = defaultPieces();
+        QCOMPARE(files(), (QStringList{Big, DefaultCheckFile} + pieces));
+        QVERIFY(read(pieces[0]) + read(pieces[1]) + read(pieces[2]) == m_big);
+    }
+}
+
+void TestSnabberCli::quietPrintsNothingButFailures()
+{
+    m_settings->store(QStringLiteral("Memory"), QStringLiteral("MaxRAM"), QStringLiteral("lots"));
+    const Result split = run({QStringLiteral("split"), Big, QStringLiteral("--size"),
+                              QString::number(BaseSize), QStringLiteral("--quiet")});
+    QCOMPARE(split.exitCode, 0);
+    QVERIFY2(split.out.isEmpty(), qPrintable(split.out));
+    QVERIFY2(split.err.isEmpty(), qPrintable(split.err));   // not even the note on the setting
+    const QStringList pieces = defaultPieces();
+    QCOMPARE(files(), (QStringList{Big, DefaultCheckFile} + pieces));
+
+    const Result join = run({QStringLiteral("join"), pieces[1], QStringLiteral("-q"),
+                             QStringLiteral("--output"), QStringLiteral("Rebuilt.exe")});
+    QCOMPARE(join.exitCode, 0);
+    QVERIFY(join.out.isEmpty() && join.err.isEmpty());
+    QVERIFY(read(QStringLiteral("Rebuilt.exe")) == m_big);
+
+    const Result verified = run({QStringLiteral("verify"), pieces[0], QStringLiteral("-q")});
+    QCOMPARE(verified.exitCode, 0);
+    QVERIFY(verified.out.isEmpty() && verified.err.isEmpty());
+
+    // A failure is still said; verify names only the pieces that are not ok.
+    QByteArray damaged = read(pieces[1]);
+    damaged[10] = char(damaged[10] ^ 1);
+    write(pieces[1], damaged);
+    const Result damagedVerify = run({QStringLiteral("verify"), pieces[0], QStringLiteral("-q")});
+    QCOMPARE(damagedVerify.exitCode, 1);
+    QCOMPARE(damagedVerify.out, path(pieces[1]) + QStringLiteral(": ")
+                                    + VerdictText(PieceVerdict::State::Damaged) + QLatin1Char('\n'));
+    const Result refused = run({QStringLiteral("join"), pieces[0], QStringLiteral("-q"),
+                                QStringLiteral("--output"), QStringLiteral("Rebuilt.exe")});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY(refused.out.isEmpty());
+    QVERIFY2(refused.err.contains(MsgIn(0, 335)), qPrintable(refused.err));
+}
+
+void TestSnabberCli::verboseNamesEachPiece()
+{
+    const Result split = run({QStringLiteral("split"), Big, QStringLiteral("--size"),
+                              QString::number(BaseSize), QStringLiteral("-v")});
+    QCOMPARE(split.exitCode, 0);
+    const QStringList pieces = defaultPieces();
+    QString named;
+    for (const QString &piece : pieces)
+        named += QStringLiteral("Writing: ") + path(piece) + QLatin1Char('\n');
+    QVERIFY2(split.out.startsWith(named + MsgIn(0, 37) + QLatin1Char('\n')), qPrintable(split.out));
+    QVERIFY2(split.err.isEmpty(), qPrintable(split.err));
+
+    // In the stored language.
+    m_settings->store(QStringLiteral("Language"), QStringLiteral("Language"), 2);
+    const Result join = run({QStringLiteral("join"), pieces[2], QStringLiteral("--verbose"),
+                             QStringLiteral("--output"), QStringLiteral("Rebuilt.exe")});
+    QCOMPARE(join.exitCode, 0);
+    named.clear();
+    for (const QString &piece : pieces)
+        named += QStringLiteral("Wird gelesen: ") + path(piece) + QLatin1Char('\n');
+    QVERIFY2(join.out.startsWith(named), qPrintable(join.out));
+    QVERIFY(read(QStringLiteral("Rebuilt.exe")) == m_big);
+}
+
+// With its error stream on a terminal (a pty 60 columns wide) the split keeps
+// one progress line there and takes it away at the end: nothing, and no 0%,
+// after the full bar but the blanks that clear it. The results go to the
+// output as ever.
+void TestSnabberCli::progressLineOnATerminal()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        QSKIP("no pseudo-terminal");
+    const auto closeMaster = qScopeGuard([master] { ::close(master); });
+    const QByteArray terminal = ::ptsname(master);
+    const Result result = run({QStringLiteral("split"), Big, QStringLiteral("--size"),
+                               QString::number(BaseSize)},
+                              [terminal] {
+                                  const int slave = ::open(terminal.constData(), O_RDWR | O_NOCTTY);
+                                  struct winsize size{};
+                                  size.ws_col = 60;
+                                  size.ws_row = 24;
+                                  ::ioctl(slave, TIOCSWINSZ, &size);
+                                  ::dup2(slave, STDERR_FILENO);
+                                  ::close(slave);
+                              });
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.out.startsWith(MsgIn(0, 37)), qPrintable(result.out));
+
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QByteArray shown;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, got);
+    QVERIFY2(shown.startsWith("\r  0%  0 B of 2.9 MiB"), shown.constData());
+    const qsizetype full = shown.lastIndexOf("\r100%  2.9 MiB of 2.9 MiB");
+    QVERIFY2(full >= 0, shown.constData());
+    const QByteArray after = shown.mid(full + 1);
+    const qsizetype cleared = after.indexOf('\r');
+    QVERIFY2(cleared > 0 && cleared < 60, shown.constData());
+    QCOMPARE(after.mid(cleared), '\r' + QByteArray(after.mid(cleared + 1).size() - 1, ' ') + '\r');
+    QCOMPARE(after.mid(cleared).size(), cleared + 2);
+    QVERIFY(!after.mid(4).contains('%'));
 }
 
 QTEST_GUILESS_MAIN(TestSnabberCli)

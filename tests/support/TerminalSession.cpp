@@ -44,14 +44,15 @@ bool TerminalSession::start(const QString &program, const QStringList &arguments
     for (QByteArray &s : strings)
         argv.push_back(s.data());
     argv.push_back(nullptr);
-    // The entries given replace this process's entries of the same names.
+    // An entry given replaces this process's own of that name (getenv finds
+    // the first one).
     std::vector<QByteArray> environmentStrings;
+    const auto nameOf = [](const QByteArray &entry) { return entry.left(entry.indexOf('=') + 1); };
     for (char **entry = environ; *entry; ++entry) {
         const QByteArray own(*entry);
-        const QByteArray name = own.left(own.indexOf('=') + 1);
         bool replaced = false;
         for (const QString &given : environment)
-            replaced = replaced || given.toLocal8Bit().startsWith(name);
+            replaced = replaced || nameOf(given.toLocal8Bit()) == nameOf(own);
         if (!replaced)
             environmentStrings.push_back(own);
     }
