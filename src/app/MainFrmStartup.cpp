@@ -61,6 +61,9 @@ void TMain::FormCreate()
     // 6. Ending.
     Ending = ReadEnding(m_store);
 
+    m_store.ReadBool(m_store.AddedFileTypeGroup, QStringLiteral("LeadingZeros"), NumberWithZeros, false);
+    LeadingZeros->setChecked(NumberWithZeros);
+
     // 7. Catalogue and texts.
     m_help.FillCatalogue(Ending);
     m_help.ApplyLanguage(*this);
@@ -72,6 +75,7 @@ void TMain::FormCreate()
     // 9. Folders.
     m_store.ReadString(m_store.PathGroup, QStringLiteral("SplitPath"), SplitPath, QDir::homePath());
     m_store.ReadString(m_store.PathGroup, QStringLiteral("JoinPath"), JoinPath, QDir::homePath());
+    m_store.ReadBool(m_store.PathGroup, QStringLiteral("PiecePlaceChosen"), PiecePlaceChosen, false);
 
     // 10. Base sizes.
     LoadBaseSizes();

@@ -47,7 +47,7 @@ QStringList shellPreChecks(const BatchFileInput &input)
 // nothing.
 QStringList shellSumChecks(const BatchFileInput &input)
 {
-    const QString check = quoted(CheckFilePath(input.pieceBaseName, input.ending));
+    const QString check = quoted(CheckFilePath(input.pieceBaseName, input.naming));
     const QString lines = QStringLiteral("head -n ") + QString::number(input.pieces())
                           + QStringLiteral(" < ") + check;
     return {QStringLiteral("if [ -f ") + check + QStringLiteral(" ]; then"),

@@ -327,6 +327,19 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "This file is not named like a smaller file: "},
     {438, "Its name does not hold this ending followed by a number: "},
     {439, "This file could not be written: "},
+
+    // 800-849 piece names that sort, other tools' series, units
+    {800, "Number the smaller files with &leading zeros"},
+    {801, "Write the numbers of the smaller files with leading zeros (..._01 to ..._12), so that their names sort in number order"},
+    {802, "These smaller files do not name the big file. Choose where to restore it, and its name."},
+    {803, "Choose a name for the big file!"},
+    {804, "Bytes"},
+    {805, "Kilobytes of 1024 bytes"},
+    {806, "Megabytes of 1024 x 1024 = 1048576 bytes"},
+    {807, "Gigabytes of 1024 x 1024 x 1024 = 1073741824 bytes"},
+    {808, "These smaller files do not name the big file; give its name with --output: "},
+    {809, "These smaller files do not name the big file, so no self-uniting file is written for them: "},
+
     {900, "A smaller file changed while it was being read, so the file is not restored. Let the copy onto the diskette finish, then restore again."},
     {901, "Changed smaller file: "},
     {902, "The series has more smaller files than --count says: "},

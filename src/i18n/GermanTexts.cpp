@@ -328,6 +328,19 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "Diese Datei ist nicht wie eine kleinere Datei benannt: "},
     {438, "Ihr Name enthält nicht diese Endung mit einer nachfolgenden Nummer: "},
     {439, "Diese Datei konnte nicht geschrieben werden: "},
+
+    // 800-849 piece names that sort, other tools' series, units
+    {800, "Die kleineren Dateien mit führenden &Nullen nummerieren"},
+    {801, "Die Nummern der kleineren Dateien mit führenden Nullen schreiben (..._01 bis ..._12), damit die Namen in Nummernfolge sortiert werden"},
+    {802, "Diese kleineren Dateien nennen die große Datei nicht. Wählen Sie, wo sie wiederhergestellt wird und wie sie heißt."},
+    {803, "Wählen Sie einen Namen für die große Datei!"},
+    {804, "Byte"},
+    {805, "Kilobyte zu 1024 Byte"},
+    {806, "Megabyte zu 1024 x 1024 = 1048576 Byte"},
+    {807, "Gigabyte zu 1024 x 1024 x 1024 = 1073741824 Byte"},
+    {808, "Diese kleineren Dateien nennen die große Datei nicht; geben Sie ihren Namen mit --output an: "},
+    {809, "Diese kleineren Dateien nennen die große Datei nicht, daher wird keine selbstherstellende Datei für sie geschrieben: "},
+
     {900, "Eine kleinere Datei hat sich beim Lesen geändert, daher wird die Datei nicht wiederhergestellt. Lassen Sie das Kopieren auf die Diskette zu Ende laufen und stellen Sie die Datei dann erneut wieder her."},
     {901, "Geänderte kleinere Datei: "},
     {902, "Die Serie hat mehr kleinere Dateien, als --count angibt: "},

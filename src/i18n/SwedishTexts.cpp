@@ -328,6 +328,19 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "Den här filen har inte namn som en mindre fil: "},
     {438, "Namnet innehåller inte den här ändelsen följd av ett nummer: "},
     {439, "Den här filen kunde inte skrivas: "},
+
+    // 800-849 piece names that sort, other tools' series, units
+    {800, "Numrera de mindre filerna med inledande &nollor"},
+    {801, "Skriv de mindre filernas nummer med inledande nollor (..._01 till ..._12), så att namnen sorteras i nummerordning"},
+    {802, "De här mindre filerna anger inte den stora filens namn. Välj var den ska återställas och vad den ska heta."},
+    {803, "Välj ett namn för den stora filen!"},
+    {804, "Byte"},
+    {805, "Kilobyte om 1024 byte"},
+    {806, "Megabyte om 1024 x 1024 = 1048576 byte"},
+    {807, "Gigabyte om 1024 x 1024 x 1024 = 1073741824 byte"},
+    {808, "De här mindre filerna anger inte den stora filens namn; ange det med --output: "},
+    {809, "De här mindre filerna anger inte den stora filens namn, så ingen självåterskapande fil skrivs för dem: "},
+
     {900, "En mindre fil ändrades medan den lästes, så filen återställs inte. Låt kopieringen till disketten bli klar och återställ sedan igen."},
     {901, "Ändrad mindre fil: "},
     {902, "Serien har fler mindre filer än --count anger: "},

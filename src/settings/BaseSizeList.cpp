@@ -59,7 +59,7 @@ StoredBaseSizes ReadBaseSizes(UpdReg &store, int defaultIndex)
     list.entries.reserve(count);
     for (int n = 0; n < count; ++n) {
         BaseSizeEntry entry{0, Undefined};
-        if (!UpdReg::IntOf(values.at(2 * n), entry.value) || entry.value <= 0)
+        if (!UpdReg::SizeOf(values.at(2 * n), entry.value) || entry.value <= 0)
             return unusable();
         const QVariant &text = values.at(2 * n + 1);
         if (text.isValid() && !UpdReg::StringOf(text, entry.text))
@@ -77,7 +77,7 @@ void WriteBaseSizes(UpdReg &store, const QList<BaseSizeEntry> &entries, int inde
                                                {IndexName, index}};
     QSet<QString> kept;
     for (int n = 0; n < entries.size(); ++n) {
-        values.append({BaseSizeValueName(n), entries.at(n).value});
+        values.append({BaseSizeValueName(n), UpdReg::SizeValue(entries.at(n).value)});
         values.append({BaseSizeTextName(n), entries.at(n).text});
         kept << BaseSizeValueName(n) << BaseSizeTextName(n);
     }

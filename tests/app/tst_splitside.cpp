@@ -79,7 +79,7 @@ void TestSplitSide::factoryListOnFirstRun()
     QCOMPARE(window.CBBaseSize->currentText(), QStringLiteral("1.44 MB 3.5'' double"));
     QCOMPARE(window.BaseSizeIndex, 1);
     QCOMPARE(window.BaseSizeValues.mid(0, 6),
-             (QList<int>{730112, 1457664, 109850624, 125958144, 267612160, 1070284800}));
+             (QList<qint64>{730112, 1457664, 109850624, 125958144, 267612160, 1070284800}));
     QCOMPARE(app.settings.stored(QStringLiteral("BaseSize"), QStringLiteral("BaseSizes")).toInt(), 6);
 
     // A count of -3 is no list either.
