@@ -109,7 +109,8 @@ void TestSplitSide::chosenFileShowsNameSizeAndPlan()
     QCOMPARE(window.lblNrFiles->text(), QStringLiteral("Nr. of files: 3"));
     QCOMPARE(window.ActualSizeGB->statusTip(), QStringLiteral("The * in the names is an integer from 1 to 3"));
     QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Ready to split the file!"));
-    QCOMPARE(app.job().PieceBase, JoinFolder(QDir::homePath(), QStringLiteral("Setup.exe")));
+    // No place for the pieces has been chosen yet: they go beside the big file.
+    QCOMPARE(app.job().PieceBase, big);
     QCOMPARE(window.SmallFileNames->text(), app.job().PieceBase + QStringLiteral(".Snabbed_*"));
     QCOMPARE(window.SplitPath, app.files.path());
     QCOMPARE(app.settings.stored(QStringLiteral("Path"), QStringLiteral("SplitPath")).toString(), app.files.path());
@@ -189,19 +190,29 @@ void TestSplitSide::emptyFileGetsNoPlan()
 void TestSplitSide::piecesGoToJoinPath_data()
 {
     QTest::addColumn<QString>("joinPath");
+    QTest::addColumn<bool>("chosen");
     QTest::addColumn<QString>("pieceBase");
-    QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/Setup.exe");
-    QTest::newRow("folder") << QStringLiteral("/tmp/TEMP") << QStringLiteral("/tmp/TEMP/Setup.exe");
+    QTest::newRow("root") << QStringLiteral("/") << true << QStringLiteral("/Setup.exe");
+    QTest::newRow("folder") << QStringLiteral("/tmp/TEMP") << true << QStringLiteral("/tmp/TEMP/Setup.exe");
+    // A folder the pieces' place was never chosen in (that of a located
+    // series) is not where the pieces of a split go.
+    QTest::newRow("never chosen") << QStringLiteral("/tmp/TEMP") << false << QString();
 }
 
 void TestSplitSide::piecesGoToJoinPath()
 {
     QFETCH(QString, joinPath);
+    QFETCH(bool, chosen);
     QFETCH(QString, pieceBase);
     AppFixture app;
     app.settings.store(QStringLiteral("Path"), QStringLiteral("JoinPath"), joinPath);
+    if (chosen)
+        app.settings.store(QStringLiteral("Path"), QStringLiteral("PiecePlaceChosen"), 1);
     TMain &window = app.start();
-    app.dialogs.answerFile(app.makeFile(QStringLiteral("Setup.exe"), QByteArray(10, 'x')));
+    const QString big = app.makeFile(QStringLiteral("Setup.exe"), QByteArray(10, 'x'));
+    if (pieceBase.isEmpty())
+        pieceBase = big;
+    app.dialogs.answerFile(big);
     window.ChooseSplitAFile->trigger();
     QCOMPARE(app.job().PieceBase, pieceBase);
     QCOMPARE(PieceName(app.job().PieceBase, window.Ending, 1), pieceBase + QStringLiteral(".Snabbed_1"));
@@ -227,6 +238,8 @@ void TestSplitSide::placeForPieces()
     QCOMPARE(app.job().PieceBase, base);
     QCOMPARE(window.SmallFileNames->text(), pattern);
 
+    QCOMPARE(save.folder, app.files.path());
+
     const QString chosen = app.path(QStringLiteral("out/Other.name"));
     app.dialogs.answerFile(chosen);
     window.FindPlaceToSmallFilesBtn->click();
@@ -241,6 +254,15 @@ void TestSplitSide::placeForPieces()
     app.dialogs.answerFile(chosen);
     window.FindPlaceToSmallFiles->trigger();
     QVERIFY(window.StatusPanel1->text().isEmpty());
+
+    // The place chosen is kept for the next file, also in a later run.
+    QCOMPARE(app.settings.stored(QStringLiteral("Path"), QStringLiteral("PiecePlaceChosen")).toInt(), 1);
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("Next.bin"), QByteArray(10, 'x')));
+    window.ChooseSplitAFile->trigger();
+    QCOMPARE(app.job().PieceBase, app.path(QStringLiteral("out/Next.bin")));
+    app.dialogs.answerFile(chosen);
+    window.FindPlaceToSmallFiles->trigger();
+    QCOMPARE(app.dialogs.last().folder, app.path(QStringLiteral("out")));
 }
 
 void TestSplitSide::changingOnePiece()
