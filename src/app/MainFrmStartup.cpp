@@ -30,7 +30,8 @@ int TMain::StatusPanelWidth(int pixelsPerInch)
 
 void TMain::FormCreate()
 {
-    // 1. Language; a number without a catalogue row is English.
+    // 1. Language; a number without a catalogue row is English. Until one
+    // is chosen, the system's.
     LanguageIndex = ReadLanguage(m_store);
     LanguageEnglish->setChecked(LanguageIndex == 0);
     LanguageSwedish->setChecked(LanguageIndex == 1);
