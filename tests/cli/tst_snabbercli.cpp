@@ -1080,6 +1080,8 @@ void TestSnabberCli::helpAndVersion()
                                "--output", "--delete-pieces", "--pause", "--yes", "--version",
                                "Exit status"})
         QVERIFY2(help.out.contains(QLatin1String(option)), option);
+    for (const char *text : {"cat $(ls -v Setup.exe.Snabbed_*)", "--digits", "powers of 1024", "BASE.001"})
+        QVERIFY2(help.out.contains(QLatin1String(text)), text);
 
     const Result version = run({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
