@@ -116,7 +116,7 @@ void TMain::chooseSeriesPiece(const QString &chosen)
     m_job.BigPath = JoinFolder(SplitPath, FileNamePart(m_job.PieceBase));
     m_job.BigSize = 0;
     ResetSizeList();
-    SmallFileNames->setText(m_job.PieceBase + Ending + QLatin1Char('*'));
+    SmallFileNames->setText(m_job.PieceBase + m_job.Naming.pattern());
     m_job.PiecePath = PieceName(m_job.PieceBase, m_job.Naming, 1);
 
     if (CountMustBeAsked(PauseMode, m_job.PieceBase)) {
