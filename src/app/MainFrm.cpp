@@ -47,6 +47,8 @@ TMain::TMain(Convert &job, Help &help, UpdReg &store, DialogServices &dialogs, Q
                         QStringLiteral("JoinFilesBtn"), QStringLiteral("FindPlaceToBigFileBtn"),
                         QStringLiteral("DoJoinBtn"), QStringLiteral("ExitBtn"),
                         QStringLiteral("HintBtn"), QStringLiteral("CBBaseSize"),
+                        QStringLiteral("BigFileRB1"), QStringLiteral("BigFileRB2"),
+                        QStringLiteral("BigFileRB3"), QStringLiteral("BigFileRB4"),
                         QStringLiteral("ApplyBaseSize"), QStringLiteral("SmallerSizesLB"),
                         QStringLiteral("txtNewSize"), QStringLiteral("ApplyNewSize"),
                         QStringLiteral("PBar"), QStringLiteral("CancelBtn")}
@@ -139,6 +141,7 @@ void TMain::createMenus()
 
     Filetype = addMenu("Filetype");
     ChooseFiletype = addMenuItem(Filetype, "ChooseFiletype");
+    LeadingZeros = addMenuItem(Filetype, "LeadingZeros");
 
     Language1 = addMenu("Language1");
     LanguageEnglish = addMenuItem(Language1, "LanguageEnglish");
@@ -154,7 +157,7 @@ void TMain::createMenus()
     About = addMenuItem(Help1, "About");
 
     for (QAction *item : {ChangeAlways, ChangeSometimes, ChangeNever, LanguageEnglish,
-                          LanguageSwedish, LanguageGerman, RemoveBig, RemoveSmall, WriteCheck})
+                          LanguageSwedish, LanguageGerman, RemoveBig, RemoveSmall, WriteCheck, LeadingZeros})
         item->setCheckable(true);
 }
 
@@ -407,6 +410,7 @@ void TMain::connectCommands()
     connectToggle(RemoveBig, &TMain::RemoveBigClick);
     connectToggle(RemoveSmall, &TMain::RemoveSmallClick);
     connectToggle(WriteCheck, &TMain::WriteCheckClick);
+    connectToggle(LeadingZeros, &TMain::LeadingZerosClick);
     connectToggle(LanguageEnglish, &TMain::LanguageEnglishClick);
     connectToggle(LanguageSwedish, &TMain::LanguageSwedishClick);
     connectToggle(LanguageGerman, &TMain::LanguageGermanClick);

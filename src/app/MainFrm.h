@@ -19,6 +19,7 @@
 #include <thread>
 
 class Convert;
+class PieceNaming;
 class DialogServices;
 class TFrmBaseSize;
 class TFrmFileType;
@@ -106,12 +107,20 @@ public:
     QString Ending;
     QString SplitPath;
     QString JoinPath;
-    QList<int> BaseSizeValues;
+    QList<qint64> BaseSizeValues;
     QStringList BaseSizeTexts;
     bool UseFreeSpace = false;
     bool RemoveSmallFiles = false;
     bool RemoveBigFile = false;
     bool WriteCheckFile = true;
+    // Number the pieces of a split with leading zeros, so that their names sort.
+    bool NumberWithZeros = false;
+    // Whether the user has chosen a place for the pieces; until then they go
+    // beside the big file.
+    bool PiecePlaceChosen = false;
+    // The located series names no big file (GNU split's "x" prefix): the
+    // restore waits until a place for the big file has been chosen.
+    bool BigNameNeeded = false;
 
     // Start-up and shutdown.
     void FormCreate();
@@ -135,6 +144,9 @@ public:
     void RemoveSmallClick();
     void RemoveBigClick();
     void WriteCheckClick();
+    void LeadingZerosClick();
+    // How the pieces of a split of the job now planned are named.
+    PieceNaming splitNaming() const;
 
     // Language.
     void SwitchLanguage();
@@ -186,6 +198,7 @@ public:
     // Chooses path as a piece of the series to restore, as the accepted open
     // dialog does (also for a dropped file and the command line's file).
     void chooseSeriesPiece(const QString &path);
+    void askForBigName();
     void FindPlaceToBigFileClick();
 
     // The self-uniting batch file.
@@ -233,6 +246,7 @@ public:
     QAction *MemoryUsage = nullptr;
     QMenu *Filetype = nullptr;
     QAction *ChooseFiletype = nullptr;
+    QAction *LeadingZeros = nullptr;
     QMenu *Language1 = nullptr;
     QAction *LanguageEnglish = nullptr;
     QAction *LanguageSwedish = nullptr;

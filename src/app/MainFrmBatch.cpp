@@ -34,7 +34,7 @@ void TMain::CreateUnsnabberFileClick()
     input.pieceCount = m_job.PieceCount;
     input.bigName = FileNamePart(m_job.BigPath);
     input.pieceBaseName = FileNamePart(m_job.PieceBase);
-    input.ending = Ending;
+    input.naming = splitNaming();
     input.bigSize = m_job.BigSize;
     input.deletePieces = RemoveSmallFiles;
     input.createdAt = BatchFileDateTime(QDateTime::currentDateTime());

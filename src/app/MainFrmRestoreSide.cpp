@@ -23,10 +23,10 @@
 
 bool TMain::confirmJoinTargets()
 {
-    const QList<int> present = PiecesPresent(m_job.PieceBase, Ending);
+    const QList<int> present = PiecesPresent(m_job.PieceBase, m_job.Naming);
     if (const std::optional<SeriesGap> gap = GapAfter(present, m_job.PieceCount)) {
-        const QString text = Msg(331) + PieceName(m_job.PieceBase, Ending, gap->missing)
-            + QLatin1Char('\n') + Msg(332) + PieceName(m_job.PieceBase, Ending, gap->highest)
+        const QString text = Msg(331) + PieceName(m_job.PieceBase, m_job.Naming, gap->missing)
+            + QLatin1Char('\n') + Msg(332) + PieceName(m_job.PieceBase, m_job.Naming, gap->highest)
             + QStringLiteral("\n\n") + Msg(333);
         if (!m_dialogs.askYesNoDefaultNo(Msg(330), text, DialogServices::Icon::Warning)) {
             StatusPanel1->setText(Msg(339));
@@ -48,7 +48,7 @@ void TMain::DoJoinClick()
     // With a check file beside the pieces, a series that does not match it
     // is named before anything is asked or written (the series must be
     // located again), and each piece is checked as it is copied.
-    auto check = std::make_shared<JoinCheck>(m_job.PieceBase, Ending, m_job.PieceCount,
+    auto check = std::make_shared<JoinCheck>(m_job.PieceBase, m_job.Naming, m_job.PieceCount,
                                              RemoveSmallFiles);
     if (!check->refusal().isEmpty()) {
         m_dialogs.message(Msg(83), check->refusal(), DialogServices::Icon::Error);
@@ -72,7 +72,7 @@ void TMain::DoJoinClick()
         EnableGroup(cgPlaceForBigFile, false);
     };
     startTransfer(
-        [job = &m_job, limit = MaxRAM, ending = Ending, pause = PauseMode, pieces = RemoveSmallFiles,
+        [job = &m_job, limit = MaxRAM, ending = m_job.Naming, pause = PauseMode, pieces = RemoveSmallFiles,
          check] {
             TransferOptions options;
             options.bufferLimit = limit;
@@ -106,7 +106,9 @@ void TMain::chooseSeriesPiece(const QString &chosen)
         return;
     }
     m_job.PiecePath = chosen;
-    m_job.PieceBase = DerivePieceBase(m_job.PiecePath, Ending);
+    const LocatedSeries located = LocateSeries(m_job.PiecePath, Ending);
+    m_job.PieceBase = located.pieceBase;
+    m_job.Naming = located.naming;
     m_job.BigPath = m_job.PieceBase;
     setBatchCommandEnabled(false);
     JoinPath = FolderOf(chosen);
@@ -114,8 +116,8 @@ void TMain::chooseSeriesPiece(const QString &chosen)
     m_job.BigPath = JoinFolder(SplitPath, FileNamePart(m_job.PieceBase));
     m_job.BigSize = 0;
     ResetSizeList();
-    SmallFileNames->setText(m_job.PieceBase + Ending + QLatin1Char('*'));
-    m_job.PiecePath = PieceName(m_job.PieceBase, Ending, 1);
+    SmallFileNames->setText(m_job.PieceBase + m_job.Naming.pattern());
+    m_job.PiecePath = PieceName(m_job.PieceBase, m_job.Naming, 1);
 
     if (CountMustBeAsked(PauseMode, m_job.PieceBase)) {
         if (m_windows.disk)
@@ -131,7 +133,7 @@ void TMain::chooseSeriesPiece(const QString &chosen)
     } else {
         SavedCursor = BeginBusy(Msg(65));
         m_job.PieceCount = 0;
-        const SeriesCount series = CountSeries(m_job.PieceBase, Ending);
+        const SeriesCount series = CountSeries(m_job.PieceBase, m_job.Naming);
         const QString notRegular = NotRegularPieceText(series);
         if (!series.firstFound || !notRegular.isEmpty()) {
             // The job no longer names a file to split, nor a series: neither
@@ -165,14 +167,32 @@ void TMain::chooseSeriesPiece(const QString &chosen)
     ShowBigSize(BigUnit);
     setGroupHint(Msg(115) + QString::number(m_job.PieceCount));
     EndBusy(Msg(34), SavedCursor);
+    BigNameNeeded = located.needsName;
+    if (BigNameNeeded)
+        askForBigName();
+}
+
+void TMain::askForBigName()
+{
+    // Nothing is restored under the pieces' prefix alone: the user names the
+    // big file, and until then only the place for it can be chosen.
+    EnableGroup(cgJoin, false);
+    BigFileName->clear();
+    StatusPanel1->setText(Msg(803));
+    m_dialogs.message(Msg(803), Msg(802), DialogServices::Icon::Information);
+    FindPlaceToBigFileClick();
 }
 
 void TMain::FindPlaceToBigFileClick()
 {
-    const std::optional<QString> chosen =
-        m_dialogs.saveFile(Msg(50), QString(), SplitPath, FileNamePart(m_job.PieceBase));
+    const std::optional<QString> chosen = m_dialogs.saveFile(
+        Msg(50), QString(), SplitPath, BigNameNeeded ? QString() : FileNamePart(m_job.PieceBase));
     if (!chosen)
         return;   // The big file is rebuilt where the window says.
+    if (BigNameNeeded) {
+        BigNameNeeded = false;
+        EnableGroup(cgJoin, true);
+    }
     if (*chosen != m_job.BigPath) {
         StatusPanel1->setText(Msg(70));
         m_job.BigPath = *chosen;

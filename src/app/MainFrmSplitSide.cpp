@@ -53,7 +53,8 @@ void TMain::chooseSplitFile(const QString &path)
     ShowBigSize(BigUnit);
     SplitPath = FolderOf(m_job.BigPath);
     m_store.WriteString(m_store.PathGroup, QStringLiteral("SplitPath"), SplitPath);
-    m_job.PieceBase = JoinFolder(JoinPath, FileNamePart(m_job.BigPath));
+    // Until a place for the pieces has been chosen, they go beside the big file.
+    m_job.PieceBase = JoinFolder(PiecePlaceChosen ? JoinPath : FolderOf(m_job.BigPath), FileNamePart(m_job.BigPath));
     PlanPieceSizes(0);
     if (m_job.BigSize > 0) {
         SmallFileNames->setText(m_job.PieceBase + Ending + QLatin1Char('*'));
@@ -77,8 +78,8 @@ void TMain::chooseSplitFile(const QString &path)
 
 void TMain::FindPlaceToSmallFilesClick()
 {
-    const std::optional<QString> chosen =
-        m_dialogs.saveFile(Msg(49), Msg(51), JoinPath, FileNamePart(m_job.BigPath));
+    const std::optional<QString> chosen = m_dialogs.saveFile(
+        Msg(49), Msg(51), PiecePlaceChosen ? JoinPath : FolderOf(m_job.PieceBase), FileNamePart(m_job.BigPath));
     if (!chosen)
         return;   // The pieces stay where the window says they go.
     if (*chosen != m_job.PieceBase) {
@@ -88,6 +89,18 @@ void TMain::FindPlaceToSmallFilesClick()
     SmallFileNames->setText(m_job.PieceBase + Ending + QLatin1Char('*'));
     JoinPath = FolderOf(*chosen);
     m_store.WriteString(m_store.PathGroup, QStringLiteral("JoinPath"), JoinPath);
+    if (!PiecePlaceChosen) {
+        PiecePlaceChosen = true;
+        m_store.WriteBool(m_store.PathGroup, QStringLiteral("PiecePlaceChosen"), true);
+    }
+}
+
+PieceNaming TMain::splitNaming() const
+{
+    // In free-space sizing the count is known only afterwards: the numbers
+    // get as many digits as the most pieces the split can make.
+    const qint64 count = UseFreeSpace ? qMin<qint64>(MaxPieceCount, m_job.BigSize) : m_job.PieceCount;
+    return NamingForSplit(Ending, NumberWithZeros ? 1 : 0, count);
 }
 
 void TMain::ShowBigSize(int unit)
@@ -275,14 +288,16 @@ void TMain::ApplyNewSizeClick()
 
 bool TMain::confirmSplitTargets()
 {
+    // The names the split writes are settled here, with the plan it splits by.
+    m_job.Naming = splitNaming();
     m_replacedPieces.clear();
-    const EarlierSeries earlier = EarlierSeriesAt(m_job.PieceBase, Ending);
+    const EarlierSeries earlier = EarlierSeriesAt(m_job.PieceBase, m_job.Naming);
     if (earlier.isEmpty())
         return true;
-    QString text = Msg(336) + QLatin1Char('\n') + PieceName(m_job.PieceBase, Ending, earlier.first());
+    QString text = Msg(336) + QLatin1Char('\n') + PieceName(m_job.PieceBase, m_job.Naming, earlier.first());
     if (earlier.highest() != earlier.first()) {
         text += (earlier.numbers.size() > 2 ? QStringLiteral("\n...\n") : QStringLiteral("\n"))
-            + PieceName(m_job.PieceBase, Ending, earlier.highest());
+            + PieceName(m_job.PieceBase, m_job.Naming, earlier.highest());
     }
     // With free-space sizing the new count is known only afterwards.
     if (UseFreeSpace || earlier.highest() > m_job.PieceCount)
@@ -300,7 +315,7 @@ void TMain::removeStalePieces()
     const EarlierSeries earlier{m_replacedPieces};
     m_replacedPieces.clear();
     const QStringList left =
-        RemovePieces(m_job.PieceBase, Ending, earlier.above(m_job.PieceCount), m_job.BigPath);
+        RemovePieces(m_job.PieceBase, m_job.Naming, earlier.above(m_job.PieceCount), m_job.BigPath);
     if (!left.isEmpty()) {
         QStringList lines;
         for (const QString &path : left)
@@ -318,9 +333,9 @@ void TMain::DoSplitClick()
     SmallerSizesLB->setEnabled(true);
     // The check file's sums are taken on the way; it is written once the
     // split has ended.
-    auto check = std::make_shared<SplitCheck>(WriteCheckFile, m_job, Ending);
+    auto check = std::make_shared<SplitCheck>(WriteCheckFile, m_job, m_job.Naming);
     startTransfer(
-        [job = &m_job, limit = MaxRAM, ending = Ending, pause = PauseMode, free = UseFreeSpace,
+        [job = &m_job, limit = MaxRAM, ending = m_job.Naming, pause = PauseMode, free = UseFreeSpace,
          pieces = RemoveSmallFiles, big = RemoveBigFile, check] {
             TransferOptions options;
             options.bufferLimit = limit;

@@ -30,7 +30,8 @@ int TMain::StatusPanelWidth(int pixelsPerInch)
 
 void TMain::FormCreate()
 {
-    // 1. Language; a number without a catalogue row is English.
+    // 1. Language; a number without a catalogue row is English. Until one
+    // is chosen, the system's.
     LanguageIndex = ReadLanguage(m_store);
     LanguageEnglish->setChecked(LanguageIndex == 0);
     LanguageSwedish->setChecked(LanguageIndex == 1);
@@ -62,6 +63,9 @@ void TMain::FormCreate()
     // 6. Ending.
     Ending = ReadEnding(m_store);
 
+    m_store.ReadBool(m_store.AddedFileTypeGroup, QStringLiteral("LeadingZeros"), NumberWithZeros, false);
+    LeadingZeros->setChecked(NumberWithZeros);
+
     // 7. Catalogue and texts.
     m_help.FillCatalogue(Ending);
     m_help.ApplyLanguage(*this);
@@ -74,6 +78,7 @@ void TMain::FormCreate()
     // 9. Folders.
     m_store.ReadString(m_store.PathGroup, QStringLiteral("SplitPath"), SplitPath, QDir::homePath());
     m_store.ReadString(m_store.PathGroup, QStringLiteral("JoinPath"), JoinPath, QDir::homePath());
+    m_store.ReadBool(m_store.PathGroup, QStringLiteral("PiecePlaceChosen"), PiecePlaceChosen, false);
 
     // 10. Base sizes.
     LoadBaseSizes();

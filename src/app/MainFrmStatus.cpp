@@ -177,3 +177,11 @@ void TMain::WriteCheckClick()
     WriteCheck->setChecked(!mark);
     m_store.WriteBool(m_store.CheckFileGroup, QStringLiteral("WriteCheckFile"), WriteCheckFile);
 }
+
+void TMain::LeadingZerosClick()
+{
+    const bool mark = LeadingZeros->isChecked();
+    NumberWithZeros = !mark;
+    LeadingZeros->setChecked(!mark);
+    m_store.WriteBool(m_store.AddedFileTypeGroup, QStringLiteral("LeadingZeros"), NumberWithZeros);
+}

@@ -152,7 +152,7 @@ QStringList batchPreChecks(const BatchFileInput &input)
 
 QString BatchFileInput::pieceName(int i) const
 {
-    return pieceBaseName + ending + QString::number(i);
+    return PieceName(pieceBaseName, naming, i);
 }
 
 SelfUnitingKind SelfUnitingKindOf(const QString &path)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QLocale>
+#include "PieceNames.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -21,7 +23,7 @@ struct BatchFileInput
     int pieceCount = 0;        // N; 1 or less gives a single copy of piece 1
     QString bigName;           // the big file's name without its folder
     QString pieceBaseName;     // the pieces' name without folder, ending and number
-    QString ending;            // the piece-name ending in force now
+    PieceNaming naming;        // how the pieces are named: the ending in force now
     qint64 bigSize = 0;        // bytes, as the header and the size check show it
     bool deletePieces = false; // delete the pieces once the rebuilt file is checked
     QString createdAt;         // the date and time text of the header

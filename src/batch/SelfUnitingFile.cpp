@@ -42,7 +42,7 @@ SelfUnitingOutcome WriteSelfUnitingFile(const QString &path, SelfUnitingKind kin
     // The file must not take the place of the big file, of the file it is to
     // rebuild, of a piece, or of the series' check file.
     QStringList needed = {bigPath, JoinFolder(piecesFolder, input.bigName),
-                          CheckFilePath(JoinFolder(piecesFolder, input.pieceBaseName), input.ending)};
+                          CheckFilePath(JoinFolder(piecesFolder, input.pieceBaseName), input.naming)};
     for (int i = 1; i <= input.pieces(); ++i)
         needed << JoinFolder(piecesFolder, input.pieceName(i));
     const Place target(path);

@@ -55,7 +55,7 @@ QStringList shellPreChecks(const BatchFileInput &input)
 // file restored without saying that only its size was checked.
 QStringList shellSumChecks(const BatchFileInput &input)
 {
-    const QString check = quoted(CheckFilePath(input.pieceBaseName, input.ending));
+    const QString check = quoted(CheckFilePath(input.pieceBaseName, input.naming));
     const QString lines = QStringLiteral("head -n ") + QString::number(input.pieces())
                           + QStringLiteral(" < ") + check;
     return {QStringLiteral("unchecked="),

@@ -54,8 +54,13 @@ std::optional<QByteArray> unescapedName(const QByteArray &name)
 
 } // namespace
 
-QString CheckFilePath(const QString &pieceBase, const QString &ending)
+QString CheckFilePath(const QString &pieceBase, const PieceNaming &naming)
 {
+    // Other tools' series have no ending: BASE.sha256, as a user of
+    // sha256sum would name it.
+    if (!naming.isOwn())
+        return pieceBase + QStringLiteral(".sha256");
+    const QString &ending = naming.ending();
     QString stem = ending;
     while (stem.endsWith(QLatin1Char('_')))
         stem.chop(1);
@@ -111,12 +116,12 @@ std::optional<QList<CheckEntry>> ParseCheckFile(const QByteArray &text)
 }
 
 std::optional<CheckList> PiecesOfSeries(const QList<CheckEntry> &entries,
-                                        const QString &pieceBase, const QString &ending)
+                                        const QString &pieceBase, const PieceNaming &naming)
 {
     const QString baseName = FileNamePart(pieceBase);
     QList<QByteArray> byNumber;
     for (const CheckEntry &entry : entries) {
-        const int j = PieceNumberOf(entry.name, baseName, ending);
+        const int j = PieceNumberOf(entry.name, baseName, naming);
         if (j == 0)
             continue;
         if (j > entries.size())

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "PieceNames.h"
+
 #include <optional>
 
 // The check file of a series: a text file beside the pieces in the format of
@@ -19,8 +21,9 @@ struct CheckEntry
 
 // PieceBase + the ending without its trailing underscores + ".sha256"; the
 // ending as it is when it holds nothing but underscores.
-// Setup.exe with ".Snabbed_" gives Setup.exe.Snabbed.sha256.
-QString CheckFilePath(const QString &pieceBase, const QString &ending);
+// Setup.exe with ".Snabbed_" gives Setup.exe.Snabbed.sha256. Other tools'
+// series: PieceBase + ".sha256".
+QString CheckFilePath(const QString &pieceBase, const PieceNaming &naming);
 
 // The file's text. A name holding a backslash or a line break is written as
 // sha256sum writes it: the line starts with a backslash and the name has
@@ -44,7 +47,7 @@ struct CheckList
 // (name part of pieceBase + ending + number). nullopt unless they are
 // exactly pieces 1 to N, each once, with N at least 1.
 std::optional<CheckList> PiecesOfSeries(const QList<CheckEntry> &entries,
-                                        const QString &pieceBase, const QString &ending);
+                                        const QString &pieceBase, const PieceNaming &naming);
 
 // Writes the file whole or not at all (a temporary file renamed into place,
 // flushed to the disk first). False when it could not be written; then any

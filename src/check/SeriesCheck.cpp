@@ -47,7 +47,7 @@ constexpr qint64 LargestCheckFile = 64 << 20;
 constexpr qint64 DiskBlock = 4096;
 
 // The check list of a series from its check file.
-CheckFileFound readCheckList(const QString &path, const QString &pieceBase, const QString &ending,
+CheckFileFound readCheckList(const QString &path, const QString &pieceBase, const PieceNaming &naming,
                              CheckList &list)
 {
     FileEntry entry = FileEntry::Absent;
@@ -69,7 +69,7 @@ CheckFileFound readCheckList(const QString &path, const QString &pieceBase, cons
         return CheckFileFound::Empty;
     if (!entries)
         return CheckFileFound::Unfit;
-    std::optional<CheckList> pieces = PiecesOfSeries(*entries, pieceBase, ending);
+    std::optional<CheckList> pieces = PiecesOfSeries(*entries, pieceBase, naming);
     if (!pieces)
         return CheckFileFound::Unfit;
     list = std::move(*pieces);
@@ -101,10 +101,10 @@ bool sameFile(const QString &first, const QString &second)
 
 // --- Split ---
 
-SplitCheck::SplitCheck(bool wanted, const Convert &job, const QString &ending)
-    : m_path(CheckFilePath(job.PieceBase, ending))
-    , m_firstPiece(PieceName(job.PieceBase, ending, 1))
-    , m_ending(ending)
+SplitCheck::SplitCheck(bool wanted, const Convert &job, const PieceNaming &naming)
+    : m_path(CheckFilePath(job.PieceBase, naming))
+    , m_firstPiece(PieceName(job.PieceBase, naming, 1))
+    , m_naming(naming)
     , m_wanted(wanted)
     , m_onBigFile(sameFile(m_path, job.BigPath))
 {
@@ -169,7 +169,7 @@ SplitCheck::Result SplitCheck::finish(const Convert &job, int outcome, bool free
             dropEarlier();
             return Result::NotWritten;   // a piece the engine did not show
         }
-        entries.append({sums[j], FileNamePart(PieceName(job.PieceBase, m_ending, j))});
+        entries.append({sums[j], FileNamePart(PieceName(job.PieceBase, m_naming, j))});
     }
     entries.append({m_hasher->wholeSum(), FileNamePart(job.PieceBase)});
     const QByteArray text = FormatCheckFile(entries);
@@ -208,14 +208,14 @@ QString SplitDoneText(SplitCheck::Result result, const QString &checkPath)
 
 // --- Join ---
 
-JoinCheck::JoinCheck(const QString &pieceBase, const QString &ending, int pieceCount,
+JoinCheck::JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pieceCount,
                      bool deletesPieces)
-    : m_path(CheckFilePath(pieceBase, ending))
+    : m_path(CheckFilePath(pieceBase, naming))
     , m_pieceBase(pieceBase)
-    , m_ending(ending)
+    , m_naming(naming)
 {
     CheckList list;
-    const CheckFileFound found = readCheckList(m_path, pieceBase, ending, list);
+    const CheckFileFound found = readCheckList(m_path, pieceBase, naming, list);
     if (found == CheckFileFound::Absent)
         return;
     m_present = true;
@@ -228,23 +228,23 @@ JoinCheck::JoinCheck(const QString &pieceBase, const QString &ending, int pieceC
     const int listed = list.count();
     m_listed = listed;
     if (pieceCount < listed) {
-        const QList<int> present = PiecesPresent(pieceBase, ending);
+        const QList<int> present = PiecesPresent(pieceBase, naming);
         QStringList missing;
         for (int j = pieceCount + 1; j <= listed; ++j) {
             if (!present.contains(j))
-                missing.append(PieceName(pieceBase, ending, j));
+                missing.append(PieceName(pieceBase, naming, j));
         }
         // A count given by the user for pieces on other media: the first
         // one beyond it is what the series lacks.
         if (missing.isEmpty())
-            missing.append(PieceName(pieceBase, ending, pieceCount + 1));
+            missing.append(PieceName(pieceBase, naming, pieceCount + 1));
         m_refusal = namedLines(MissingPieceMessage, missing) + nothingRestored;
         return;
     }
     if (pieceCount > listed) {
         QStringList foreign;
         for (int j = listed + 1; j <= pieceCount; ++j)
-            foreign.append(PieceName(pieceBase, ending, j));
+            foreign.append(PieceName(pieceBase, naming, j));
         m_refusal = namedLines(NotListedMessage, foreign) + nothingRestored;
         return;
     }
@@ -271,7 +271,7 @@ QString JoinCheck::damageText()
 {
     const int piece = damagedPiece();
     return piece == 0 ? QString()
-                      : Msg(DamagedPieceMessage) + PieceName(m_pieceBase, m_ending, piece);
+                      : Msg(DamagedPieceMessage) + PieceName(m_pieceBase, m_naming, piece);
 }
 
 void JoinCheck::dropWhenPiecesAreGone(int outcome, const QString &bigPath)
@@ -280,7 +280,7 @@ void JoinCheck::dropWhenPiecesAreGone(int outcome, const QString &bigPath)
     if (outcome != 0 || !m_hasher || damagedPiece() != 0 || sameFile(m_path, bigPath))
         return;
     for (int j = 1; j <= m_listed; ++j) {
-        if (QFileInfo::exists(PieceName(m_pieceBase, m_ending, j)))
+        if (QFileInfo::exists(PieceName(m_pieceBase, m_naming, j)))
             return;
     }
     QFile::remove(m_path);
@@ -296,21 +296,21 @@ bool SeriesVerdict::allOk() const
               });
 }
 
-SeriesVerdict VerifySeries(const QString &pieceBase, const QString &ending)
+SeriesVerdict VerifySeries(const QString &pieceBase, const PieceNaming &naming)
 {
     SeriesVerdict verdict;
-    verdict.checkPath = CheckFilePath(pieceBase, ending);
+    verdict.checkPath = CheckFilePath(pieceBase, naming);
     CheckList list;
-    verdict.found = readCheckList(verdict.checkPath, pieceBase, ending, list);
+    verdict.found = readCheckList(verdict.checkPath, pieceBase, naming, list);
     verdict.present = verdict.found != CheckFileFound::Absent;
     verdict.readable = verdict.found == CheckFileFound::Read;
     if (!verdict.readable)
         return verdict;
 
     const int listed = list.count();
-    const QList<int> present = PiecesPresent(pieceBase, ending);
+    const QList<int> present = PiecesPresent(pieceBase, naming);
     for (int j = 1; j <= listed; ++j) {
-        const QString piece = PieceName(pieceBase, ending, j);
+        const QString piece = PieceName(pieceBase, naming, j);
         // A folder under the piece's name is no piece of the folder's
         // listing, but it is there.
         verdict.pieces.append({piece, present.contains(j) ? PieceVerdict::State::Ok
@@ -320,7 +320,7 @@ SeriesVerdict VerifySeries(const QString &pieceBase, const QString &ending)
     }
     for (int j : present) {
         if (j > listed)
-            verdict.pieces.append({PieceName(pieceBase, ending, j), PieceVerdict::State::NotListed});
+            verdict.pieces.append({PieceName(pieceBase, naming, j), PieceVerdict::State::NotListed});
     }
 
     // Pieces are separate files: several are read at once, each verdict by

@@ -29,7 +29,7 @@ public:
     };
 
     // job.PieceBase must be set; the check file goes beside its pieces.
-    SplitCheck(bool wanted, const Convert &job, const QString &ending);
+    SplitCheck(bool wanted, const Convert &job, const PieceNaming &naming);
     ~SplitCheck();
 
     // What the engine is to show the bytes to; null when no check file is wanted.
@@ -54,7 +54,7 @@ private:
 
     QString m_path;
     QString m_firstPiece;
-    QString m_ending;
+    PieceNaming m_naming;
     bool m_wanted = false;
     bool m_onBigFile = false;   // the big file bears the check file's name
     bool m_hadCheckFile = false;
@@ -75,7 +75,7 @@ QString SplitDoneText(SplitCheck::Result result, const QString &checkPath);
 class JoinCheck
 {
 public:
-    JoinCheck(const QString &pieceBase, const QString &ending, int pieceCount, bool deletesPieces);
+    JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pieceCount, bool deletesPieces);
     ~JoinCheck();
 
     // Whether the series has a check file.
@@ -99,7 +99,7 @@ public:
 private:
     QString m_path;
     QString m_pieceBase;
-    QString m_ending;
+    PieceNaming m_naming;
     bool m_present = false;
     int m_listed = 0;
     QString m_refusal;
@@ -140,7 +140,7 @@ struct SeriesVerdict
 
 // Reads every piece the check file lists and compares their sums, several
 // pieces at once; nothing is written.
-SeriesVerdict VerifySeries(const QString &pieceBase, const QString &ending);
+SeriesVerdict VerifySeries(const QString &pieceBase, const PieceNaming &naming);
 
 // The catalogue word for a verdict.
 QString VerdictText(PieceVerdict::State state);

@@ -3,12 +3,16 @@
 #include "PiecePlan.h"
 
 #include "MessageTexts.h"
+#include "PieceNames.h"
 #include "StoredValues.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <QtNumeric>
+
 #include <climits>
+#include <limits>
 
 namespace {
 
@@ -23,11 +27,12 @@ QString option(const char *name)
     return QString::fromLatin1(name);
 }
 
-// A number of bytes: decimal digits with an optional fraction and unit, as
-// --help states: k, M, G (also kB, MB, GB) are powers of 1000, KiB, MiB, GiB
-// powers of 1024, B or no unit is bytes; letters in any case. Fractions of a
-// byte are dropped. Nothing else (no sign, no blanks) is a size.
-std::optional<qint64> readSize(const QString &text, qint64 lowest)
+// A number of bytes: decimal digits with an optional fraction and unit, read
+// as GNU split reads them: K, M, G, T, P, E (also KiB, MiB, ...) are powers of
+// 1024, KB, MB, GB, TB, PB, EB powers of 1000, B or no unit is bytes; letters
+// in any case. Fractions of a byte are dropped. Nothing else (no sign, no
+// blanks) is a size, nor one outside lowest..highest.
+std::optional<qint64> readSize(const QString &text, qint64 lowest, qint64 highest)
 {
     qsizetype at = 0;
     const auto digits = [&] {
@@ -44,33 +49,42 @@ std::optional<qint64> readSize(const QString &text, qint64 lowest)
         if (fraction.isEmpty())
             return std::nullopt;
     }
-    if (whole.isEmpty() || whole.size() > 12 || fraction.size() > 9)
+    if (whole.isEmpty() || fraction.size() > 9)
         return std::nullopt;
 
-    static const QList<std::pair<QString, qint64>> units{
-        {QString(), 1}, {QStringLiteral("b"), 1},
-        {QStringLiteral("k"), 1000}, {QStringLiteral("kb"), 1000}, {QStringLiteral("kib"), 1024},
-        {QStringLiteral("m"), 1000000}, {QStringLiteral("mb"), 1000000},
-        {QStringLiteral("mib"), qint64(1) << 20},
-        {QStringLiteral("g"), 1000000000}, {QStringLiteral("gb"), 1000000000},
-        {QStringLiteral("gib"), qint64(1) << 30},
-    };
     const QString unit = text.mid(at).toLower();
     qint64 factor = 0;
-    for (const auto &[name, bytes] : units) {
-        if (name == unit)
-            factor = bytes;
+    if (unit.isEmpty() || unit == QLatin1String("b")) {
+        factor = 1;
+    } else {
+        static const QString prefixes = QStringLiteral("kmgtpe");
+        const qsizetype power = prefixes.indexOf(unit.at(0));
+        const QStringView rest = QStringView(unit).mid(1);
+        const bool binary = rest.isEmpty() || rest == QLatin1String("ib");
+        if (power < 0 || (!binary && rest != QLatin1String("b")))
+            return std::nullopt;
+        factor = 1;
+        for (qsizetype n = 0; n <= power; ++n)
+            factor *= binary ? 1024 : 1000;
     }
-    if (factor == 0)
-        return std::nullopt;
 
-    qint64 tenths = 1;
-    for (qsizetype n = 0; n < fraction.size(); ++n)
-        tenths *= 10;
-    // At most 12 digits times 2^30, and 9 digits times 2^30: both fit 64 bits.
-    const qint64 value = whole.toLongLong() * factor
-        + (fraction.isEmpty() ? 0 : fraction.toLongLong() * factor / tenths);
-    if (value < lowest || value > INT_MAX)
+    bool ok = false;
+    const qint64 units = whole.toLongLong(&ok);
+    qint64 value = 0;
+    if (!ok || qMulOverflow(units, factor, &value))
+        return std::nullopt;
+    if (!fraction.isEmpty()) {
+        qint64 tenths = 1;
+        for (qsizetype n = 0; n < fraction.size(); ++n)
+            tenths *= 10;
+        // factor / tenths * part stays below factor, and the remainder's
+        // product below 10^18: neither can overflow.
+        const qint64 part = fraction.toLongLong();
+        const qint64 bytes = factor / tenths * part + factor % tenths * part / tenths;
+        if (qAddOverflow(value, bytes, &value))
+            return std::nullopt;
+    }
+    if (value < lowest || value > highest)
         return std::nullopt;
     return value;
 }
@@ -143,6 +157,7 @@ bool CliArguments::parse(const QStringList &arguments)
     const QCommandLineOption freeSpace(option("free-space"), QString());
     const QCommandLineOption dir(option("dir"), QString(), option("FOLDER"));
     const QCommandLineOption name(option("name"), QString(), option("NAME"));
+    const QCommandLineOption digits(option("digits"), QString(), option("N"));
     const QCommandLineOption ending(option("ending"), QString(), option("TEXT"));
     const QCommandLineOption buffer(option("buffer"), QString(), option("BYTES"));
     const QCommandLineOption deleteBig(option("delete-big"), QString());
@@ -158,7 +173,7 @@ bool CliArguments::parse(const QStringList &arguments)
     const QCommandLineOption quiet({option("q"), option("quiet")}, QString());
     const QCommandLineOption verbose({option("v"), option("verbose")}, QString());
     const QList<QCommandLineOption> options{help,   version,      size,  freeSpace, dir,
-                                            name,   ending,       buffer, deleteBig, output,
+                                            name,   ending,       buffer, deleteBig, output, digits,
                                             deletePieces, count,  pause, yes,       shell,
                                             force,  checkFile,    noCheckFile, quiet, verbose};
     parser.addOptions(options);
@@ -186,8 +201,8 @@ bool CliArguments::parse(const QStringList &arguments)
     qsizetype operandCount = 1;
     if (command == QLatin1String("split")) {
         request.command = CliRequest::Command::Split;
-        allowed = {&size, &freeSpace, &dir, &name, &ending, &buffer, &deleteBig, &pause, &yes,
-                   &force, &checkFile, &noCheckFile, &quiet, &verbose};
+        allowed = {&size, &freeSpace, &dir, &name, &digits, &ending, &buffer, &deleteBig, &pause,
+                   &yes, &force, &checkFile, &noCheckFile, &quiet, &verbose};
     } else if (command == QLatin1String("join")) {
         request.command = CliRequest::Command::Join;
         allowed = {&output, &ending, &buffer, &deletePieces, &count, &pause, &yes, &force,
@@ -237,9 +252,19 @@ bool CliArguments::parse(const QStringList &arguments)
     }
 
     if (parser.isSet(size)) {
-        request.size = readSize(parser.value(size), 1);
+        request.size = readSize(parser.value(size), 1, std::numeric_limits<qint64>::max());
         if (!request.size)
-            return fail(Msg(648).arg(INT_MAX));
+            return fail(Msg(648).arg(std::numeric_limits<qint64>::max()));
+    }
+    if (parser.isSet(digits)) {
+        const QString text = parser.value(digits);
+        bool ok = !text.isEmpty();
+        for (const QChar c : text)
+            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const int number = ok ? text.toInt(&ok) : 0;
+        if (!ok || number > MaxPieceDigits)
+            return fail(Msg(903).arg(MaxPieceDigits));
+        request.digits = number;
     }
     request.freeSpace = parser.isSet(freeSpace);
     if (request.command == CliRequest::Command::Split && request.freeSpace == request.size.has_value())
@@ -264,7 +289,7 @@ bool CliArguments::parse(const QStringList &arguments)
     }
 
     if (parser.isSet(buffer)) {
-        const std::optional<qint64> limit = readSize(parser.value(buffer), 0);
+        const std::optional<qint64> limit = readSize(parser.value(buffer), 0, INT_MAX);
         if (!limit)
             return fail(Msg(654).arg(INT_MAX));
         request.bufferLimit = int(*limit);

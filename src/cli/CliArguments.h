@@ -20,6 +20,8 @@ struct CliRequest
     bool freeSpace = false;          // size each piece by the free space instead
     QString folder;                  // where the pieces go (empty: the big file's folder)
     QString name;                    // the pieces' name before the ending (empty: the big file's)
+    std::optional<int> digits;       // leading zeros to at least this many digits; 0 none
+                                     // (empty: the stored choice, else none)
     bool deleteBig = false;
 
     // join; batch

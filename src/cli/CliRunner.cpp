@@ -55,6 +55,8 @@ constexpr int EmptyBigFileMessage = 436;
 constexpr int NotAPieceMessage = 437;
 constexpr int NoEndingInNameMessage = 438;
 constexpr int NotWrittenMessage = 439;
+constexpr int BigNameNeededMessage = 808;
+constexpr int NoBigNameMessage = 809;
 constexpr int MoreThanCountMessage = 902;
 constexpr int OutputNotWrittenMessage = 700;
 constexpr int WritingPieceMessage = 701;
@@ -86,23 +88,15 @@ std::optional<FileIdentity> identityOf(const QString &path)
 // The number j >= 1 when the big file itself bears the name of piece j of the
 // series about to be written; 0 otherwise. Writing that piece would truncate
 // the file while it is being read.
-int pieceNumberOfBigFile(const QString &bigPath, const QString &pieceBase, const QString &ending)
+int pieceNumberOfBigFile(const QString &bigPath, const QString &pieceBase, const PieceNaming &naming)
 {
-    const QString prefix = FileNamePart(pieceBase) + ending;
-    const QString bigName = FileNamePart(bigPath);
-    if (!bigName.startsWith(prefix))
+    const int number = PieceNumberOf(FileNamePart(bigPath), FileNamePart(pieceBase), naming);
+    if (number == 0)
         return 0;
-    const QString digits = bigName.mid(prefix.size());
-    if (digits.isEmpty() || digits.startsWith(QLatin1Char('0')) || digits.size() > 9)
-        return 0;
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return 0;
-    }
     const std::optional<FileIdentity> bigFolder = identityOf(FolderOf(bigPath));
     if (!bigFolder || bigFolder != identityOf(FolderOf(pieceBase)))
         return 0;
-    return digits.toInt();
+    return number;
 }
 
 } // namespace
@@ -231,6 +225,13 @@ CliRunner::Options CliRunner::readOptions(const CliRequest &request) const
 
     Options options;
     options.ending = request.ending ? *request.ending : ReadEnding(store);
+    if (request.digits) {
+        options.digits = *request.digits;
+    } else if (request.command == CliRequest::Command::Split) {
+        bool zeros = false;
+        store.ReadBool(store.AddedFileTypeGroup, QStringLiteral("LeadingZeros"), zeros, false);
+        options.digits = zeros ? 1 : 0;
+    }
     options.bufferLimit = request.bufferLimit ? *request.bufferLimit : ReadMaxRAM(store);
     if (request.pauseMode)
         options.pauseMode = *request.pauseMode;
@@ -277,10 +278,6 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     const QString name = request.name.isEmpty() ? FileNamePart(job.BigPath) : request.name;
     job.PieceBase = JoinFolder(folder, name);
 
-    if (job.BigSize >= 0) {
-        if (const int clash = pieceNumberOfBigFile(job.BigPath, job.PieceBase, options.ending))
-            return reportOutcome(clash, SplitDoneMessage, SplitPieceMessage);
-    }
 
     // An empty file gives nothing to put in a piece, however the pieces are sized.
     const auto nothingToSplit = [&] {
@@ -307,11 +304,21 @@ int CliRunner::split(const CliRequest &request, const Options &options)
         job.PieceSizes = sizes;
     }
 
-    const EarlierSeries earlier = EarlierSeriesAt(job.PieceBase, options.ending);
+    // The names: in free-space sizing the count is known only afterwards, so
+    // leading zeros are as many as the most pieces the split can make need.
+    const PieceNaming naming = NamingForSplit(
+        options.ending, options.digits,
+        request.freeSpace ? qMin<qint64>(MaxPieceCount, qMax<qint64>(job.BigSize, 1)) : job.PieceCount);
+    if (job.BigSize >= 0) {
+        if (const int clash = pieceNumberOfBigFile(job.BigPath, job.PieceBase, naming))
+            return reportOutcome(clash, SplitDoneMessage, SplitPieceMessage);
+    }
+
+    const EarlierSeries earlier = EarlierSeriesAt(job.PieceBase, naming);
     if (job.BigSize >= 0 && !earlier.isEmpty() && !request.force) {
-        QString pieces = PieceName(job.PieceBase, options.ending, earlier.first());
+        QString pieces = PieceName(job.PieceBase, naming, earlier.first());
         if (earlier.highest() != earlier.first())
-            pieces += QStringLiteral(" ... ") + PieceName(job.PieceBase, options.ending, earlier.highest());
+            pieces += QStringLiteral(" ... ") + PieceName(job.PieceBase, naming, earlier.highest());
         print(m_streams.messages, Msg(ReplaceEarlierPiecesMessage) + QLatin1Char(' ') + pieces);
         print(m_streams.messages, Msg(NotSplitWithoutForceMessage));
         return 1;
@@ -319,11 +326,11 @@ int CliRunner::split(const CliRequest &request, const Options &options)
 
     TerminalUi ui = terminalUi(request, job);
     job.Ui = &ui;
-    SplitCheck check(options.checkFile, job, options.ending);
+    SplitCheck check(options.checkFile, job, naming);
     const int code = [&] {
         TransferOptions transfer;
         transfer.bufferLimit = options.bufferLimit;
-        transfer.ending = options.ending;
+        transfer.ending = naming;
         transfer.pauseMode = options.pauseMode;
         transfer.useFreeSpace = request.freeSpace;
         transfer.deleteBig = request.deleteBig;
@@ -337,10 +344,10 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     print(status == 0 ? m_streams.output : m_streams.messages,
           Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
     if (status == 0) {
-        print(m_streams.output, job.PieceBase + options.ending + QLatin1Char('*'));
+        print(m_streams.output, job.PieceBase + naming.pattern());
         // What is left of the earlier series beyond the new one would be
         // joined to it.
-        for (const QString &left : RemovePieces(job.PieceBase, options.ending,
+        for (const QString &left : RemovePieces(job.PieceBase, naming,
                                                 earlier.above(job.PieceCount), job.BigPath)) {
             print(m_streams.messages, Msg(CouldNotDeleteMessage) + left);
             status = 1;
@@ -361,10 +368,13 @@ std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request
         return std::nullopt;
     }
     Series found;
-    found.pieceBase = seriesOf(chosen, options.ending);
+    const LocatedSeries located = seriesOf(chosen, options.ending);
+    found.pieceBase = located.pieceBase;
+    found.naming = located.naming;
+    found.needsName = located.needsName;
     if (found.pieceBase.isEmpty())
         return std::nullopt;
-    found.count = CountSeries(found.pieceBase, options.ending);
+    found.count = CountSeries(found.pieceBase, found.naming);
     if (const QString notRegular = NotRegularPieceText(found.count); !notRegular.isEmpty()) {
         status = reportFailure(notRegular);
         return std::nullopt;
@@ -391,7 +401,10 @@ std::optional<CliRunner::Series> CliRunner::seriesOfCount(const CliRequest &requ
         return std::nullopt;
     }
     Series found;
-    found.pieceBase = seriesOf(chosen, options.ending);
+    const LocatedSeries located = seriesOf(chosen, options.ending);
+    found.pieceBase = located.pieceBase;
+    found.naming = located.naming;
+    found.needsName = located.needsName;
     if (found.pieceBase.isEmpty())
         return std::nullopt;
     if (PauseBeforeEachPiece(options.pauseMode, found.pieceBase)) {
@@ -405,12 +418,12 @@ std::optional<CliRunner::Series> CliRunner::seriesOfCount(const CliRequest &requ
         return std::nullopt;
     if (counted->count.count() < given) {
         status = reportFailure(Msg(FileMissingMessage)
-                               + PieceName(found.pieceBase, options.ending, counted->count.count() + 1));
+                               + PieceName(found.pieceBase, found.naming, counted->count.count() + 1));
         return std::nullopt;
     }
     if (counted->count.count() > given) {
         status = reportFailure(Msg(MoreThanCountMessage)
-                               + PieceName(found.pieceBase, options.ending, given + 1));
+                               + PieceName(found.pieceBase, found.naming, given + 1));
         return std::nullopt;
     }
     return counted;
@@ -424,7 +437,10 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     if (!found)
         return notFound;
     const QString &pieceBase = found->pieceBase;
+    const PieceNaming &naming = found->naming;
     const SeriesCount &series = found->count;
+    if (found->needsName && request.output.isEmpty())
+        return reportFailure(Msg(BigNameNeededMessage) + PieceName(pieceBase, naming, 1));
 
     Convert job;
     job.PieceBase = pieceBase;
@@ -436,7 +452,7 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     // Rebuilding onto one of the pieces would destroy it before it is read.
     if (const std::optional<FileIdentity> target = identityOf(job.BigPath)) {
         for (int j = 1; j <= job.PieceCount; ++j) {
-            if (identityOf(PieceName(pieceBase, options.ending, j)) == target)
+            if (identityOf(PieceName(pieceBase, naming, j)) == target)
                 return reportOutcome(BigFileNotCreatable, JoinDoneMessage, JoinPieceMessage);
         }
     }
@@ -445,19 +461,19 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     // anything is written; each piece is checked as it is copied.
     std::optional<JoinCheck> check;
     if (options.checkFile) {
-        check.emplace(pieceBase, options.ending, job.PieceCount, request.deletePieces);
+        check.emplace(pieceBase, naming, job.PieceCount, request.deletePieces);
         if (!check->refusal().isEmpty())
             return reportFailure(check->refusal());
     }
     // The other pieces of a series across media are on the other media.
     if (const std::optional<SeriesGap> gap =
             found->acrossMedia ? std::nullopt
-                               : GapAfter(PiecesPresent(pieceBase, options.ending), job.PieceCount);
+                               : GapAfter(PiecesPresent(pieceBase, naming), job.PieceCount);
         gap && !request.yes) {
         print(m_streams.messages,
-              Msg(SmallerFileMissingMessage) + PieceName(pieceBase, options.ending, gap->missing));
+              Msg(SmallerFileMissingMessage) + PieceName(pieceBase, naming, gap->missing));
         print(m_streams.messages,
-              Msg(SeriesGoesOnMessage) + PieceName(pieceBase, options.ending, gap->highest));
+              Msg(SeriesGoesOnMessage) + PieceName(pieceBase, naming, gap->highest));
         print(m_streams.messages, Msg(NotRestoredWithoutYesMessage));
         return 1;
     }
@@ -472,7 +488,7 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     const int code = [&] {
         TransferOptions transfer;
         transfer.bufferLimit = options.bufferLimit;
-        transfer.ending = options.ending;
+        transfer.ending = naming;
         transfer.pauseMode = options.pauseMode;
         transfer.deletePieces = request.deletePieces;
         transfer.check = check ? check->observer() : nullptr;
@@ -501,12 +517,14 @@ int CliRunner::batch(const CliRequest &request, const Options &options)
         return notFound;
     const QString &pieceBase = found->pieceBase;
     const SeriesCount &series = found->count;
+    if (found->needsName)
+        return reportFailure(Msg(NoBigNameMessage) + PieceName(pieceBase, found->naming, 1));
 
     BatchFileInput input;
     input.pieceCount = series.count();
     input.bigName = FileNamePart(pieceBase);
     input.pieceBaseName = input.bigName;
-    input.ending = options.ending;
+    input.naming = found->naming;
     input.bigSize = series.total;
     input.deletePieces = request.deletePieces;
     input.createdAt = BatchFileDateTime(QDateTime::currentDateTime());
@@ -533,22 +551,22 @@ int CliRunner::batch(const CliRequest &request, const Options &options)
     return 0;
 }
 
-QString CliRunner::seriesOf(const QString &piece, const QString &ending)
+LocatedSeries CliRunner::seriesOf(const QString &piece, const QString &ending)
 {
-    const QString pieceBase = DerivePieceBase(piece, ending);
-    if (pieceBase.isEmpty()) {
+    const LocatedSeries located = LocateSeries(piece, ending);
+    if (located.pieceBase.isEmpty()) {
         print(m_streams.messages, Msg(NotAPieceMessage) + piece);
         print(m_streams.messages, Msg(NoEndingInNameMessage) + ending);
     }
-    return pieceBase;
+    return located;
 }
 
 int CliRunner::verify(const CliRequest &request, const Options &options)
 {
-    const QString pieceBase = seriesOf(absolutePath(request.file), options.ending);
-    if (pieceBase.isEmpty())
+    const LocatedSeries located = seriesOf(absolutePath(request.file), options.ending);
+    if (located.pieceBase.isEmpty())
         return 1;
-    const SeriesVerdict verdict = VerifySeries(pieceBase, options.ending);
+    const SeriesVerdict verdict = VerifySeries(located.pieceBase, located.naming);
     if (!verdict.present)
         return reportFailure(Msg(NoCheckFileMessage) + verdict.checkPath);
     if (!verdict.readable)

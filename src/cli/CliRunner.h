@@ -43,6 +43,7 @@ private:
     struct Options
     {
         QString ending;
+        int digits = 0;         // split: leading zeros to at least this many digits; 0 none
         int bufferLimit = 100000;
         int pauseMode = 1;
         QStringList replaced;   // stored values that could not be used
@@ -60,15 +61,17 @@ private:
     struct Series
     {
         QString pieceBase;
+        PieceNaming naming;
+        bool needsName = false;   // the names hold no name of the big file
         SeriesCount count;
         bool acrossMedia = false;   // pieces measured when their media are in
     };
     std::optional<Series> findSeries(const CliRequest &request, const Options &options, int &status);
     std::optional<Series> seriesOfCount(const CliRequest &request, const Options &options, int &status);
     int verify(const CliRequest &request, const Options &options);
-    // The base path of the series that piece belongs to; empty (after saying
-    // why) when its name is not that of a piece.
-    QString seriesOf(const QString &piece, const QString &ending);
+    // The series that piece belongs to; an empty base (after saying why)
+    // when its name is not that of a piece.
+    LocatedSeries seriesOf(const QString &piece, const QString &ending);
     int catalogue();
     // Reports a transfer outcome code and what the transfer left behind
     // (OutcomeDetails); returns the exit status. doneText and failureText,

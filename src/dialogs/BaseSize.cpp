@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <limits>
 
 namespace {
 
@@ -202,11 +203,12 @@ void TFrmBaseSize::txtSizeChange()
     txtDescriptionChange();
 }
 
-std::optional<int> TFrmBaseSize::typedSize()
+std::optional<qint64> TFrmBaseSize::typedSize()
 {
+    // A number too large for 64 bits reads as the largest one: refused.
     const qint64 size = ReadDecimal(txtSize->text());
-    if (size > 0 && size <= INT_MAX)
-        return int(size);
+    if (size > 0 && size < std::numeric_limits<qint64>::max())
+        return size;
     m_dialogs.message(Msg(UnusableSizeCaption), Msg(UnusableSizeText), DialogServices::Icon::Warning);
     return std::nullopt;
 }
@@ -216,12 +218,12 @@ void TFrmBaseSize::UpdateBtnClick()
     const int entry = ListBox1->currentRow();
     if (entry < 0)
         return;
-    const std::optional<int> size = typedSize();
+    const std::optional<qint64> size = typedSize();
     if (!size)
         return;
     SelectedEntry = entry;
     m_store.WriteValues(m_store.BaseSizeGroup, {{IndexName, entry},
-                                                {BaseSizeValueName(entry), *size},
+                                                {BaseSizeValueName(entry), UpdReg::SizeValue(*size)},
                                                 {BaseSizeTextName(entry), txtDescription->text()}});
     ReloadList();
 }
@@ -233,14 +235,14 @@ void TFrmBaseSize::NewBtnClick()
                           DialogServices::Icon::Warning);
         return;
     }
-    const std::optional<int> size = typedSize();
+    const std::optional<qint64> size = typedSize();
     if (!size)
         return;
     const int entry = EntryCount;
     SelectedEntry = entry;
     EntryCount = entry + 1;
     m_store.WriteValues(m_store.BaseSizeGroup, {{IndexName, entry},
-                                                {BaseSizeValueName(entry), *size},
+                                                {BaseSizeValueName(entry), UpdReg::SizeValue(*size)},
                                                 {CountName, EntryCount},
                                                 {BaseSizeTextName(entry), txtDescription->text()}});
     ReloadList();
@@ -263,7 +265,7 @@ void TFrmBaseSize::DeleteBtnClick()
     }
     // The later entries move up by one; the old last one goes.
     for (int entry = deleted; entry < remaining && entry + 1 < list.entries.size(); ++entry) {
-        values.append({BaseSizeValueName(entry), list.entries.at(entry + 1).value});
+        values.append({BaseSizeValueName(entry), UpdReg::SizeValue(list.entries.at(entry + 1).value)});
         values.append({BaseSizeTextName(entry), list.entries.at(entry + 1).text});
     }
     m_store.WriteValues(m_store.BaseSizeGroup, values,

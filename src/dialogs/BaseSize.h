@@ -60,7 +60,7 @@ protected:
 private:
     // The size typed into txtSize, or nothing (after saying so) when it is not
     // a usable size.
-    std::optional<int> typedSize();
+    std::optional<qint64> typedSize();
     void run(const std::function<void()> &handler) { RunHandler(m_run, handler); }
 
     UpdReg m_store;

@@ -101,6 +101,7 @@ QList<LanguageEntry> Help::LanguageEntries()
         both("MemoryUsage", Msg(10) + ellipsis, Msg(12)),
         caption("Filetype", Msg(212)),
         both("ChooseFiletype", Msg(213) + ellipsis, Msg(238)),
+        both("LeadingZeros", Msg(800), Msg(801)),
         caption("Language1", Msg(6)),
         both("LanguageEnglish", Msg(7), Msg(239)),
         both("LanguageSwedish", Msg(8), Msg(239)),
@@ -127,6 +128,10 @@ QList<LanguageEntry> Help::LanguageEntries()
         both("BigFileGB", Msg(22), Msg(114)),
         caption("lblBigFileName", Msg(23)),
         caption("lblBigFileSize", Msg(24)),
+        hint("BigFileRB1", Msg(804)),
+        hint("BigFileRB2", Msg(805)),
+        hint("BigFileRB3", Msg(806)),
+        hint("BigFileRB4", Msg(807)),
 
         // The smaller files
         caption("ActualSizeGB", Msg(25)),

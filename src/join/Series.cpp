@@ -31,14 +31,14 @@ namespace {
 class PieceSizes
 {
 public:
-    PieceSizes(const QString &pieceBase, const QString &ending)
-        : m_pieceBase(pieceBase), m_ending(ending)
+    PieceSizes(const QString &pieceBase, const PieceNaming &naming)
+        : m_pieceBase(pieceBase), m_naming(naming)
     {
 #ifdef Q_OS_UNIX
         const QString folder = FolderOf(pieceBase);
         m_folder = ::open(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
                           LookUpOnly | O_DIRECTORY | O_CLOEXEC);
-        m_namePrefix = FileNamePart(pieceBase) + ending;
+        m_baseName = FileNamePart(pieceBase);
 #endif
     }
     ~PieceSizes()
@@ -53,15 +53,18 @@ public:
 
     qint64 of(int n) const
     {
+        const QString suffix = m_naming.suffix(n);
+        if (suffix.isEmpty())
+            return -1;   // the naming has no name for it: the series ends
 #ifdef Q_OS_UNIX
         struct stat status;
         const bool found = m_folder >= 0
-            ? ::fstatat(m_folder, QFile::encodeName(m_namePrefix + QString::number(n)).constData(),
+            ? ::fstatat(m_folder, QFile::encodeName(m_baseName + suffix).constData(),
                         &status, 0) == 0
-            : ::stat(QFile::encodeName(PieceName(m_pieceBase, m_ending, n)).constData(), &status) == 0;
+            : ::stat(QFile::encodeName(m_pieceBase + suffix).constData(), &status) == 0;
         return found && S_ISREG(status.st_mode) ? qint64(status.st_size) : -1;
 #else
-        const QFileInfo info(PieceName(m_pieceBase, m_ending, n));
+        const QFileInfo info(m_pieceBase + suffix);
         return info.isFile() ? info.size() : -1;
 #endif
     }
@@ -73,10 +76,10 @@ private:
     static constexpr int LookUpOnly = O_RDONLY;
 #endif
     const QString m_pieceBase;
-    const QString m_ending;
+    const PieceNaming m_naming;
 #ifdef Q_OS_UNIX
     int m_folder = -1;
-    QString m_namePrefix;
+    QString m_baseName;
 #endif
 };
 
@@ -91,6 +94,82 @@ QString DerivePieceBase(const QString &chosenPath, const QString &ending)
         return QString();
     const qsizetype start = chosenPath.lastIndexOf(ending, lastStart, Qt::CaseSensitive);
     return start < 0 ? QString() : chosenPath.left(start);
+}
+
+namespace {
+
+bool isPieceFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// The length of the run of characters from low to high at the end of text.
+qsizetype trailingRun(const QString &text, char low, char high)
+{
+    qsizetype run = 0;
+    while (run < text.size()) {
+        const QChar c = text.at(text.size() - 1 - run);
+        if (c < QLatin1Char(low) || c > QLatin1Char(high))
+            break;
+        ++run;
+    }
+    return run;
+}
+
+LocatedSeries foreignSeries(const QString &base, const PieceNaming &naming)
+{
+    return {base, naming, FileNamePart(base) == QLatin1String("x")};
+}
+
+} // namespace
+
+LocatedSeries LocateSeries(const QString &chosenPath, const QString &ending)
+{
+    // The program's own names.
+    LocatedSeries own{DerivePieceBase(chosenPath, ending), PieceNaming(ending), false};
+    if (!own.pieceBase.isEmpty()) {
+        const QString number = chosenPath.mid(own.pieceBase.size() + ending.size());
+        QList<int> widths;
+        if (!number.startsWith(QLatin1Char('0')))
+            widths.append(0);
+        if (trailingRun(number, '0', '9') == number.size() && number.size() <= MaxPieceDigits
+            && (number.size() > 1 || widths.isEmpty()))
+            widths.append(int(number.size()));
+        for (const int width : widths) {
+            const PieceNaming naming = PieceNaming::OwnWithDigits(ending, width);
+            if (isPieceFile(PieceName(own.pieceBase, naming, 1)))
+                return {own.pieceBase, naming, false};
+        }
+        own.naming = PieceNaming::OwnWithDigits(ending, widths.value(0));
+    }
+
+    // Other tools' numbers: BASE.001, BASE.000, x00.
+    const QString name = FileNamePart(chosenPath);
+    const qsizetype digits = trailingRun(name, '0', '9');
+    if (digits >= 1 && digits <= MaxPieceDigits) {
+        const QString stem = chosenPath.chopped(digits);
+        const bool dotted = stem.endsWith(QLatin1Char('.'));
+        const QString base = dotted ? stem.chopped(1) : stem;
+        if (!FileNamePart(base).isEmpty()) {
+            const QString separator = dotted ? QStringLiteral(".") : QString();
+            const bool fromZero = isPieceFile(stem + QString(digits, QLatin1Char('0')));
+            const PieceNaming naming = PieceNaming::Numbered(separator, int(digits), fromZero ? 0 : 1);
+            if (isPieceFile(PieceName(base, naming, 1)))
+                return foreignSeries(base, naming);
+        }
+    }
+
+    // GNU split's letters: the shortest base whose first piece is there.
+    const qsizetype letters = trailingRun(name, 'a', 'z');
+    for (qsizetype width = letters; width >= 1; --width) {
+        const QString base = chosenPath.chopped(width);
+        if (FileNamePart(base).isEmpty())
+            continue;
+        const PieceNaming naming = PieceNaming::Lettered(int(width));
+        if (isPieceFile(PieceName(base, naming, 1)))
+            return foreignSeries(base, naming);
+    }
+    return own;
 }
 
 bool CountMustBeAsked(int pauseMode, const QString &pieceBase)
@@ -178,11 +257,11 @@ qint64 MeasureOnInBlocks(const PieceSizes &pieces, qint64 first, QList<qint64> &
 
 } // namespace
 
-SeriesCount CountSeries(const QString &pieceBase, const QString &ending)
+SeriesCount CountSeries(const QString &pieceBase, const PieceNaming &naming)
 {
     SeriesCount series;
     series.sizes.append(0);
-    const PieceSizes pieces(pieceBase, ending);
+    const PieceSizes pieces(pieceBase, naming);
     qint64 missing = 0;
     for (int n = 1; n <= MeasuredInTurn && missing == 0; ++n) {
         const qint64 size = pieces.of(n);
@@ -195,7 +274,7 @@ SeriesCount CountSeries(const QString &pieceBase, const QString &ending)
         missing = MeasureOnInBlocks(pieces, MeasuredInTurn + 1, series.sizes);
     for (qsizetype n = 1; n < series.sizes.size(); ++n)
         series.total += series.sizes[n];
-    series.firstMissing = PieceName(pieceBase, ending, int(qMin<qint64>(missing, std::numeric_limits<int>::max())));
+    series.firstMissing = PieceName(pieceBase, naming, int(qMin<qint64>(missing, std::numeric_limits<int>::max())));
     series.firstFound = series.sizes.size() > 1;
     // A piece that is there but is no regular file ends the count without
     // ending the series: one more lookup tells it from a missing number.

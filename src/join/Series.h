@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PieceNames.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -9,6 +11,25 @@
 // Everything before the rightmost occurrence of ending that is followed by at
 // least one more character (case-sensitive); empty when there is none.
 QString DerivePieceBase(const QString &chosenPath, const QString &ending);
+
+// The series a chosen file is a piece of, and how its pieces are named.
+struct LocatedSeries
+{
+    QString pieceBase;     // empty when the name is no piece name at all
+    PieceNaming naming;
+    // Other tools' series made under GNU split's standard prefix "x" (xaa,
+    // x00): the base says nothing of the big file, whose name must be given.
+    bool needsName = false;
+};
+
+// Finds the series of the chosen piece from its name: first the program's
+// own names with the ending, with or without leading zeros (whichever has
+// its piece 1 present; without them when neither has); then other tools'
+// names whose first piece is present: BASE.001 or BASE.000 and on (any
+// number of digits, also without the dot: x00), and GNU split's letters
+// (BASEaa, xaa, xaaa). Failing all, the own names with the ending, as
+// DerivePieceBase gives their base.
+LocatedSeries LocateSeries(const QString &chosenPath, const QString &ending);
 
 // Whether the number of pieces must be asked rather than counted: the pause
 // rule of the transfer (mode 0 always, mode 1 for pieces on diskettes).
@@ -31,7 +52,7 @@ struct SeriesCount
 // regular file. Reads each piece's size once from its directory entry (stat)
 // and opens none, so a piece that is there but cannot be read is counted and
 // the join names it.
-SeriesCount CountSeries(const QString &pieceBase, const QString &ending);
+SeriesCount CountSeries(const QString &pieceBase, const PieceNaming &naming);
 
 // Why a counted series cannot be used as it stands: its count stops at a
 // name that holds something else than a regular file. Empty when it does not.

@@ -52,44 +52,32 @@ bool entryExists(const QString &path)
 
 } // namespace
 
-int PieceNumberOf(const QString &fileName, const QString &baseName, const QString &ending)
+int PieceNumberOf(const QString &fileName, const QString &baseName, const PieceNaming &naming)
 {
-    const qsizetype prefix = baseName.size() + ending.size();
-    const qsizetype digits = fileName.size() - prefix;
-    if (ending.isEmpty() || digits < 1 || digits > 10 || !fileName.startsWith(baseName)
-        || QStringView(fileName).mid(baseName.size(), ending.size()) != ending)
+    if ((naming.isOwn() && naming.ending().isEmpty()) || !fileName.startsWith(baseName))
         return 0;
-    qint64 number = 0;
-    for (qsizetype i = prefix; i < fileName.size(); ++i) {
-        const QChar c = fileName.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return 0;
-        number = number * 10 + (c.unicode() - '0');
-    }
-    if (fileName.at(prefix) == QLatin1Char('0') || number > INT_MAX)
-        return 0;
-    return int(number);
+    return naming.numberOf(QStringView(fileName).mid(baseName.size()));
 }
 
-QList<int> PiecesPresent(const QString &pieceBase, const QString &ending)
+QList<int> PiecesPresent(const QString &pieceBase, const PieceNaming &naming)
 {
     QList<int> numbers;
     const QString baseName = FileNamePart(pieceBase);
-    if (baseName.isEmpty() || ending.isEmpty())
+    if (baseName.isEmpty() || (naming.isOwn() && naming.ending().isEmpty()))
         return numbers;
     const QString folder = folderOfBase(pieceBase);
 #ifdef Q_OS_UNIX
     // Names first, in the file system's encoding: only the few entries that
     // start like a piece are decoded.
     const QByteArray encodedFolder = QFile::encodeName(folder);
-    const QByteArray encodedPrefix = QFile::encodeName(baseName + ending);
+    const QByteArray encodedPrefix = QFile::encodeName(baseName + naming.ending());
     DIR *listing = ::opendir(encodedFolder.constData());
     if (!listing)
         return numbers;
     while (const dirent *entry = ::readdir(listing)) {
         if (std::strncmp(entry->d_name, encodedPrefix.constData(), size_t(encodedPrefix.size())) != 0)
             continue;
-        const int number = PieceNumberOf(QFile::decodeName(entry->d_name), baseName, ending);
+        const int number = PieceNumberOf(QFile::decodeName(entry->d_name), baseName, naming);
         if (number > 0 && !isFolder(encodedFolder, entry->d_name, entry->d_type))
             numbers.append(number);
     }
@@ -98,7 +86,7 @@ QList<int> PiecesPresent(const QString &pieceBase, const QString &ending)
     QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         entries.next();
-        const int number = PieceNumberOf(entries.fileName(), baseName, ending);
+        const int number = PieceNumberOf(entries.fileName(), baseName, naming);
         if (number > 0 && !entries.fileInfo().isDir())
             numbers.append(number);
     }
@@ -107,9 +95,9 @@ QList<int> PiecesPresent(const QString &pieceBase, const QString &ending)
     return numbers;
 }
 
-int HighestPiecePresent(const QString &pieceBase, const QString &ending)
+int HighestPiecePresent(const QString &pieceBase, const PieceNaming &naming)
 {
-    const QList<int> numbers = PiecesPresent(pieceBase, ending);
+    const QList<int> numbers = PiecesPresent(pieceBase, naming);
     return numbers.isEmpty() ? 0 : numbers.constLast();
 }
 
@@ -132,9 +120,9 @@ QList<int> EarlierSeries::above(int count) const
     return QList<int>(std::upper_bound(numbers.cbegin(), numbers.cend(), count), numbers.cend());
 }
 
-EarlierSeries EarlierSeriesAt(const QString &pieceBase, const QString &ending)
+EarlierSeries EarlierSeriesAt(const QString &pieceBase, const PieceNaming &naming)
 {
-    return EarlierSeries{PiecesPresent(pieceBase, ending)};
+    return EarlierSeries{PiecesPresent(pieceBase, naming)};
 }
 
 bool SameFile(const QString &a, const QString &b)
@@ -151,12 +139,12 @@ bool SameFile(const QString &a, const QString &b)
 #endif
 }
 
-QStringList RemovePieces(const QString &pieceBase, const QString &ending,
+QStringList RemovePieces(const QString &pieceBase, const PieceNaming &naming,
                          const QList<int> &numbers, const QString &keepPath)
 {
     QStringList failed;
     for (int j : numbers) {
-        const QString path = PieceName(pieceBase, ending, j);
+        const QString path = PieceName(pieceBase, naming, j);
         if (SameFile(path, keepPath) || (!QFile::remove(path) && entryExists(path)))
             failed.append(path);
     }

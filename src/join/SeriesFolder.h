@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PieceNames.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,28 +15,28 @@
 // piece, so all of it may be asked before anything is written.
 //
 // A series is named by its piece base (folder plus name, as in PieceName) and
-// its ending. Piece j of it is the entry of the base's folder named
-// FileNamePart(base) + ending + j, with j written in decimal, from 1 up, with
-// no sign and no leading zeros: exactly the names PieceName gives. Any other
-// entry (Setup.exe.Snabbed_01, Setup.exe.Snabbed_3a, Setup.exe.Snabbed_0) is
-// not a piece of the series. Every entry under such a name counts as present
+// its naming. Piece j of it is the entry of the base's folder named
+// FileNamePart(base) + the naming's suffix of j: exactly the names PieceName
+// gives. Any other entry (for names without leading zeros
+// Setup.exe.Snabbed_01, Setup.exe.Snabbed_3a, Setup.exe.Snabbed_0) is not a
+// piece of the series. Every entry under such a name counts as present
 // except a folder, so a link that points nowhere counts: a split would write
 // through it and a join could not read it.
 
 // The piece number that fileName (a name without folder) has in the series
-// whose pieces start with baseName + ending, or 0 when it is not a piece name
+// whose pieces start with baseName and the naming, or 0 when it is not a piece name
 // of that series. Case-sensitive, like the derivation of the base.
-int PieceNumberOf(const QString &fileName, const QString &baseName, const QString &ending);
+int PieceNumberOf(const QString &fileName, const QString &baseName, const PieceNaming &naming);
 
 // The numbers of the pieces of the series present in their folder now,
 // ascending. Lists the folder once; an unreadable or missing folder gives an
 // empty list.
-QList<int> PiecesPresent(const QString &pieceBase, const QString &ending);
+QList<int> PiecesPresent(const QString &pieceBase, const PieceNaming &naming);
 
 // The highest number in PiecesPresent, or 0 when no piece of the series is
 // there. A series counted or planned up to n pieces has stale pieces beyond
 // it when this is above n.
-int HighestPiecePresent(const QString &pieceBase, const QString &ending);
+int HighestPiecePresent(const QString &pieceBase, const PieceNaming &naming);
 
 // A gap in a series: the first missing number, and the highest number present
 // beyond it.
@@ -66,14 +68,14 @@ struct EarlierSeries
     QList<int> above(int count) const;
 };
 
-EarlierSeries EarlierSeriesAt(const QString &pieceBase, const QString &ending);
+EarlierSeries EarlierSeriesAt(const QString &pieceBase, const PieceNaming &naming);
 
 // Removes the pieces with the given numbers, except any that is the same file
 // as keepPath (the big file, which may bear a piece name of its own series or
 // be linked to a piece). Returns the paths left in place: those that could not
 // be removed and those kept for being the big file. A piece already gone is
 // not a failure.
-QStringList RemovePieces(const QString &pieceBase, const QString &ending,
+QStringList RemovePieces(const QString &pieceBase, const PieceNaming &naming,
                          const QList<int> &numbers, const QString &keepPath);
 
 // Whether two paths name the same existing file (after links); false when

@@ -69,7 +69,7 @@ StoredBaseSizes ReadBaseSizes(UpdReg &store, int defaultIndex)
         const QVariant &value = values.at(2 * n);
         const QVariant &text = values.at(2 * n + 1);
         anyStored = anyStored || value.isValid() || text.isValid();
-        const bool valueBad = value.isValid() && (!UpdReg::IntOf(value, entry.value) || entry.value <= 0);
+        const bool valueBad = value.isValid() && (!UpdReg::SizeOf(value, entry.value) || entry.value <= 0);
         const bool textBad = text.isValid() && !UpdReg::StringOf(text, entry.text);
         if (valueBad || textBad) {
             store.NoteReplaced(group, valueBad ? BaseSizeValueName(n) : BaseSizeTextName(n));
@@ -93,7 +93,7 @@ void WriteBaseSizes(UpdReg &store, const QList<BaseSizeEntry> &entries, int inde
                                                {IndexName, index}};
     QSet<QString> kept;
     for (int n = 0; n < entries.size(); ++n) {
-        values.append({BaseSizeValueName(n), entries.at(n).value});
+        values.append({BaseSizeValueName(n), UpdReg::SizeValue(entries.at(n).value)});
         values.append({BaseSizeTextName(n), entries.at(n).text});
         kept << BaseSizeValueName(n) << BaseSizeTextName(n);
     }

@@ -5,6 +5,8 @@
 #include "PieceNames.h"
 #include "UpdReg.h"
 
+#include <QLocale>
+
 #include <climits>
 
 namespace {
@@ -13,8 +15,27 @@ const QString MaxRAMName = QStringLiteral("MaxRAM");
 const QString EndingName = QStringLiteral("AddedFileType");
 }
 
+int SystemLanguage(const QLocale &locale)
+{
+    switch (locale.language()) {
+    case QLocale::Swedish:
+        return 1;
+    case QLocale::German:
+        return 2;
+    default:
+        return DefaultLanguage;
+    }
+}
+
+bool LanguageIsStored(UpdReg &store)
+{
+    return store.ReadValues(store.LanguageGroup, {LanguageName}).constFirst().isValid();
+}
+
 int ReadLanguage(UpdReg &store)
 {
+    if (!LanguageIsStored(store))
+        return SystemLanguage(QLocale::system());
     int language = DefaultLanguage;
     store.ReadInt(store.LanguageGroup, LanguageName, language, DefaultLanguage, 0, 2);
     return language;

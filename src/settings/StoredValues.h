@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLocale;
 class UpdReg;
 
 // The stored settings that more than one part of the program reads, each read
@@ -12,8 +13,13 @@ class UpdReg;
 inline constexpr int DefaultLanguage = 0;
 inline constexpr int DefaultMaxRAM = 100000;
 
-// "Language": 0 English, 1 Swedish, 2 German.
+// "Language": 0 English, 1 Swedish, 2 German. While none is stored, the
+// language of the system (LANG, LC_MESSAGES, LC_ALL) when it is Swedish or
+// German, else English.
 int ReadLanguage(UpdReg &store);
+bool LanguageIsStored(UpdReg &store);
+// The program's language for a locale: Swedish and German, else English.
+int SystemLanguage(const QLocale &locale);
 // "MaxRAM": a number of bytes from 0 (byte by byte) up.
 int ReadMaxRAM(UpdReg &store);
 // "AddedFileType", checked with the ending dialog's rule.

@@ -231,6 +231,24 @@ bool UpdReg::IntOf(const QVariant &value, int &target)
     return ok;
 }
 
+bool UpdReg::SizeOf(const QVariant &value, qint64 &target)
+{
+    if (!value.isValid())
+        return false;
+    bool ok = false;
+    const qint64 number = value.toString().toLongLong(&ok);
+    if (ok)
+        target = number;
+    return ok;
+}
+
+QVariant UpdReg::SizeValue(qint64 value)
+{
+    if (value >= INT_MIN && value <= INT_MAX)
+        return int(value);
+    return QString::number(value);
+}
+
 // A value edited into a list (or anything else without one text) is not a string.
 bool UpdReg::StringOf(const QVariant &value, QString &target)
 {

@@ -65,6 +65,12 @@ public:
     QStringList ValueNames(const QString &group);
     // The stored integer of a raw value; false for anything that is not one.
     static bool IntOf(const QVariant &value, int &target);
+    // A stored count of bytes: an integer, or above the range of one, its
+    // decimal digits stored as text; false for anything else.
+    static bool SizeOf(const QVariant &value, qint64 &target);
+    // What a count of bytes is stored as: an integer while it fits one, else
+    // its decimal digits as text.
+    static QVariant SizeValue(qint64 value);
     // The stored text of a raw value; false for anything without one text.
     static bool StringOf(const QVariant &value, QString &target);
 

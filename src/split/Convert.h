@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "PieceNames.h"
+
 class TransferUi;
 
 // The one transfer job of a run: which big file, where its pieces lie and what
@@ -28,6 +30,7 @@ public:
     qint64 BigSize = 0;         // bytes; -1 when the big file cannot be opened
     QList<qint64> PieceSizes;   // element j is piece j's size; element 0 is never read
     QString PieceDrive;         // folder whose volume free-space sizing measures
+    PieceNaming Naming;         // how the pieces are named after PieceBase
 
     // Resizes PieceSizes to count + 1 elements, keeping what remains and
     // filling new elements with 0.

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <climits>
+
 namespace {
 
 bool isSeparator(QChar c)
@@ -24,9 +26,111 @@ qsizetype lastSeparator(const QString &path)
 
 } // namespace
 
-QString PieceName(const QString &pieceBase, const QString &ending, int j)
+PieceNaming::PieceNaming(const QString &ending)
+    : m_ending(ending)
 {
-    return pieceBase + ending + QString::number(j);
+}
+
+PieceNaming PieceNaming::OwnWithDigits(const QString &ending, int digits)
+{
+    PieceNaming naming(ending);
+    naming.m_digits = qBound(0, digits, MaxPieceDigits);
+    return naming;
+}
+
+PieceNaming PieceNaming::Numbered(const QString &separator, int digits, int first)
+{
+    PieceNaming naming(separator);
+    naming.m_form = Form::Numbered;
+    naming.m_digits = qBound(1, digits, MaxPieceDigits);
+    naming.m_first = first == 0 ? 0 : 1;
+    return naming;
+}
+
+PieceNaming PieceNaming::Lettered(int letters)
+{
+    PieceNaming naming{QString()};
+    naming.m_form = Form::Lettered;
+    naming.m_digits = qMax(1, letters);
+    return naming;
+}
+
+QString PieceNaming::suffix(int j) const
+{
+    if (j < 1)
+        return QString();
+    switch (m_form) {
+    case Form::Own:
+        return m_ending + QStringLiteral("%1").arg(j, m_digits, 10, QLatin1Char('0'));
+    case Form::Numbered: {
+        const QString number = QStringLiteral("%1").arg(qint64(j) - 1 + m_first, m_digits, 10,
+                                                        QLatin1Char('0'));
+        return number.size() > m_digits ? QString() : m_ending + number;
+    }
+    case Form::Lettered: {
+        QString letters(m_digits, QLatin1Char('a'));
+        qint64 rest = qint64(j) - 1;
+        for (qsizetype at = letters.size() - 1; at >= 0 && rest > 0; --at) {
+            letters[at] = QLatin1Char(char('a' + rest % 26));
+            rest /= 26;
+        }
+        return rest > 0 ? QString() : letters;
+    }
+    }
+    return QString();
+}
+
+int PieceNaming::numberOf(QStringView text) const
+{
+    if (!text.startsWith(m_ending))
+        return 0;
+    const QStringView rest = text.mid(m_ending.size());
+    if (rest.isEmpty() || rest.size() > qMax<qsizetype>(m_digits, MaxPieceDigits))
+        return 0;
+    qint64 value = 0;
+    for (const QChar c : rest) {
+        const bool letter = m_form == Form::Lettered;
+        const QChar low = letter ? QLatin1Char('a') : QLatin1Char('0');
+        const QChar high = letter ? QLatin1Char('z') : QLatin1Char('9');
+        if (c < low || c > high)
+            return 0;
+        value = value * (letter ? 26 : 10) + (c.unicode() - low.unicode());
+        if (value > qint64(INT_MAX) + 1)
+            return 0;
+    }
+    const qint64 j = m_form == Form::Lettered ? value + 1
+                     : m_form == Form::Numbered ? value - m_first + 1
+                                                : value;
+    if (j < 1 || j > INT_MAX)
+        return 0;
+    // Only the one way of writing the number counts: no other leading zeros.
+    return suffix(int(j)) == text ? int(j) : 0;
+}
+
+QString PieceNaming::pattern() const
+{
+    return m_ending + QLatin1Char('*');
+}
+
+int DigitsFor(qint64 count)
+{
+    int digits = 1;
+    for (qint64 rest = count; rest >= 10; rest /= 10)
+        ++digits;
+    return digits;
+}
+
+PieceNaming NamingForSplit(const QString &ending, int minimumDigits, qint64 count)
+{
+    if (minimumDigits <= 0)
+        return PieceNaming(ending);
+    return PieceNaming::OwnWithDigits(ending, qMax(minimumDigits, DigitsFor(count)));
+}
+
+QString PieceName(const QString &pieceBase, const PieceNaming &naming, int j)
+{
+    const QString suffix = naming.suffix(j);
+    return suffix.isEmpty() ? QString() : pieceBase + suffix;
 }
 
 QString FileNamePart(const QString &path)

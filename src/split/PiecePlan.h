@@ -10,7 +10,7 @@ inline constexpr int MaxPieceCount = 32760;
 
 struct BaseSizeEntry
 {
-    int value;
+    qint64 value;   // bytes, 1 up
     QString text;
 };
 

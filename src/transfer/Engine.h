@@ -14,7 +14,7 @@ class CopyObserver;
 struct TransferOptions
 {
     int bufferLimit = 100000;         // most bytes a copy buffer holds; 0: byte by byte
-    QString ending = DefaultEnding;
+    PieceNaming ending = DefaultEnding;   // how the pieces are named
     int pauseMode = 1;                // 0 always, 1 removable media only, 2 never
     bool useFreeSpace = false;        // split: size each piece by the free space
     bool deletePieces = false;        // join: delete each piece once it is in
@@ -58,7 +58,7 @@ qint64 FileSize(const QString &path);
 // existing parent); 0 when it cannot be measured.
 qint64 FreeSpace(const QString &folder);
 
-// Splits job.BigPath into pieces job.PieceBase + ending + 1, 2, ... as
+// Splits job.BigPath into pieces job.PieceBase + the names of 1, 2, ... as
 // planned in the job (or sized by the free space), reporting to job.Ui.
 TransferResult Split(Convert &job, const TransferOptions &options);
 // Rebuilds job.BigPath from pieces 1..job.PieceCount.

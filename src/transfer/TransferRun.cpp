@@ -196,7 +196,7 @@ int TransferRun::openBigFileForJoin()
 int TransferRun::lockSeries()
 {
     SeriesLock::State state;
-    m_seriesLock = SeriesLock::take(m_job.PieceBase, m_options.ending, state);
+    m_seriesLock = SeriesLock::take(m_job.PieceBase, m_options.ending.ending(), state);
     return state == SeriesLock::State::InUse
                ? fail(InUseOutcome, Cause::InUse, PieceName(m_job.PieceBase, m_options.ending, 1))
                : 0;
@@ -501,7 +501,7 @@ Descriptor TransferRun::openPiece(int j, int flags, struct stat &status)
                                           LookUpOnly | O_DIRECTORY | O_CLOEXEC));
     }
     if (m_pieceFolder) {
-        return openRegular(FileNamePart(m_job.PieceBase) + m_options.ending + QString::number(j),
+        return openRegular(PieceName(FileNamePart(m_job.PieceBase), m_options.ending, j),
                            flags, status, m_pieceFolder.get());
     }
     return openRegular(m_job.PiecePath, flags, status);

@@ -207,12 +207,12 @@ void TestDamagedSettings::damagedEntryOfTheListGoesAlone_data()
 {
     QTest::addColumn<QString>("name");        // the value of entry 7 changed
     QTest::addColumn<QVariant>("value");      // invalid: removed
-    QTest::addColumn<QList<int>>("sizes");    // the list the window shows
+    QTest::addColumn<QList<qint64>>("sizes");    // the list the window shows
     QTest::addColumn<QString>("named");       // the setting the box names; empty: no box
-    QList<int> all;
+    QList<qint64> all;
     for (int n = 0; n < 8; ++n)
         all.append(1000 + n);
-    QList<int> withOne = all;
+    QList<qint64> withOne = all;
     withOne[7] = 1;
     QTest::newRow("value missing") << QStringLiteral("BaseSizeValue_7") << QVariant() << withOne << QString();
     QTest::newRow("text missing") << QStringLiteral("BaseSizeText_7") << QVariant() << all << QString();
@@ -229,7 +229,7 @@ void TestDamagedSettings::damagedEntryOfTheListGoesAlone()
 {
     QFETCH(QString, name);
     QFETCH(QVariant, value);
-    QFETCH(QList<int>, sizes);
+    QFETCH(QList<qint64>, sizes);
     QFETCH(QString, named);
     AppFixture app;
     storeAll(goodList(8));
@@ -246,7 +246,7 @@ void TestDamagedSettings::damagedEntryOfTheListGoesAlone()
     QCOMPARE(window.BaseSizeCount, int(sizes.size()));
     QCOMPARE(window.BaseSizeValues.mid(0, window.BaseSizeCount), sizes);
     // The chosen entry stays chosen, wherever it moved.
-    QCOMPARE(window.BaseSizeValues.at(window.BaseSizeIndex), 1005);
+    QCOMPARE(window.BaseSizeValues.at(window.BaseSizeIndex), qint64(1005));
     const QList<ScriptedDialogs::Request> boxes = app.dialogs.messages();
     QCOMPARE(boxes.size(), named.isEmpty() ? 0 : 1);
     if (!named.isEmpty())

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
@@ -36,6 +38,8 @@ private slots:
     void bigFileFollowsSplitPath();
     void placeForBigFile();
     void restoreFromTheWindow();
+    void otherToolsSeriesRestore_data();
+    void otherToolsSeriesRestore();
     void failedRestoreLeavesTheOldFile_data();
     void failedRestoreLeavesTheOldFile();
     void restoreOntoItsOwnPieceIsRefused();
@@ -314,6 +318,79 @@ void TestJoinSide::restoreFromTheWindow()
     QVERIFY(!window.DoJoin->isEnabled() && !window.FindPlaceToBigFile->isEnabled());
     QVERIFY(window.CBBaseSize->isEnabled() && window.rbSizeBase->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// Series that GNU split made are restored from any of their pieces; under
+// split's own prefix "x" the window asks for the big file's name first.
+void TestJoinSide::otherToolsSeriesRestore_data()
+{
+    QTest::addColumn<QString>("splitOptions");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("BASE.001") << "-b 1000000 -d -a 3 --numeric-suffixes=1 big.bin big.bin." << "big.bin" << false;
+    QTest::newRow("xaa") << "-b 1000000 big.bin" << "x" << true;
+}
+
+void TestJoinSide::otherToolsSeriesRestore()
+{
+    QFETCH(QString, splitOptions);
+    QFETCH(QString, base);
+    QFETCH(bool, asked);
+    if (QStandardPaths::findExecutable(QStringLiteral("split")).isEmpty())
+        QSKIP("split is not installed");
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("SplitPath"), app.path(QStringLiteral("out")));
+    QDir().mkpath(app.path(QStringLiteral("out")));
+    const QByteArray whole = AppFixture::pattern(3500000);
+    app.makeFile(QStringLiteral("big.bin"), whole);
+    QProcess split;
+    split.setWorkingDirectory(app.files.path());
+    split.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("split ") + splitOptions
+                                                                      + QStringLiteral(" && rm big.bin")});
+    QVERIFY(split.waitForFinished(30000));
+    QCOMPARE(split.exitCode(), 0);
+    const QStringList pieces = QDir(app.files.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(pieces.size(), 4);
+    TMain &window = app.start();
+
+    const QString big = app.path(asked ? QStringLiteral("out/named.bin") : QStringLiteral("out/big.bin"));
+    for (const QString &piece : pieces) {
+        app.dialogs.answerFile(app.path(piece));
+        if (asked)
+            app.dialogs.answerFile(big);
+        const qsizetype before = app.dialogs.messages().size();
+        window.JoinFiles->trigger();
+        QCOMPARE(app.job().PieceBase, app.path(base));
+        QCOMPARE(app.job().PieceCount, 4);
+        QCOMPARE(app.job().BigSize, qint64(3500000));
+        QCOMPARE(app.dialogs.messages().size() - before, asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(app.dialogs.messages().last().text, Msg(802));
+            QCOMPARE(app.dialogs.last().kind, ScriptedDialogs::Kind::SaveFile);
+            QCOMPARE(app.dialogs.last().proposedName, QString());
+        }
+        QCOMPARE(app.job().BigPath, big);
+        QVERIFY(window.DoJoin->isEnabled());
+        window.DoJoinBtn->click();
+        QVERIFY(waitForTransfer(window));
+        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("The file is restored!"));
+        QVERIFY2(AppFixture::read(big) == whole, qPrintable(piece));
+        QVERIFY(QFile::remove(big));
+    }
+
+    // Without a name, nothing can be restored.
+    if (asked) {
+        app.dialogs.answerFile(app.path(pieces.first()));
+        app.dialogs.cancelFile();
+        window.JoinFiles->trigger();
+        QVERIFY(!window.DoJoin->isEnabled());
+        QVERIFY(window.FindPlaceToBigFile->isEnabled());
+        QCOMPARE(window.StatusPanel1->text(), Msg(803));
+        app.dialogs.answerFile(big);
+        window.FindPlaceToBigFile->trigger();
+        QVERIFY(window.DoJoin->isEnabled());
+    }
 }
 
 void TestJoinSide::failedRestoreLeavesTheOldFile_data()

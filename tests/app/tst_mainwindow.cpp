@@ -514,11 +514,18 @@ void TestMainWindow::enclosingControlGivesHint()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    // A unit radio button has no hint of its own: its group box's shows.
-    QTest::mouseMove(window.BigFileRB2);
+    // The size label has no hint of its own: its group box's shows.
+    QTest::mouseMove(window.BigFileSize);
     QStatusTipEvent leave{QString()};
     QCoreApplication::sendEvent(&window, &leave);
     QCOMPARE(window.StatusPanel0->text(), Msg(114));
+
+    // A unit radio button says what its unit means.
+    QTest::mouseMove(window.BigFileRB2);
+    QStatusTipEvent unit{QString()};
+    QCoreApplication::sendEvent(&window, &unit);
+    QCOMPARE(window.StatusPanel0->text(), Msg(805));
+    QCOMPARE(window.BigFileRB2->toolTip(), Msg(805));
 
     QTest::mouseMove(window.PBar);
     QStatusTipEvent empty{QString()};

@@ -80,7 +80,7 @@ void TestSplitSide::factoryListOnFirstRun()
     QCOMPARE(window.CBBaseSize->currentText(), QStringLiteral("1.44 MB 3.5'' double"));
     QCOMPARE(window.BaseSizeIndex, 1);
     QCOMPARE(window.BaseSizeValues.mid(0, 6),
-             (QList<int>{730112, 1457664, 109850624, 125958144, 267612160, 1070284800}));
+             (QList<qint64>{730112, 1457664, 109850624, 125958144, 267612160, 1070284800}));
     QCOMPARE(app.settings.stored(QStringLiteral("BaseSize"), QStringLiteral("BaseSizes")).toInt(), 6);
 
     // A count of -3 is no list either.
@@ -110,7 +110,8 @@ void TestSplitSide::chosenFileShowsNameSizeAndPlan()
     QCOMPARE(window.lblNrFiles->text(), QStringLiteral("Nr. of files: 3"));
     QCOMPARE(window.ActualSizeGB->statusTip(), QStringLiteral("The * in the names is an integer from 1 to 3"));
     QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Ready to split the file!"));
-    QCOMPARE(app.job().PieceBase, JoinFolder(QDir::homePath(), QStringLiteral("Setup.exe")));
+    // No place for the pieces has been chosen yet: they go beside the big file.
+    QCOMPARE(app.job().PieceBase, big);
     QCOMPARE(window.SmallFileNames->text(), app.job().PieceBase + QStringLiteral(".Snabbed_*"));
     QCOMPARE(window.SplitPath, app.files.path());
     QCOMPARE(app.settings.stored(QStringLiteral("Path"), QStringLiteral("SplitPath")).toString(), app.files.path());
@@ -190,19 +191,29 @@ void TestSplitSide::emptyFileGetsNoPlan()
 void TestSplitSide::piecesGoToJoinPath_data()
 {
     QTest::addColumn<QString>("joinPath");
+    QTest::addColumn<bool>("chosen");
     QTest::addColumn<QString>("pieceBase");
-    QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/Setup.exe");
-    QTest::newRow("folder") << QStringLiteral("/tmp/TEMP") << QStringLiteral("/tmp/TEMP/Setup.exe");
+    QTest::newRow("root") << QStringLiteral("/") << true << QStringLiteral("/Setup.exe");
+    QTest::newRow("folder") << QStringLiteral("/tmp/TEMP") << true << QStringLiteral("/tmp/TEMP/Setup.exe");
+    // A folder the pieces' place was never chosen in (that of a located
+    // series) is not where the pieces of a split go.
+    QTest::newRow("never chosen") << QStringLiteral("/tmp/TEMP") << false << QString();
 }
 
 void TestSplitSide::piecesGoToJoinPath()
 {
     QFETCH(QString, joinPath);
+    QFETCH(bool, chosen);
     QFETCH(QString, pieceBase);
     AppFixture app;
     app.settings.store(QStringLiteral("Path"), QStringLiteral("JoinPath"), joinPath);
+    if (chosen)
+        app.settings.store(QStringLiteral("Path"), QStringLiteral("PiecePlaceChosen"), 1);
     TMain &window = app.start();
-    app.dialogs.answerFile(app.makeFile(QStringLiteral("Setup.exe"), QByteArray(10, 'x')));
+    const QString big = app.makeFile(QStringLiteral("Setup.exe"), QByteArray(10, 'x'));
+    if (pieceBase.isEmpty())
+        pieceBase = big;
+    app.dialogs.answerFile(big);
     window.ChooseSplitAFile->trigger();
     QCOMPARE(app.job().PieceBase, pieceBase);
     QCOMPARE(PieceName(app.job().PieceBase, window.Ending, 1), pieceBase + QStringLiteral(".Snabbed_1"));
@@ -228,6 +239,8 @@ void TestSplitSide::placeForPieces()
     QCOMPARE(app.job().PieceBase, base);
     QCOMPARE(window.SmallFileNames->text(), pattern);
 
+    QCOMPARE(save.folder, app.files.path());
+
     const QString chosen = app.path(QStringLiteral("out/Other.name"));
     app.dialogs.answerFile(chosen);
     window.FindPlaceToSmallFilesBtn->click();
@@ -242,6 +255,15 @@ void TestSplitSide::placeForPieces()
     app.dialogs.answerFile(chosen);
     window.FindPlaceToSmallFiles->trigger();
     QVERIFY(window.StatusPanel1->text().isEmpty());
+
+    // The place chosen is kept for the next file, also in a later run.
+    QCOMPARE(app.settings.stored(QStringLiteral("Path"), QStringLiteral("PiecePlaceChosen")).toInt(), 1);
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("Next.bin"), QByteArray(10, 'x')));
+    window.ChooseSplitAFile->trigger();
+    QCOMPARE(app.job().PieceBase, app.path(QStringLiteral("out/Next.bin")));
+    app.dialogs.answerFile(chosen);
+    window.FindPlaceToSmallFiles->trigger();
+    QCOMPARE(app.dialogs.last().folder, app.path(QStringLiteral("out")));
 }
 
 void TestSplitSide::changingOnePiece()

@@ -327,6 +327,7 @@ void TestWindowAtWork::mediumChangedAtEveryQuestion()
     FakeMedium medium(app.path(QStringLiteral("medium")), app.path(QStringLiteral("shelf")), 1457664);
     QDir().mkpath(app.path(QStringLiteral("out")));
     app.settings.store(QStringLiteral("Path"), QStringLiteral("JoinPath"), medium.path());
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("PiecePlaceChosen"), 1);
     app.settings.store(QStringLiteral("Path"), QStringLiteral("SplitPath"), app.path(QStringLiteral("out")));
     app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), pauseMode);
     TMain &window = app.start();

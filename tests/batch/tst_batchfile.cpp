@@ -21,7 +21,7 @@ BatchFileInput setupExe(int count, bool deletePieces)
     input.pieceCount = count;
     input.bigName = QStringLiteral("Setup.exe");
     input.pieceBaseName = QStringLiteral("Setup.exe");
-    input.ending = QStringLiteral(".Snabbed_");
+    input.naming = QStringLiteral(".Snabbed_");
     input.bigSize = 2500000;
     input.deletePieces = deletePieces;
     input.createdAt = QStringLiteral("1998-12-21 10:35:00");
@@ -164,7 +164,7 @@ void TestBatchFile::copyBlock_data()
     QTest::newRow("twelve pieces") << setupExe(12, false) << twelve;
 
     BatchFileInput ending = setupExe(2, true);
-    ending.ending = QStringLiteral(".part");
+    ending.naming = QStringLiteral(".part");
     QTest::newRow("other ending") << ending << QStringList{
         QStringLiteral("copy/b \"Setup.exe.part1\" + \"Setup.exe.part2\" \"Setup.exe\"")};
 
@@ -319,7 +319,7 @@ void TestBatchFile::namesThatChangeTheCommands()
     BatchFileInput input = setupExe(1, true);
     input.bigName = big;
     input.pieceBaseName = big;
-    input.ending = ending;
+    input.naming = ending;
     const QStringList lines = BatchFileLines(input);
     QCOMPARE(lines.size(), 40);
     QCOMPARE((QStringList{lines.at(5), lines.at(18), lines.at(21), lines.at(24), lines.at(30)}), expected);
@@ -391,7 +391,7 @@ void TestBatchFile::refusals()
     BatchFileInput input = setupExe(3, true);
     input.bigName = big;
     input.pieceBaseName = base;
-    input.ending = ending;
+    input.naming = ending;
 
     LanguageIndex = 2;
     const QString refusal = BatchFileRefusal(input);

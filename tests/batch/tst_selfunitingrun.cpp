@@ -280,7 +280,7 @@ void TestSelfUnitingRun::rebuildsEveryName()
     input.pieceCount = int(pieces.size());
     input.bigName = big;
     input.pieceBaseName = base;
-    input.ending = ending;
+    input.naming = ending;
     input.bigSize = data.size();
     input.deletePieces = deletePieces;
     input.createdAt = QStringLiteral("2026-12-22 12:34:57");
@@ -331,7 +331,7 @@ void TestSelfUnitingRun::keepsEveryPieceWhenOneIsMissing()
     input.pieceCount = 4;
     input.bigName = QStringLiteral("Setup.exe");
     input.pieceBaseName = input.bigName;
-    input.ending = QStringLiteral(".Snabbed_");
+    input.naming = QStringLiteral(".Snabbed_");
     input.bigSize = data.size();
     input.deletePieces = true;
     input.createdAt = QStringLiteral("2026-12-22 12:34:57");
@@ -388,7 +388,7 @@ void TestSelfUnitingRun::keepsEveryPieceOnAFullDisk()
     input.pieceCount = 4;
     input.bigName = QStringLiteral("Setup.exe");
     input.pieceBaseName = input.bigName;
-    input.ending = QStringLiteral(".Snabbed_");
+    input.naming = QStringLiteral(".Snabbed_");
     input.bigSize = data.size();
     input.deletePieces = true;
     input.createdAt = QStringLiteral("2026-12-22 12:34:57");
@@ -422,7 +422,7 @@ void TestSelfUnitingRun::consoleShowsTheTextsAndGetsItsCodePageBack()
     input.pieceCount = 2;
     input.bigName = QStringLiteral("Größe_åäö (1).bin");
     input.pieceBaseName = input.bigName;
-    input.ending = QStringLiteral(".Snabbed_");
+    input.naming = QStringLiteral(".Snabbed_");
     input.bigSize = data.size();
     input.deletePieces = true;
     input.createdAt = QStringLiteral("2026-12-22 12:34:57");
@@ -499,7 +499,7 @@ void TestSelfUnitingRun::shellScriptChecksTheSumsFirst()
     input.pieceCount = 4;
     input.bigName = QStringLiteral("Setup.exe");
     input.pieceBaseName = input.bigName;
-    input.ending = QStringLiteral(".Snabbed_");
+    input.naming = QStringLiteral(".Snabbed_");
     input.bigSize = data.size();
     input.deletePieces = true;
     input.createdAt = QStringLiteral("2026-12-22 12:34:57");

@@ -5,6 +5,9 @@
 
 #include <QTest>
 
+#include <climits>
+#include <limits>
+
 // Reading snabber-cli's command line into a request.
 class TestCliArguments : public QObject
 {
@@ -45,7 +48,7 @@ void TestCliArguments::splitRequest()
     CliArguments arguments;
     QVERIFY2(arguments.parse(line(QStringLiteral(
                  "split big.bin --size 1457664 --dir out --name n --ending .part "
-                 "--buffer 0 --delete-big --pause never --yes"))),
+                 "--buffer 0 --delete-big --pause never --yes --digits 3"))),
              qPrintable(arguments.errorText()));
     const CliRequest &request = arguments.request();
     QCOMPARE(request.command, CliRequest::Command::Split);
@@ -59,6 +62,9 @@ void TestCliArguments::splitRequest()
     QCOMPARE(request.pauseMode, std::optional<int>(2));
     QVERIFY(request.deleteBig);
     QVERIFY(request.yes);
+    QCOMPARE(request.digits, std::optional<int>(3));
+    QVERIFY(arguments.parse(line(QStringLiteral("split big.bin --size 5 --digits 0"))));
+    QCOMPARE(arguments.request().digits, std::optional<int>(0));
 
     // What is left out stays open, to be taken from the stored settings.
     QVERIFY(arguments.parse(line(QStringLiteral("split big.bin --free-space"))));
@@ -68,6 +74,7 @@ void TestCliArguments::splitRequest()
     QVERIFY(!arguments.request().bufferLimit);
     QVERIFY(!arguments.request().pauseMode);
     QVERIFY(!arguments.request().yes);
+    QVERIFY(!arguments.request().digits);
 }
 
 void TestCliArguments::joinRequest()
@@ -156,18 +163,30 @@ void TestCliArguments::sizesWithUnits_data()
     QTest::addColumn<qint64>("bytes");
     QTest::newRow("plain") << "1457664" << qint64(1457664);
     QTest::newRow("bytes") << "512B" << qint64(512);
-    QTest::newRow("k") << "5k" << qint64(5000);
+    // As GNU split reads them: a letter alone or with iB is a power of
+    // 1024, with B a power of 1000.
+    QTest::newRow("K") << "5K" << qint64(5120);
+    QTest::newRow("k") << "5k" << qint64(5120);
     QTest::newRow("kB") << "5kB" << qint64(5000);
+    QTest::newRow("KB") << "5KB" << qint64(5000);
     QTest::newRow("KiB") << "5KiB" << qint64(5120);
-    QTest::newRow("M") << "700M" << qint64(700000000);
+    QTest::newRow("M") << "700M" << qint64(734003200);
     QTest::newRow("MB fraction") << "1.44MB" << qint64(1440000);
     QTest::newRow("MiB") << "650MiB" << qint64(681574400);
     QTest::newRow("KiB fraction") << "1.5KiB" << qint64(1536);
-    QTest::newRow("fraction of a byte dropped") << "1.0005k" << qint64(1000);
-    QTest::newRow("G") << "2G" << qint64(2000000000);
+    QTest::newRow("fraction of a byte dropped") << "1.0005kB" << qint64(1000);
+    QTest::newRow("G") << "2G" << qint64(2147483648);
+    QTest::newRow("GB") << "2GB" << qint64(2000000000);
     QTest::newRow("GiB fraction") << "1.99GiB" << qint64(2136746229);
     QTest::newRow("lower case") << "3mib" << qint64(3145728);
-    QTest::newRow("largest") << "2147483647" << qint64(2147483647);
+    QTest::newRow("32-bit largest") << "2147483647" << qint64(2147483647);
+    QTest::newRow("FAT32 piece") << "4294967295" << qint64(4294967295);
+    QTest::newRow("DVD") << "4.7GB" << qint64(4700000000);
+    QTest::newRow("T") << "1T" << qint64(1099511627776);
+    QTest::newRow("TB fraction") << "1.5TB" << qint64(1500000000000);
+    QTest::newRow("E") << "7E" << qint64(8070450532247928832);
+    QTest::newRow("EB fraction") << "9.2EB" << qint64(9200000000000000000);
+    QTest::newRow("largest") << "9223372036854775807" << std::numeric_limits<qint64>::max();
 }
 
 void TestCliArguments::sizesWithUnits()
@@ -178,9 +197,10 @@ void TestCliArguments::sizesWithUnits()
     QVERIFY2(arguments.parse(line(QStringLiteral("split big --size ") + size)),
              qPrintable(arguments.errorText()));
     QCOMPARE(arguments.request().size, std::optional<qint64>(bytes));
-    QVERIFY2(arguments.parse(line(QStringLiteral("join p --buffer ") + size)),
-             qPrintable(arguments.errorText()));
-    QCOMPARE(arguments.request().bufferLimit, std::optional<int>(int(bytes)));
+    // The buffer takes the same units, up to 32 bits.
+    QCOMPARE(arguments.parse(line(QStringLiteral("join p --buffer ") + size)), bytes <= INT_MAX);
+    if (bytes <= INT_MAX)
+        QCOMPARE(arguments.request().bufferLimit, std::optional<int>(int(bytes)));
 }
 
 void TestCliArguments::quietAndVerbose_data()
@@ -228,11 +248,18 @@ void TestCliArguments::refused_data()
     QTest::newRow("size point without digits") << "split big --size 5.k" << "--size needs";
     QTest::newRow("size fraction of a byte") << "split big --size 0.5" << "--size needs";
     QTest::newRow("size zero with unit") << "split big --size 0M" << "--size needs";
-    QTest::newRow("size above with unit") << "split big --size 4.7G" << "--size needs";
-    QTest::newRow("size just above with unit") << "split big --size 2GiB" << "--size needs";
-    QTest::newRow("buffer above with unit") << "join p --buffer 3G" << "--buffer needs";
+    QTest::newRow("size above 64 bits with unit") << "split big --size 8E" << "--size needs";
+    QTest::newRow("size above 64 bits by a fraction") << "split big --size 9223372036854775.808KB" << "--size needs";
+    QTest::newRow("size beyond 64 bits") << "split big --size 9223372036854775808" << "--size needs";
+    QTest::newRow("size of many digits") << "split big --size 99999999999999999999" << "--size needs";
+    QTest::newRow("size with unit after B") << "split big --size 5BK" << "--size needs";
+    QTest::newRow("size with iB alone") << "split big --size 5iB" << "--size needs";
+    QTest::newRow("buffer above with unit") << "join p --buffer 2G" << "--buffer needs";
     QTest::newRow("buffer negative") << "join p --buffer -1" << "--buffer needs";
-    QTest::newRow("size beyond 32 bits") << "split big --size 2147483648" << "--size needs";
+    QTest::newRow("digits text") << "split big --size 5 --digits many" << "--digits needs";
+    QTest::newRow("digits negative") << "split big --size 5 --digits -1" << "--digits needs";
+    QTest::newRow("digits too many") << "split big --size 5 --digits 11" << "--digits needs";
+    QTest::newRow("digits on join") << "join p --digits 2" << "--digits";
     QTest::newRow("size missing its value") << "split big --size" << "size";
     QTest::newRow("size twice") << "split big --size 5 --size 6" << "more than once";
     QTest::newRow("buffer negative") << "join p --buffer -1" << "--buffer needs";
@@ -290,7 +317,7 @@ void TestCliArguments::refusedInEveryLanguage_data()
     QTest::newRow("sv no command") << 1 << "" << "Inget kommando angavs";
     QTest::newRow("de pause") << 2 << "join p --pause oft" << "--pause nimmt always, removable oder never, nicht „oft“.";
     QTest::newRow("sv two sizings") << 1 << "split big --size 5 --free-space" << "'split' behöver precis en av";
-    QTest::newRow("de size") << 2 << "split big --size 0" << "--size braucht eine ganze Zahl von Bytes von 1 bis 2147483647.";
+    QTest::newRow("de size") << 2 << "split big --size 0" << "--size braucht eine ganze Zahl von Bytes von 1 bis 9223372036854775807.";
 }
 
 void TestCliArguments::refusedInEveryLanguage()

@@ -81,6 +81,13 @@ private slots:
     void quietPrintsNothingButFailures();
     void verboseNamesEachPiece();
     void progressLineOnATerminal();
+    void otherToolsSeriesJoinFromAnyPiece_data();
+    void otherToolsSeriesJoinFromAnyPiece();
+    void otherToolsSeriesIsVerifiedByItsCheckFile();
+    void leadingZerosSortAsTheShellDoes_data();
+    void leadingZerosSortAsTheShellDoes();
+    void systemLanguageWhileNoneIsStored_data();
+    void systemLanguageWhileNoneIsStored();
 
 private:
     struct Result
@@ -99,6 +106,8 @@ private:
     // Setup.exe and its three pieces of 1,457,664, 1,457,664 and 84,672 bytes.
     void makeSeries() const;
     QStringList files() const;
+    // Runs a shell command line in the work folder; its exit status.
+    int shell(const QString &command) const;
 
     static constexpr qint64 BigSize = 3000000;
     static constexpr qint64 BaseSize = 1457664;
@@ -207,6 +216,17 @@ void TestSnabberCli::makeSeries() const
     write(pieces[0], m_big.left(BaseSize));
     write(pieces[1], m_big.mid(BaseSize, BaseSize));
     write(pieces[2], m_big.mid(2 * BaseSize));
+}
+
+int TestSnabberCli::shell(const QString &command) const
+{
+    QProcess process;
+    process.setWorkingDirectory(m_work->path());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
 }
 
 QStringList TestSnabberCli::files() const
@@ -1115,6 +1135,8 @@ void TestSnabberCli::helpAndVersion()
                                "--output", "--delete-pieces", "--pause", "--yes", "--version",
                                "Exit status"})
         QVERIFY2(help.out.contains(QLatin1String(option)), option);
+    for (const char *text : {"cat $(ls -v Setup.exe.Snabbed_*)", "--digits", "powers of 1024", "BASE.001"})
+        QVERIFY2(help.out.contains(QLatin1String(text)), text);
 
     const Result version = run({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
@@ -1312,6 +1334,149 @@ void TestSnabberCli::progressLineOnATerminal()
 }
 
 QTEST_GUILESS_MAIN(TestSnabberCli)
+
+// Series that GNU split made are joined from any of their pieces; a series
+// under split's own prefix "x" names no big file, so the join needs --output.
+void TestSnabberCli::otherToolsSeriesJoinFromAnyPiece_data()
+{
+    QTest::addColumn<QString>("splitOptions");
+    QTest::addColumn<QString>("rebuilt");   // empty: --output is needed
+    QTest::newRow("numbered from 1, 3 digits")
+        << "-b 1000000 -d -a 3 --numeric-suffixes=1 Setup.exe Setup.exe." << "Setup.exe";
+    QTest::newRow("numbered from 0") << "-b 1000000 -d -a 3 Setup.exe Setup.exe." << "Setup.exe";
+    QTest::newRow("letters under x") << "-b 1000000 Setup.exe" << QString();
+    QTest::newRow("numbers under x") << "-b 1000000 -d Setup.exe" << QString();
+    QTest::newRow("letters under a prefix") << "-b 700000 -a 3 Setup.exe part" << "part";
+}
+
+void TestSnabberCli::otherToolsSeriesJoinFromAnyPiece()
+{
+    QFETCH(QString, splitOptions);
+    QFETCH(QString, rebuilt);
+    if (QStandardPaths::findExecutable(QStringLiteral("split")).isEmpty())
+        QSKIP("split is not installed");
+    QCOMPARE(shell(QStringLiteral("split ") + splitOptions + QStringLiteral(" && rm Setup.exe")), 0);
+    const QStringList pieces = files();
+    QVERIFY(pieces.size() >= 3);
+    for (const QString &piece : pieces) {
+        QStringList arguments{QStringLiteral("join"), piece};
+        if (rebuilt.isEmpty()) {
+            const Result refused = run(arguments);
+            QCOMPARE(refused.exitCode, 1);
+            QVERIFY2(refused.err.contains(Msg(808) + path(pieces.first())), qPrintable(refused.err));
+            arguments << QStringLiteral("--output") << Big;
+        }
+        const Result join = run(arguments);
+        QVERIFY2(join.exitCode == 0, qPrintable(piece + QLatin1Char(' ') + join.err));
+        QVERIFY2(join.out.contains(Msg(68) + QString::number(pieces.size())), qPrintable(join.out));
+        const QString big = rebuilt.isEmpty() ? Big : rebuilt;
+        QVERIFY2(read(big) == m_big, qPrintable(piece));
+        QVERIFY(QFile::remove(path(big)));
+        QCOMPARE(files(), pieces);
+    }
+}
+
+// A check file made with sha256sum beside the volumes: BASE.sha256.
+void TestSnabberCli::otherToolsSeriesIsVerifiedByItsCheckFile()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("split")).isEmpty())
+        QSKIP("split is not installed");
+    QCOMPARE(shell(QStringLiteral("split -b 1000000 -d -a 3 --numeric-suffixes=1 Setup.exe Setup.exe. && "
+                                  "sha256sum Setup.exe.0* Setup.exe > Setup.exe.sha256")), 0);
+    const Result verified = run({QStringLiteral("verify"), QStringLiteral("Setup.exe.002")});
+    QCOMPARE(verified.exitCode, 0);
+    QCOMPARE(verified.out.count(QStringLiteral(": ") + Msg(410)), 3);
+
+    write(QStringLiteral("Setup.exe.003"), "damaged");
+    const Result damaged = run({QStringLiteral("verify"), QStringLiteral("Setup.exe.001")});
+    QCOMPARE(damaged.exitCode, 1);
+    QVERIFY2(damaged.out.contains(path(QStringLiteral("Setup.exe.003: ")) + Msg(412)), qPrintable(damaged.out));
+    // The join refuses it before anything is written.
+    QVERIFY(QFile::remove(path(Big)));
+    const Result join = run({QStringLiteral("join"), QStringLiteral("Setup.exe.001")});
+    QCOMPARE(join.exitCode, 1);
+    QVERIFY(!QFileInfo::exists(path(Big)));
+}
+
+// Twelve pieces: with leading zeros the shell's own order is the series'
+// order; without, only a numeric sort (ls -v) gives it.
+void TestSnabberCli::leadingZerosSortAsTheShellDoes_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QString>("twelfth");
+    QTest::addColumn<bool>("globSorts");
+    QTest::newRow("without") << QStringList() << false << "Setup.exe.Snabbed_12" << false;
+    QTest::newRow("stored choice") << QStringList() << true << "Setup.exe.Snabbed_12" << true;
+    QTest::newRow("--digits 3") << QStringList{QStringLiteral("--digits"), QStringLiteral("3")} << false
+                                << "Setup.exe.Snabbed_012" << true;
+    QTest::newRow("--digits 0 over the stored choice")
+        << QStringList{QStringLiteral("--digits"), QStringLiteral("0")} << true << "Setup.exe.Snabbed_12" << false;
+}
+
+void TestSnabberCli::leadingZerosSortAsTheShellDoes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, stored);
+    QFETCH(QString, twelfth);
+    QFETCH(bool, globSorts);
+    if (stored)
+        m_settings->store(QStringLiteral("AddedFileType"), QStringLiteral("LeadingZeros"), 1);
+    const Result split = run(QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"),
+                                         QStringLiteral("250000")} + options);
+    QVERIFY2(split.exitCode == 0, qPrintable(split.err));
+    QVERIFY(QFileInfo::exists(path(twelfth)));
+    QCOMPARE(files().filter(QStringLiteral(".Snabbed")).size(), 13);   // and the check file
+
+    QCOMPARE(shell(QStringLiteral("cat $(ls -v Setup.exe.Snabbed_[0-9]*) > ls-v.out")), 0);
+    QVERIFY(read(QStringLiteral("ls-v.out")) == m_big);
+    QCOMPARE(shell(QStringLiteral("cat Setup.exe.Snabbed_[0-9]* > glob.out")), 0);
+    QCOMPARE(read(QStringLiteral("glob.out")) == m_big, globSorts);
+
+    // Joined from any piece, and checked against the check file on the way.
+    QVERIFY(QFile::remove(path(Big)));
+    const Result join = run({QStringLiteral("join"), twelfth});
+    QVERIFY2(join.exitCode == 0, qPrintable(join.err));
+    QVERIFY2(join.out.contains(Msg(409)), qPrintable(join.out));
+    QVERIFY(read(Big) == m_big);
+    const Result verify = run({QStringLiteral("verify"), twelfth});
+    QCOMPARE(verify.exitCode, 0);
+    QCOMPARE(verify.out.count(QStringLiteral(": ") + Msg(410)), 12);
+    const Result batch = run({QStringLiteral("batch"), twelfth, QStringLiteral("--shell")});
+    QCOMPARE(batch.exitCode, 0);
+    QVERIFY(read(QStringLiteral("SelfUnit.sh")).contains(twelfth.toUtf8()));
+}
+
+// While no language is stored, the system's is used when it is one of the
+// catalogue's; a stored one goes first.
+void TestSnabberCli::systemLanguageWhileNoneIsStored_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("stored");     // -1: none
+    QTest::addColumn<int>("language");
+    QTest::newRow("German system") << "de_DE.UTF-8" << -1 << 2;
+    QTest::newRow("Swedish system") << "sv_SE.UTF-8" << -1 << 1;
+    QTest::newRow("French system") << "fr_FR.UTF-8" << -1 << 0;
+    QTest::newRow("stored English on a German system") << "de_DE.UTF-8" << 0 << 0;
+    QTest::newRow("stored Swedish on a German system") << "de_DE.UTF-8" << 1 << 1;
+}
+
+void TestSnabberCli::systemLanguageWhileNoneIsStored()
+{
+    QFETCH(QString, lang);
+    QFETCH(int, stored);
+    QFETCH(int, language);
+    if (stored >= 0)
+        m_settings->store(QStringLiteral("Language"), QStringLiteral("Language"), stored);
+    const QByteArray value = lang.toLatin1();
+    const Result join = run({QStringLiteral("join"), Big}, [value] {
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+        ::setenv("LANG", value.constData(), 1);
+    });
+    QCOMPARE(join.exitCode, 1);
+    QVERIFY2(join.err.contains(MsgIn(language, 437)), qPrintable(join.err));
+}
 
 #include "tst_snabbercli.moc"
 

@@ -1,4 +1,5 @@
 #include "BaseSize.h"
+#include "BaseSizeList.h"
 #include "Help.h"
 #include "MessageTexts.h"
 #include "ScriptedDialogs.h"
@@ -21,7 +22,7 @@ const QString Group = QStringLiteral("BaseSize");
 struct Entry
 {
     QString text;
-    int size;
+    qint64 size;
 };
 
 }
@@ -104,7 +105,7 @@ QList<Entry> TestBaseSize::storedEntries() const
     const int count = storedInt(QStringLiteral("BaseSizes"));
     for (int i = 0; i < count; ++i) {
         entries.append({settings->stored(Group, QStringLiteral("BaseSizeText_%1").arg(i)).toString(),
-                        storedInt(QStringLiteral("BaseSizeValue_%1").arg(i))});
+                        settings->stored(Group, QStringLiteral("BaseSizeValue_%1").arg(i)).toString().toLongLong()});
     }
     return entries;
 }
@@ -275,18 +276,21 @@ void TestBaseSize::updateRewritesThePickedEntryOnly()
 void TestBaseSize::newAppendsAndReadsTheSize_data()
 {
     QTest::addColumn<QString>("size");
-    QTest::addColumn<int>("stored");
+    QTest::addColumn<qint64>("stored");
 
-    QTest::newRow("plain") << QStringLiteral("250000") << 250000;
-    QTest::newRow("decimal point") << QStringLiteral("1.44") << 1;
-    QTest::newRow("blanks and plus") << QStringLiteral("  +42 MB") << 42;
-    QTest::newRow("largest") << QStringLiteral("2147483647") << 2147483647;
+    QTest::newRow("plain") << QStringLiteral("250000") << qint64(250000);
+    QTest::newRow("decimal point") << QStringLiteral("1.44") << qint64(1);
+    QTest::newRow("blanks and plus") << QStringLiteral("  +42 MB") << qint64(42);
+    QTest::newRow("32-bit largest") << QStringLiteral("2147483647") << qint64(2147483647);
+    QTest::newRow("32-bit one above") << QStringLiteral("2147483648") << qint64(2147483648);
+    QTest::newRow("FAT32 stick") << QStringLiteral("4294967295") << qint64(4294967295);
+    QTest::newRow("largest") << QStringLiteral("9223372036854775806") << qint64(9223372036854775806);
 }
 
 void TestBaseSize::newAppendsAndReadsTheSize()
 {
     QFETCH(QString, size);
-    QFETCH(int, stored);
+    QFETCH(qint64, stored);
 
     seed(FourEntries, 1);
     dialog->show();
@@ -304,6 +308,14 @@ void TestBaseSize::newAppendsAndReadsTheSize()
     QCOMPARE(dialog->EntryCount, 5);
     QCOMPARE(dialog->ListBox1->count(), 5);
     QCOMPARE(buttons(), QStringLiteral("---"));
+
+    // The main window reads it back as it was typed, and so does the editor.
+    UpdReg store;
+    const StoredBaseSizes list = ReadBaseSizes(store, 1);
+    QCOMPARE(list.state, StoredBaseSizes::State::Stored);
+    QCOMPARE(list.entries.at(4).value, stored);
+    pick(4);
+    QCOMPARE(dialog->txtSize->text(), QString::number(stored));
 }
 
 void TestBaseSize::deleteMovesTheLaterEntriesUp_data()
@@ -385,8 +397,8 @@ void TestBaseSize::unusableSizeIsRefusedAndKeepsTheOldOne_data()
         QTest::newRow(qPrintable(how + QStringLiteral("zero"))) << QStringLiteral("0") << modify;
         QTest::newRow(qPrintable(how + QStringLiteral("letters"))) << QStringLiteral("abc") << modify;
         QTest::newRow(qPrintable(how + QStringLiteral("negative"))) << QStringLiteral("-5") << modify;
-        QTest::newRow(qPrintable(how + QStringLiteral("one above 32 bits"))) << QStringLiteral("2147483648") << modify;
-        QTest::newRow(qPrintable(how + QStringLiteral("far above"))) << QStringLiteral("99999999999") << modify;
+        QTest::newRow(qPrintable(how + QStringLiteral("one above 64 bits"))) << QStringLiteral("9223372036854775808") << modify;
+        QTest::newRow(qPrintable(how + QStringLiteral("far above"))) << QStringLiteral("99999999999999999999999") << modify;
     }
 }
 

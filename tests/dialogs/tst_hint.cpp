@@ -241,14 +241,17 @@ void TestHint::realEditorFoundOnPath()
     const QString release = out.filePath(QStringLiteral("release"));
 
     // An editor that keeps a copy of the file it was given, writes down its
-    // arguments, one a line, and stays open until it is released.
+    // arguments, one a line, and stays open until it is released (or the
+    // test's folders are gone).
     QFile script(bin.filePath(editors.first().program));
     QVERIFY(script.open(QIODevice::WriteOnly));
     script.write("#!/bin/sh\n"
                  "for last in \"$@\"; do :; done\n"
                  "/bin/cp \"$last\" \"$SNABBER_EDITOR_COPY\"\n"
                  "printf '%s\\n' \"$@\" > \"$SNABBER_EDITOR_COPY.args\"\n"
-                 "while [ ! -e \"$SNABBER_EDITOR_RELEASE\" ]; do /bin/sleep 0.02; done\n");
+                 "while [ ! -e \"$SNABBER_EDITOR_RELEASE\" ] && [ -d \"${SNABBER_EDITOR_RELEASE%/*}\" ]; do\n"
+                 "    /bin/sleep 0.02\n"
+                 "done\n");
     script.close();
     QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                   | QFileDevice::ExeOwner));
@@ -290,7 +293,8 @@ void TestHint::realEditorFoundOnPath()
 
 void TestHint::editorOutlivesTheProgram()
 {
-    // An editor that stays open until it is released, and notes its end.
+    // An editor that stays open until it is released (or the test's folders
+    // are gone), and notes its end.
     const QList<QtDialogServices::EditorCommand> editors = QtDialogServices::editorCommands();
     QTemporaryDir bin;
     QTemporaryDir out;
@@ -303,7 +307,9 @@ void TestHint::editorOutlivesTheProgram()
     script.write("#!/bin/sh\n"
                  "for last in \"$@\"; do :; done\n"
                  "printf '%s' \"$last\" > \"$SNABBER_EDITOR_SHOWN\"\n"
-                 "while [ ! -e \"$SNABBER_EDITOR_RELEASE\" ]; do /bin/sleep 0.02; done\n"
+                 "while [ ! -e \"$SNABBER_EDITOR_RELEASE\" ] && [ -d \"${SNABBER_EDITOR_RELEASE%/*}\" ]; do\n"
+                 "    /bin/sleep 0.02\n"
+                 "done\n"
                  ": > \"$SNABBER_EDITOR_ENDED\"\n");
     script.close();
     QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));

@@ -36,6 +36,8 @@ private slots:
     void countSeries_data();
     void countSeries();
     void anyPieceGivesTheSameSeries();
+    void locateSeries_data();
+    void locateSeries();
     void folderEndsTheSeries();
     void oddPieceIsNamed_data();
     void oddPieceIsNamed();
@@ -210,6 +212,77 @@ void TestSeries::anyPieceGivesTheSameSeries()
     QCOMPARE(series.count(), 12);
     QCOMPARE(series.total, qint64(12 * 13 / 2));
     QCOMPARE(series.sizes.at(10), qint64(10));
+}
+
+// Every naming form, found from each of its pieces: the files in the
+// folder, the base name found, the pattern after it, whether the big file
+// needs a name, and the count.
+void TestSeries::locateSeries_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("needsName");
+    QTest::addColumn<int>("count");
+
+    const auto names = [](const QString &prefix, std::initializer_list<const char *> suffixes) {
+        QStringList list;
+        for (const char *suffix : suffixes)
+            list.append(prefix + QLatin1String(suffix));
+        return list;
+    };
+    QStringList twelve;
+    QStringList twelveZeros;
+    for (int j = 1; j <= 12; ++j) {
+        twelve << QStringLiteral("Setup.exe.Snabbed_%1").arg(j);
+        twelveZeros << QStringLiteral("Setup.exe.Snabbed_%1").arg(j, 2, 10, QLatin1Char('0'));
+    }
+    QTest::newRow("own") << twelve << "Setup.exe" << ".Snabbed_*" << false << 12;
+    QTest::newRow("own with leading zeros") << twelveZeros << "Setup.exe" << ".Snabbed_*" << false << 12;
+    QTest::newRow("own, 3 digits") << names(QStringLiteral("a.Snabbed_"), {"001", "002", "003"})
+                                   << "a" << ".Snabbed_*" << false << 3;
+    QTest::newRow("7-Zip volumes") << names(QStringLiteral("file.zip."), {"001", "002", "003"})
+                                   << "file.zip" << ".*" << false << 3;
+    QTest::newRow("from .000") << names(QStringLiteral("big.bin."), {"000", "001", "002"})
+                               << "big.bin" << ".*" << false << 3;
+    QTest::newRow("one digit") << names(QStringLiteral("d.tar."), {"1", "2"}) << "d.tar" << ".*" << false << 2;
+    QTest::newRow("four digits") << names(QStringLiteral("d.tar."), {"0001", "0002"})
+                                 << "d.tar" << ".*" << false << 2;
+    QTest::newRow("GNU letters") << names(QStringLiteral("x"), {"aa", "ab", "ac"}) << "x" << "*" << true << 3;
+    QTest::newRow("GNU letters, own prefix") << names(QStringLiteral("big.bin"), {"aa", "ab", "ac"})
+                                             << "big.bin" << "*" << false << 3;
+    QTest::newRow("GNU letters, 3") << names(QStringLiteral("x"), {"aaa", "aab"}) << "x" << "*" << true << 2;
+    QTest::newRow("GNU digits") << names(QStringLiteral("x"), {"00", "01", "02"}) << "x" << "*" << true << 3;
+    QTest::newRow("GNU digits, own prefix") << names(QStringLiteral("part"), {"00", "01"})
+                                            << "part" << "*" << false << 2;
+    // The series ends at the first gap, whatever its names.
+    QTest::newRow("7-Zip volumes with a gap") << names(QStringLiteral("f.7z."), {"001", "002", "004"})
+                                              << "f.7z" << ".*" << false << 2;
+    QTest::newRow("letters with a gap") << names(QStringLiteral("x"), {"aa", "ab", "ad"}) << "x" << "*" << true << 2;
+}
+
+void TestSeries::locateSeries()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, base);
+    QFETCH(QString, pattern);
+    QFETCH(bool, needsName);
+    QFETCH(int, count);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &name : files)
+        QVERIFY(writeFile(dir.filePath(name), 10));
+    for (const QString &chosen : files) {
+        const LocatedSeries located = LocateSeries(dir.filePath(chosen), DefaultEnding);
+        QCOMPARE(located.pieceBase, dir.filePath(base));
+        QCOMPARE(located.naming.pattern(), pattern);
+        QCOMPARE(located.needsName, needsName);
+        const SeriesCount series = CountSeries(located.pieceBase, located.naming);
+        QCOMPARE(series.count(), count);
+        QCOMPARE(series.total, qint64(10 * count));
+        QCOMPARE(PieceName(located.pieceBase, located.naming, 1), dir.filePath(files.first()));
+    }
 }
 
 void TestSeries::folderEndsTheSeries()

@@ -12,6 +12,12 @@ private slots:
     void pieceName_data();
     void pieceName();
     void seriesIsWalkedByNumber();
+    void namingForms_data();
+    void namingForms();
+    void notAPieceOfTheNaming_data();
+    void notAPieceOfTheNaming();
+    void namingForSplit_data();
+    void namingForSplit();
     void fileNamePart_data();
     void fileNamePart();
     void joinFolder_data();
@@ -49,6 +55,134 @@ void TestPieceNames::pieceName()
     QFETCH(int, number);
     QFETCH(QString, expected);
     QCOMPARE(PieceName(base, ending, number), expected);
+}
+
+Q_DECLARE_METATYPE(PieceNaming)
+
+void TestPieceNames::namingForms_data()
+{
+    QTest::addColumn<PieceNaming>("naming");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("suffix");
+
+    const PieceNaming own(DefaultEnding);
+    QTest::newRow("own 1") << own << 1 << QStringLiteral(".Snabbed_1");
+    QTest::newRow("own 12") << own << 12 << QStringLiteral(".Snabbed_12");
+    const PieceNaming zeros2 = PieceNaming::OwnWithDigits(DefaultEnding, 2);
+    QTest::newRow("own, 2 digits, 1") << zeros2 << 1 << QStringLiteral(".Snabbed_01");
+    QTest::newRow("own, 2 digits, 12") << zeros2 << 12 << QStringLiteral(".Snabbed_12");
+    QTest::newRow("own, 2 digits, beyond") << zeros2 << 123 << QStringLiteral(".Snabbed_123");
+    const PieceNaming zeros5 = PieceNaming::OwnWithDigits(QStringLiteral(".part"), 5);
+    QTest::newRow("own, 5 digits, limit") << zeros5 << 32760 << QStringLiteral(".part32760");
+    QTest::newRow("own, 5 digits, 7") << zeros5 << 7 << QStringLiteral(".part00007");
+
+    const PieceNaming sevenZip = PieceNaming::Numbered(QStringLiteral("."), 3, 1);
+    QTest::newRow("BASE.001") << sevenZip << 1 << QStringLiteral(".001");
+    QTest::newRow("BASE.012") << sevenZip << 12 << QStringLiteral(".012");
+    QTest::newRow("BASE.999") << sevenZip << 999 << QStringLiteral(".999");
+    QTest::newRow("BASE.001 runs out") << sevenZip << 1000 << QString();
+    const PieceNaming fromZero = PieceNaming::Numbered(QStringLiteral("."), 3, 0);
+    QTest::newRow("BASE.000") << fromZero << 1 << QStringLiteral(".000");
+    QTest::newRow("BASE.000, 12") << fromZero << 12 << QStringLiteral(".011");
+    QTest::newRow("BASE.000 runs out") << fromZero << 1001 << QString();
+    const PieceNaming gnuDigits = PieceNaming::Numbered(QString(), 2, 0);
+    QTest::newRow("x00") << gnuDigits << 1 << QStringLiteral("00");
+    QTest::newRow("x99") << gnuDigits << 100 << QStringLiteral("99");
+    const PieceNaming wide = PieceNaming::Numbered(QStringLiteral("."), 1, 1);
+    QTest::newRow("BASE.1 of one digit") << wide << 9 << QStringLiteral(".9");
+
+    const PieceNaming letters = PieceNaming::Lettered(2);
+    QTest::newRow("xaa") << letters << 1 << QStringLiteral("aa");
+    QTest::newRow("xab") << letters << 2 << QStringLiteral("ab");
+    QTest::newRow("xaz") << letters << 26 << QStringLiteral("az");
+    QTest::newRow("xba") << letters << 27 << QStringLiteral("ba");
+    QTest::newRow("xzz") << letters << 676 << QStringLiteral("zz");
+    QTest::newRow("xzz runs out") << letters << 677 << QString();
+    const PieceNaming three = PieceNaming::Lettered(3);
+    QTest::newRow("xaaa") << three << 1 << QStringLiteral("aaa");
+    QTest::newRow("xabc") << three << 29 << QStringLiteral("abc");
+    QTest::newRow("xzzz") << three << 17576 << QStringLiteral("zzz");
+}
+
+void TestPieceNames::namingForms()
+{
+    QFETCH(PieceNaming, naming);
+    QFETCH(int, number);
+    QFETCH(QString, suffix);
+    QCOMPARE(naming.suffix(number), suffix);
+    QCOMPARE(PieceName(QStringLiteral("/t/x"), naming, number),
+             suffix.isEmpty() ? QString() : QStringLiteral("/t/x") + suffix);
+    // Every name gives its number back.
+    if (!suffix.isEmpty())
+        QCOMPARE(naming.numberOf(suffix), number);
+}
+
+void TestPieceNames::notAPieceOfTheNaming_data()
+{
+    QTest::addColumn<PieceNaming>("naming");
+    QTest::addColumn<QString>("suffix");
+
+    const PieceNaming own(DefaultEnding);
+    QTest::newRow("own, leading zero") << own << QStringLiteral(".Snabbed_01");
+    QTest::newRow("own, zero") << own << QStringLiteral(".Snabbed_0");
+    QTest::newRow("own, letter") << own << QStringLiteral(".Snabbed_3a");
+    QTest::newRow("own, no number") << own << QStringLiteral(".Snabbed_");
+    QTest::newRow("own, other case") << own << QStringLiteral(".SNABBED_1");
+    QTest::newRow("own, beyond 32 bits") << own << QStringLiteral(".Snabbed_2147483648");
+    const PieceNaming zeros2 = PieceNaming::OwnWithDigits(DefaultEnding, 2);
+    QTest::newRow("2 digits, without zero") << zeros2 << QStringLiteral(".Snabbed_1");
+    QTest::newRow("2 digits, three") << zeros2 << QStringLiteral(".Snabbed_001");
+    QTest::newRow("2 digits, 00") << zeros2 << QStringLiteral(".Snabbed_00");
+    const PieceNaming sevenZip = PieceNaming::Numbered(QStringLiteral("."), 3, 1);
+    QTest::newRow("BASE.000 in a series from 1") << sevenZip << QStringLiteral(".000");
+    QTest::newRow("BASE.01 in a series of 3 digits") << sevenZip << QStringLiteral(".01");
+    QTest::newRow("BASE.0001 in a series of 3 digits") << sevenZip << QStringLiteral(".0001");
+    QTest::newRow("BASE001 without the dot") << sevenZip << QStringLiteral("001");
+    const PieceNaming letters = PieceNaming::Lettered(2);
+    QTest::newRow("one letter") << letters << QStringLiteral("a");
+    QTest::newRow("three letters") << letters << QStringLiteral("aaa");
+    QTest::newRow("capitals") << letters << QStringLiteral("AB");
+    QTest::newRow("digits") << letters << QStringLiteral("01");
+}
+
+void TestPieceNames::notAPieceOfTheNaming()
+{
+    QFETCH(PieceNaming, naming);
+    QFETCH(QString, suffix);
+    QCOMPARE(naming.numberOf(suffix), 0);
+}
+
+void TestPieceNames::namingForSplit_data()
+{
+    QTest::addColumn<int>("minimumDigits");
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+
+    QTest::newRow("no zeros") << 0 << qint64(12) << QStringLiteral(".Snabbed_1") << QStringLiteral(".Snabbed_12");
+    QTest::newRow("as the count needs, 12") << 1 << qint64(12) << QStringLiteral(".Snabbed_01") << QStringLiteral(".Snabbed_12");
+    QTest::newRow("as the count needs, 9") << 1 << qint64(9) << QStringLiteral(".Snabbed_1") << QStringLiteral(".Snabbed_9");
+    QTest::newRow("as the count needs, 10") << 1 << qint64(10) << QStringLiteral(".Snabbed_01") << QStringLiteral(".Snabbed_10");
+    QTest::newRow("as the count needs, limit") << 1 << qint64(32760) << QStringLiteral(".Snabbed_00001") << QStringLiteral(".Snabbed_32760");
+    QTest::newRow("3 digits") << 3 << qint64(12) << QStringLiteral(".Snabbed_001") << QStringLiteral(".Snabbed_012");
+    // Fewer digits than the count needs would not sort: the count decides.
+    QTest::newRow("2 digits, 150 pieces") << 2 << qint64(150) << QStringLiteral(".Snabbed_001") << QStringLiteral(".Snabbed_150");
+}
+
+void TestPieceNames::namingForSplit()
+{
+    QFETCH(int, minimumDigits);
+    QFETCH(qint64, count);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    const PieceNaming naming = NamingForSplit(DefaultEnding, minimumDigits, count);
+    QCOMPARE(naming.suffix(1), first);
+    QCOMPARE(naming.suffix(int(count)), last);
+    // With leading zeros, text order is number order.
+    if (minimumDigits > 0) {
+        for (int j = 1; j < count; j += qMax<int>(1, int(count / 50)))
+            QVERIFY(naming.suffix(j) < naming.suffix(j + 1));
+    }
 }
 
 void TestPieceNames::seriesIsWalkedByNumber()
