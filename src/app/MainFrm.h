@@ -1,6 +1,9 @@
 #pragma once
 
 #include "DesktopNotices.h"
+#include "Engine.h"
+#include "JobOutcome.h"
+#include "JobQuestions.h"
 #include "Help.h"
 #include "QtOwnTexts.h"
 #include "TransferUi.h"
@@ -328,15 +331,16 @@ private:
     void languageClick(QAction *item, int language);
     void pauseClick(QAction *item, int mode);
     void setBatchCommandEnabled(bool enabled);
-    // Asked at the start of a transfer, before anything is written: whether a
-    // split may replace the pieces of an earlier series in the way, whether a
-    // join may stop at a gap with pieces beyond it and replace an existing big
-    // file. False when the user said No; then nothing has been written.
-    bool confirmSplitTargets();
-    bool confirmJoinTargets();
-    // After a good split: removes the pieces of the earlier series that lie
-    // beyond the new one, as agreed, and says which could not be removed.
-    void removeStalePieces();
+    // A question of a split or join before anything is written, asked with
+    // a box that Enter answers No: whether a split may replace the pieces of
+    // an earlier series in the way, whether a join may stop at a gap with
+    // pieces beyond it and replace an existing big file.
+    bool askBeforeWriting(const JobQuestion &question);
+    // The options of a split or join as the window holds them.
+    TransferOptions transferOptions() const;
+    // What a split or join ended with, shown, and the commands available next.
+    void showSplitOutcome(const JobOutcome &outcome, bool listEnabled);
+    void showJoinOutcome(const JobOutcome &outcome, bool listEnabled);
     void setGroupHint(const QString &hint);
     // The names a screen reader gives the controls that show no text of
     // their own, in the current language.
@@ -380,5 +384,4 @@ private:
     QShortcut *m_cancelKey = nullptr;
     QList<QPointer<QWidget>> m_lockedControls;
     bool m_closeAfterTransfer = false;
-    QList<int> m_replacedPieces;   // pieces of an earlier series a split may replace
 };

@@ -5,6 +5,7 @@
 #include <QListWidget>
 
 #include "Convert.h"
+#include "JoinJob.h"
 #include "Engine.h"
 #include "DialogServices.h"
 #include "Diskette.h"
@@ -21,68 +22,40 @@
 
 // --- Restoring ---
 
-bool TMain::confirmJoinTargets()
-{
-    const QList<int> present = PiecesPresent(m_job.PieceBase, m_job.Naming);
-    if (const std::optional<SeriesGap> gap = GapAfter(present, m_job.PieceCount)) {
-        const QString text = Msg(331) + PieceName(m_job.PieceBase, m_job.Naming, gap->missing)
-            + QLatin1Char('\n') + Msg(332) + PieceName(m_job.PieceBase, m_job.Naming, gap->highest)
-            + QStringLiteral("\n\n") + Msg(333);
-        if (!m_dialogs.askYesNoDefaultNo(Msg(330), text, DialogServices::Icon::Warning)) {
-            StatusPanel1->setText(Msg(339));
-            return false;
-        }
-    }
-    if (QFileInfo(m_job.BigPath).isFile()) {
-        if (!m_dialogs.askYesNoDefaultNo(Msg(334), Msg(335) + QLatin1Char('\n') + m_job.BigPath,
-                                DialogServices::Icon::Warning)) {
-            StatusPanel1->setText(Msg(339));
-            return false;
-        }
-    }
-    return true;
-}
-
 void TMain::DoJoinClick()
 {
-    // With a check file beside the pieces, a series that does not match it
-    // is named before anything is asked or written (the series must be
-    // located again), and each piece is checked as it is copied.
-    auto check = std::make_shared<JoinCheck>(m_job.PieceBase, m_job.Naming, m_job.PieceCount,
-                                             RemoveSmallFiles);
-    if (!check->refusal().isEmpty()) {
-        m_dialogs.message(Msg(83), check->refusal(), DialogServices::Icon::Error);
+    auto join = std::make_shared<JoinJob>(m_job, JoinSettings{transferOptions(), true});
+    AnsweredBy questions([this](const JobQuestion &question) { return askBeforeWriting(question); });
+    const bool prepared = join->prepare(questions);
+    if (!prepared && join->outcome().declined) {
+        StatusPanel1->setText(Msg(339));
+        return;
+    }
+    // A series that does not match its check file must be located again.
+    if (!prepared && !join->outcome().refusal.isEmpty()) {
+        m_dialogs.message(Msg(83), join->outcome().refusal, DialogServices::Icon::Error);
         StatusPanel1->setText(Msg(83));
         EnableGroup(cgJoin, false);
         EnableGroup(cgPlaceForBigFile, false);
         return;
     }
-    if (!confirmJoinTargets())
-        return;
     SavedCursor = BeginBusy(Msg(38));
     const bool listEnabled = SmallerSizesLB->isEnabled();
     SmallerSizesLB->setEnabled(true);
-    const auto finish = [this, listEnabled, check](int outcome) {
-        SmallerSizesLB->setEnabled(listEnabled);
-        check->dropWhenPiecesAreGone(outcome, m_job.BigPath);
-        ReportOutcome(outcome, 71, 93, check->present() ? Msg(409) : QString(), check->damageText());
-        m_job.BigSize = Engine::FileSize(m_job.BigPath);
-        ShowBigSize(BigUnit);
-        EnableGroup(cgJoin, false);
-        EnableGroup(cgPlaceForBigFile, false);
-    };
-    startTransfer(
-        [job = &m_job, limit = MaxRAM, ending = m_job.Naming, pause = PauseMode, pieces = RemoveSmallFiles,
-         check] {
-            TransferOptions options;
-            options.bufferLimit = limit;
-            options.ending = ending;
-            options.pauseMode = pause;
-            options.deletePieces = pieces;
-            options.check = check->observer();
-            return Engine::Join(*job, options).code;
-        },
-        finish);
+    const auto finish = [this, join, listEnabled](int) { showJoinOutcome(join->finish(), listEnabled); };
+    if (!prepared)
+        return finish(join->outcome().result.code);
+    startTransfer([join] { return join->transfer().code; }, finish);
+}
+
+void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled)
+{
+    SmallerSizesLB->setEnabled(listEnabled);
+    ReportOutcome(outcome.result.code, 71, 93, outcome.doneText, outcome.failureText);
+    m_job.BigSize = Engine::FileSize(m_job.BigPath);
+    ShowBigSize(BigUnit);
+    EnableGroup(cgJoin, false);
+    EnableGroup(cgPlaceForBigFile, false);
 }
 
 // --- Locating a series ---

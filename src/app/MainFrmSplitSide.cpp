@@ -4,6 +4,7 @@
 #include "BaseSizeList.h"
 #include "BigSizeText.h"
 #include "Convert.h"
+#include "SplitJob.h"
 #include "Engine.h"
 #include "DialogServices.h"
 #include "MessageTexts.h"
@@ -286,77 +287,42 @@ void TMain::ApplyNewSizeClick()
 
 // --- Splitting ---
 
-bool TMain::confirmSplitTargets()
-{
-    // The names the split writes are settled here, with the plan it splits by.
-    m_job.Naming = splitNaming();
-    m_replacedPieces.clear();
-    const EarlierSeries earlier = EarlierSeriesAt(m_job.PieceBase, m_job.Naming);
-    if (earlier.isEmpty())
-        return true;
-    QString text = Msg(336) + QLatin1Char('\n') + PieceName(m_job.PieceBase, m_job.Naming, earlier.first());
-    if (earlier.highest() != earlier.first()) {
-        text += (earlier.numbers.size() > 2 ? QStringLiteral("\n...\n") : QStringLiteral("\n"))
-            + PieceName(m_job.PieceBase, m_job.Naming, earlier.highest());
-    }
-    // With free-space sizing the new count is known only afterwards.
-    if (UseFreeSpace || earlier.highest() > m_job.PieceCount)
-        text += QStringLiteral("\n\n") + Msg(337);
-    if (!m_dialogs.askYesNoDefaultNo(Msg(334), text, DialogServices::Icon::Warning)) {
-        StatusPanel1->setText(Msg(339));
-        return false;
-    }
-    m_replacedPieces = earlier.numbers;
-    return true;
-}
-
-void TMain::removeStalePieces()
-{
-    const EarlierSeries earlier{m_replacedPieces};
-    m_replacedPieces.clear();
-    const QStringList left =
-        RemovePieces(m_job.PieceBase, m_job.Naming, earlier.above(m_job.PieceCount), m_job.BigPath);
-    if (!left.isEmpty()) {
-        QStringList lines;
-        for (const QString &path : left)
-            lines.append(Msg(325) + path);
-        m_dialogs.message(Msg(72), lines.join(QLatin1Char('\n')), DialogServices::Icon::Warning);
-    }
-}
-
 void TMain::DoSplitClick()
 {
-    if (!confirmSplitTargets())
+    m_job.Naming = splitNaming();   // settled with the plan it splits by
+    auto split = std::make_shared<SplitJob>(m_job, SplitSettings{transferOptions(), WriteCheckFile});
+    AnsweredBy questions([this](const JobQuestion &question) { return askBeforeWriting(question); });
+    const bool prepared = split->prepare(questions);
+    if (!prepared && split->outcome().declined) {
+        StatusPanel1->setText(Msg(339));
         return;
+    }
     SavedCursor = BeginBusy(Msg(36));
     const bool listEnabled = SmallerSizesLB->isEnabled();
     SmallerSizesLB->setEnabled(true);
-    // The check file's sums are taken on the way; it is written once the
-    // split has ended.
-    auto check = std::make_shared<SplitCheck>(WriteCheckFile, m_job, m_job.Naming);
-    startTransfer(
-        [job = &m_job, limit = MaxRAM, ending = m_job.Naming, pause = PauseMode, free = UseFreeSpace,
-         pieces = RemoveSmallFiles, big = RemoveBigFile, check] {
-            TransferOptions options;
-            options.bufferLimit = limit;
-            options.ending = ending;
-            options.pauseMode = pause;
-            options.useFreeSpace = free;
-            options.deleteBig = big;
-            options.check = check->observer();
-            Q_UNUSED(pieces);
-            return Engine::Split(*job, options).code;
-        },
-        [this, listEnabled, check, free = UseFreeSpace](int outcome) {
-            const SplitCheck::Result checkResult = check->finish(m_job, outcome, free);
-            SmallerSizesLB->setEnabled(listEnabled);
-            ReportOutcome(outcome, 37, 92, SplitDoneText(checkResult, check->path()));
-            if (outcome == 0)
-                removeStalePieces();
-            EnableGroup(cgSplit, false);
-            EnableGroup(cgPlaceForPieces, false);
-            EnableGroup(cgSizeEdit, false);
-            // A batch file for a failed split could rebuild nothing.
-            setBatchCommandEnabled(outcome == 0);
-        });
+    const auto finish = [this, split, listEnabled](int) {
+        showSplitOutcome(split->finish(), listEnabled);
+    };
+    if (!prepared)
+        return finish(split->outcome().result.code);
+    startTransfer([split] { return split->transfer().code; }, finish);
+}
+
+void TMain::showSplitOutcome(const JobOutcome &outcome, bool listEnabled)
+{
+    SmallerSizesLB->setEnabled(listEnabled);
+    const int code = outcome.result.code;
+    ReportOutcome(code, 37, 92, outcome.doneText, outcome.failureText);
+    // What is left of an earlier series beyond the new one.
+    if (!outcome.notRemoved.isEmpty()) {
+        QStringList lines;
+        for (const QString &path : outcome.notRemoved)
+            lines.append(Msg(325) + path);
+        m_dialogs.message(Msg(72), lines.join(QLatin1Char('\n')), DialogServices::Icon::Warning);
+    }
+    EnableGroup(cgSplit, false);
+    EnableGroup(cgPlaceForPieces, false);
+    EnableGroup(cgSizeEdit, false);
+    // A batch file for a failed split could rebuild nothing.
+    setBatchCommandEnabled(code == 0);
 }

@@ -74,6 +74,44 @@ QString TMain::cancelledText(bool splitting, const QString &details) const
     return text;
 }
 
+// --- Before writing ---
+
+bool TMain::askBeforeWriting(const JobQuestion &question)
+{
+    QString caption = Msg(334);
+    QString text;
+    switch (question.kind) {
+    case JobQuestion::Kind::ReplaceEarlierPieces:
+        text = Msg(336) + QLatin1Char('\n') + question.first;
+        if (!question.last.isEmpty())
+            text += (question.more ? QStringLiteral("\n...\n") : QStringLiteral("\n")) + question.last;
+        if (question.higherGo)
+            text += QStringLiteral("\n\n") + Msg(337);
+        break;
+    case JobQuestion::Kind::RestoreBeforeGap:
+        caption = Msg(330);
+        text = Msg(331) + question.first + QLatin1Char('\n') + Msg(332) + question.last
+               + QStringLiteral("\n\n") + Msg(333);
+        break;
+    case JobQuestion::Kind::ReplaceBigFile:
+        text = Msg(335) + QLatin1Char('\n') + question.first;
+        break;
+    }
+    return m_dialogs.askYesNoDefaultNo(caption, text, DialogServices::Icon::Warning);
+}
+
+TransferOptions TMain::transferOptions() const
+{
+    TransferOptions options;
+    options.bufferLimit = MaxRAM;
+    options.ending = m_job.Naming;
+    options.pauseMode = PauseMode;
+    options.useFreeSpace = UseFreeSpace;
+    options.deletePieces = RemoveSmallFiles;
+    options.deleteBig = RemoveBigFile;
+    return options;
+}
+
 // --- Running a transfer ---
 
 void TMain::startTransfer(std::function<int()> work, std::function<void(int)> finish)

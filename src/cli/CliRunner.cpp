@@ -4,6 +4,9 @@
 
 #include "BatchFile.h"
 #include "Convert.h"
+#include "JoinJob.h"
+#include "JobQuestions.h"
+#include "SplitJob.h"
 #include "Engine.h"
 #include "Drives.h"
 #include "Help.h"
@@ -46,7 +49,6 @@ constexpr int ReplaceBigFileMessage = 335;
 constexpr int ReplaceEarlierPiecesMessage = 336;
 constexpr int CouldNotDeleteMessage = 325;
 constexpr int ReplacedSettingsMessage = 341;
-constexpr int VerifiedMessage = 409;
 constexpr int NoCheckFileMessage = 414;
 constexpr int NotSplitWithoutForceMessage = 338;
 constexpr int NotRestoredWithoutYesMessage = 378;
@@ -62,41 +64,10 @@ constexpr int OutputNotWrittenMessage = 700;
 constexpr int WritingPieceMessage = 701;
 constexpr int ReadingPieceMessage = 702;
 
-// Outcome codes of the engine used here.
-constexpr int BigFileNotCreatable = -90;
 
 QString absolutePath(const QString &path)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-}
-
-struct FileIdentity
-{
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileIdentity &) const = default;
-};
-
-std::optional<FileIdentity> identityOf(const QString &path)
-{
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return FileIdentity{status.st_dev, status.st_ino};
-}
-
-// The number j >= 1 when the big file itself bears the name of piece j of the
-// series about to be written; 0 otherwise. Writing that piece would truncate
-// the file while it is being read.
-int pieceNumberOfBigFile(const QString &bigPath, const QString &pieceBase, const PieceNaming &naming)
-{
-    const int number = PieceNumberOf(FileNamePart(bigPath), FileNamePart(pieceBase), naming);
-    if (number == 0)
-        return 0;
-    const std::optional<FileIdentity> bigFolder = identityOf(FolderOf(bigPath));
-    if (!bigFolder || bigFolder != identityOf(FolderOf(pieceBase)))
-        return 0;
-    return number;
 }
 
 } // namespace
@@ -271,13 +242,42 @@ int CliRunner::reportOutcome(int code, int doneMessage, int pieceMessage, const 
 int CliRunner::split(const CliRequest &request, const Options &options)
 {
     Convert job;
+    if (const std::optional<int> refused = planSplit(request, options, job))
+        return *refused;
+    SplitJob split(job, SplitSettings{transferOptions(request, options, job.Naming), options.checkFile});
+    TerminalUi ui = terminalUi(request, job);
+    job.Ui = &ui;
+    AnsweredBy questions([&](const JobQuestion &question) { return answerBeforeWriting(request, question); });
+    if (split.prepare(questions))
+        split.transfer();
+    else if (split.outcome().declined)
+        return 1;
+    const JobOutcome &outcome = split.finish();
+    ui.finish();
+    int status = reportOutcome(outcome.result.code, SplitDoneMessage, SplitPieceMessage,
+                               outcome.details, outcome.doneText, outcome.failureText);
+    print(status == 0 ? m_streams.output : m_streams.messages,
+          Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
+    if (status == 0)
+        print(m_streams.output, job.PieceBase + job.Naming.pattern());
+    for (const QString &left : outcome.notRemoved) {
+        print(m_streams.messages, Msg(CouldNotDeleteMessage) + left);
+        status = 1;
+    }
+    return status;
+}
+
+// The job of a split as the request gives it: the big file, the pieces'
+// place and names, and the plan. A refusal has been reported with the exit
+// status it returns.
+std::optional<int> CliRunner::planSplit(const CliRequest &request, const Options &options, Convert &job)
+{
     job.BigPath = absolutePath(request.file);
     job.BigSize = Engine::FileSize(job.BigPath);
     const QString folder = request.folder.isEmpty() ? FolderOf(job.BigPath)
                                                     : absolutePath(request.folder);
     const QString name = request.name.isEmpty() ? FileNamePart(job.BigPath) : request.name;
     job.PieceBase = JoinFolder(folder, name);
-
 
     // An empty file gives nothing to put in a piece, however the pieces are sized.
     const auto nothingToSplit = [&] {
@@ -286,7 +286,6 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     };
     if (job.BigSize == 0)
         return nothingToSplit();
-
     if (request.size && job.BigSize >= 0) {
         int count = 0;
         QList<qint64> sizes;
@@ -303,57 +302,55 @@ int CliRunner::split(const CliRequest &request, const Options &options)
         job.PieceCount = count;
         job.PieceSizes = sizes;
     }
-
     // The names: in free-space sizing the count is known only afterwards, so
     // leading zeros are as many as the most pieces the split can make need.
-    const PieceNaming naming = NamingForSplit(
+    job.Naming = NamingForSplit(
         options.ending, options.digits,
         request.freeSpace ? qMin<qint64>(MaxPieceCount, qMax<qint64>(job.BigSize, 1)) : job.PieceCount);
-    if (job.BigSize >= 0) {
-        if (const int clash = pieceNumberOfBigFile(job.BigPath, job.PieceBase, naming))
-            return reportOutcome(clash, SplitDoneMessage, SplitPieceMessage);
-    }
+    return std::nullopt;
+}
 
-    const EarlierSeries earlier = EarlierSeriesAt(job.PieceBase, naming);
-    if (job.BigSize >= 0 && !earlier.isEmpty() && !request.force) {
-        QString pieces = PieceName(job.PieceBase, naming, earlier.first());
-        if (earlier.highest() != earlier.first())
-            pieces += QStringLiteral(" ... ") + PieceName(job.PieceBase, naming, earlier.highest());
-        print(m_streams.messages, Msg(ReplaceEarlierPiecesMessage) + QLatin1Char(' ') + pieces);
+TransferOptions CliRunner::transferOptions(const CliRequest &request, const Options &options,
+                                           const PieceNaming &naming)
+{
+    TransferOptions transfer;
+    transfer.bufferLimit = options.bufferLimit;
+    transfer.ending = naming;
+    transfer.pauseMode = options.pauseMode;
+    transfer.useFreeSpace = request.freeSpace;
+    transfer.deletePieces = request.deletePieces;
+    transfer.deleteBig = request.deleteBig;
+    return transfer;
+}
+
+// The questions before writing, answered by the options: --force replaces
+// files, --yes stops at a gap. A No says what was in the way and which option
+// lets the command go on.
+bool CliRunner::answerBeforeWriting(const CliRequest &request, const JobQuestion &question)
+{
+    switch (question.kind) {
+    case JobQuestion::Kind::ReplaceEarlierPieces:
+        if (request.force)
+            return true;
+        print(m_streams.messages, Msg(ReplaceEarlierPiecesMessage) + QLatin1Char(' ') + question.first
+                                      + (question.last.isEmpty() ? QString() : QStringLiteral(" ... ") + question.last));
         print(m_streams.messages, Msg(NotSplitWithoutForceMessage));
-        return 1;
+        return false;
+    case JobQuestion::Kind::RestoreBeforeGap:
+        if (request.yes)
+            return true;
+        print(m_streams.messages, Msg(SmallerFileMissingMessage) + question.first);
+        print(m_streams.messages, Msg(SeriesGoesOnMessage) + question.last);
+        print(m_streams.messages, Msg(NotRestoredWithoutYesMessage));
+        return false;
+    case JobQuestion::Kind::ReplaceBigFile:
+        if (request.force)
+            return true;
+        print(m_streams.messages, Msg(ReplaceBigFileMessage) + QLatin1Char(' ') + question.first);
+        print(m_streams.messages, Msg(NotRestoredWithoutForceMessage));
+        return false;
     }
-
-    TerminalUi ui = terminalUi(request, job);
-    job.Ui = &ui;
-    SplitCheck check(options.checkFile, job, naming);
-    const int code = [&] {
-        TransferOptions transfer;
-        transfer.bufferLimit = options.bufferLimit;
-        transfer.ending = naming;
-        transfer.pauseMode = options.pauseMode;
-        transfer.useFreeSpace = request.freeSpace;
-        transfer.deleteBig = request.deleteBig;
-        transfer.check = check.observer();
-        return Engine::Split(job, transfer).code;
-    }();
-    const SplitCheck::Result checkResult = check.finish(job, code, request.freeSpace);
-    ui.finish();
-    int status = reportOutcome(code, SplitDoneMessage, SplitPieceMessage, OutcomeDetails(job),
-                               SplitDoneText(checkResult, check.path()));
-    print(status == 0 ? m_streams.output : m_streams.messages,
-          Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
-    if (status == 0) {
-        print(m_streams.output, job.PieceBase + naming.pattern());
-        // What is left of the earlier series beyond the new one would be
-        // joined to it.
-        for (const QString &left : RemovePieces(job.PieceBase, naming,
-                                                earlier.above(job.PieceCount), job.BigPath)) {
-            print(m_streams.messages, Msg(CouldNotDeleteMessage) + left);
-            status = 1;
-        }
-    }
-    return status;
+    return false;
 }
 
 // The series of the piece the request names, counted from piece 1: nothing
@@ -431,81 +428,49 @@ std::optional<CliRunner::Series> CliRunner::seriesOfCount(const CliRequest &requ
 
 int CliRunner::join(const CliRequest &request, const Options &options)
 {
-    int notFound = 1;
-    const std::optional<Series> found = request.count ? seriesOfCount(request, options, notFound)
-                                                      : findSeries(request, options, notFound);
-    if (!found)
-        return notFound;
-    const QString &pieceBase = found->pieceBase;
-    const PieceNaming &naming = found->naming;
-    const SeriesCount &series = found->count;
-    if (found->needsName && request.output.isEmpty())
-        return reportFailure(Msg(BigNameNeededMessage) + PieceName(pieceBase, naming, 1));
-
     Convert job;
-    job.PieceBase = pieceBase;
-    job.BigPath = request.output.isEmpty() ? pieceBase : absolutePath(request.output);
-    job.PieceCount = found->acrossMedia ? *request.count : series.count();
-    job.PieceSizes = series.sizes;
-    job.BigSize = series.total;
-
-    // Rebuilding onto one of the pieces would destroy it before it is read.
-    if (const std::optional<FileIdentity> target = identityOf(job.BigPath)) {
-        for (int j = 1; j <= job.PieceCount; ++j) {
-            if (identityOf(PieceName(pieceBase, naming, j)) == target)
-                return reportOutcome(BigFileNotCreatable, JoinDoneMessage, JoinPieceMessage);
-        }
-    }
-
-    // A series that does not match its check file is refused before
-    // anything is written; each piece is checked as it is copied.
-    std::optional<JoinCheck> check;
-    if (options.checkFile) {
-        check.emplace(pieceBase, naming, job.PieceCount, request.deletePieces);
-        if (!check->refusal().isEmpty())
-            return reportFailure(check->refusal());
-    }
-    // The other pieces of a series across media are on the other media.
-    if (const std::optional<SeriesGap> gap =
-            found->acrossMedia ? std::nullopt
-                               : GapAfter(PiecesPresent(pieceBase, naming), job.PieceCount);
-        gap && !request.yes) {
-        print(m_streams.messages,
-              Msg(SmallerFileMissingMessage) + PieceName(pieceBase, naming, gap->missing));
-        print(m_streams.messages,
-              Msg(SeriesGoesOnMessage) + PieceName(pieceBase, naming, gap->highest));
-        print(m_streams.messages, Msg(NotRestoredWithoutYesMessage));
-        return 1;
-    }
-    if (QFileInfo(job.BigPath).isFile() && !request.force) {
-        print(m_streams.messages, Msg(ReplaceBigFileMessage) + QLatin1Char(' ') + job.BigPath);
-        print(m_streams.messages, Msg(NotRestoredWithoutForceMessage));
-        return 1;
-    }
-
+    if (const std::optional<int> refused = locateJoin(request, options, job))
+        return *refused;
+    JoinJob join(job, JoinSettings{transferOptions(request, options, job.Naming), options.checkFile});
     TerminalUi ui = terminalUi(request, job);
     job.Ui = &ui;
-    const int code = [&] {
-        TransferOptions transfer;
-        transfer.bufferLimit = options.bufferLimit;
-        transfer.ending = naming;
-        transfer.pauseMode = options.pauseMode;
-        transfer.deletePieces = request.deletePieces;
-        transfer.check = check ? check->observer() : nullptr;
-        return Engine::Join(job, transfer).code;
-    }();
-    if (check)
-        check->dropWhenPiecesAreGone(code, job.BigPath);
+    AnsweredBy questions([&](const JobQuestion &question) { return answerBeforeWriting(request, question); });
+    if (join.prepare(questions))
+        join.transfer();
+    else if (join.outcome().declined)
+        return 1;
+    else if (!join.outcome().refusal.isEmpty())
+        return reportFailure(join.outcome().refusal);
+    const JobOutcome &outcome = join.finish();
     ui.finish();
-    const bool verified = code == 0 && check && check->present();
-    const int status = reportOutcome(code, JoinDoneMessage, JoinPieceMessage, OutcomeDetails(job),
-                                     verified ? Msg(VerifiedMessage) : QString(),
-                                     check ? check->damageText() : QString());
+    const int status = reportOutcome(outcome.result.code, JoinDoneMessage, JoinPieceMessage,
+                                     outcome.details, outcome.doneText, outcome.failureText);
     print(status == 0 ? m_streams.output : m_streams.messages,
           Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
     if (status == 0)
         print(m_streams.output, job.BigPath);
     return status;
+}
+
+// The job of a join as the request gives it: the series located from the
+// piece named (or of the count given) and the file to rebuild. A refusal
+// has been reported with the exit status it returns.
+std::optional<int> CliRunner::locateJoin(const CliRequest &request, const Options &options, Convert &job)
+{
+    int notFound = 1;
+    const std::optional<Series> found = request.count ? seriesOfCount(request, options, notFound)
+                                                      : findSeries(request, options, notFound);
+    if (!found)
+        return notFound;
+    if (found->needsName && request.output.isEmpty())
+        return reportFailure(Msg(BigNameNeededMessage) + PieceName(found->pieceBase, found->naming, 1));
+    job.PieceBase = found->pieceBase;
+    job.Naming = found->naming;
+    job.BigPath = request.output.isEmpty() ? found->pieceBase : absolutePath(request.output);
+    job.PieceCount = found->acrossMedia ? *request.count : found->count.count();
+    job.PieceSizes = found->count.sizes;
+    job.BigSize = found->count.total;
+    return std::nullopt;
 }
 
 // The self-uniting file for a series found as join finds it.

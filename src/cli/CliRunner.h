@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CliArguments.h"
+#include "Engine.h"
+#include "JobQuestions.h"
 #include "CliStream.h"
 #include "Convert.h"
 #include "Series.h"
@@ -56,6 +58,11 @@ private:
     // The engine's screen for a split or join of that job.
     TerminalUi terminalUi(const CliRequest &request, const Convert &job);
     int split(const CliRequest &request, const Options &options);
+    std::optional<int> planSplit(const CliRequest &request, const Options &options, Convert &job);
+    std::optional<int> locateJoin(const CliRequest &request, const Options &options, Convert &job);
+    static TransferOptions transferOptions(const CliRequest &request, const Options &options,
+                                           const PieceNaming &naming);
+    bool answerBeforeWriting(const CliRequest &request, const JobQuestion &question);
     int join(const CliRequest &request, const Options &options);
     int batch(const CliRequest &request, const Options &options);
     struct Series

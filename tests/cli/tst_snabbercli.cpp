@@ -813,9 +813,10 @@ void TestSnabberCli::failures_data()
         << QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"),
                        QStringLiteral("91")}
         << QString() << QStringLiteral("Too many files!") << Big;
+    // The file of 1,457,664 bytes would be piece 2 of its own three pieces.
     QTest::newRow("big file bears its own piece name")
         << QStringList{QStringLiteral("split"), QStringLiteral("Setup.exe.Snabbed_2"),
-                       QStringLiteral("--name"), Big, QStringLiteral("--size"), size}
+                       QStringLiteral("--name"), Big, QStringLiteral("--size"), QStringLiteral("700000")}
         << QStringLiteral("series")
         << QStringLiteral("Possible invalid path! Could not create smaller file number 2")
         << QStringLiteral("Setup.exe.Snabbed_2");

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+// A question a split or join asks before it writes anything, whose Yes
+// replaces or leaves out files that are there: the front end asks it its own
+// way (the window with a box that Enter answers No, the command line by its
+// options) and formats the files named.
+struct JobQuestion
+{
+    enum class Kind {
+        ReplaceEarlierPieces,   // pieces of an earlier series lie where the split writes
+        RestoreBeforeGap,       // the series stops at a gap with pieces beyond it
+        ReplaceBigFile,         // a file is where the join rebuilds the big file
+    };
+
+    Kind kind;
+    // ReplaceEarlierPieces: the first piece in the way; RestoreBeforeGap: the
+    // missing piece; ReplaceBigFile: the file that would be replaced.
+    QString first;
+    // ReplaceEarlierPieces: the highest piece in the way (empty when it is the
+    // first); RestoreBeforeGap: the highest piece beyond the gap.
+    QString last;
+    // ReplaceEarlierPieces: more pieces lie between first and last.
+    bool more = false;
+    // ReplaceEarlierPieces: those beyond the new series are deleted after it.
+    bool higherGo = false;
+};
+
+class JobQuestions
+{
+public:
+    virtual ~JobQuestions() = default;
+    // Whether the job may go on.
+    virtual bool ask(const JobQuestion &question) = 0;
+};
+
+// Questions answered by a function of the front end's.
+class AnsweredBy final : public JobQuestions
+{
+public:
+    explicit AnsweredBy(std::function<bool(const JobQuestion &)> answer) : m_answer(std::move(answer)) {}
+    bool ask(const JobQuestion &question) override { return m_answer(question); }
+
+private:
+    std::function<bool(const JobQuestion &)> m_answer;
+};

@@ -1,0 +1,92 @@
+#include "SplitJob.h"
+
+#include "Convert.h"
+#include "FileOps.h"
+#include "JobQuestions.h"
+#include "Outcome.h"
+#include "PieceNames.h"
+#include "SeriesCheck.h"
+#include "SeriesFolder.h"
+
+namespace {
+
+// The number j >= 1 when the big file itself bears the name of piece j of the
+// series about to be written; 0 otherwise. Writing that piece would truncate
+// the file while it is being read.
+int pieceNumberOfBigFile(const QString &bigPath, const QString &pieceBase, const PieceNaming &naming)
+{
+    const int number = PieceNumberOf(FileNamePart(bigPath), FileNamePart(pieceBase), naming);
+    if (number == 0 || !FileOps::SameFile(FolderOf(bigPath), FolderOf(pieceBase)))
+        return 0;
+    return number;
+}
+
+} // namespace
+
+SplitJob::SplitJob(Convert &job, const SplitSettings &settings)
+    : m_job(job), m_settings(settings)
+{
+}
+
+SplitJob::~SplitJob() = default;
+
+bool SplitJob::prepare(JobQuestions &questions)
+{
+    const PieceNaming &ending = m_settings.transfer.ending;
+    if (m_job.BigSize >= 0) {
+        // Only a piece the split writes (any, when the count is known only
+        // afterwards) would be the big file.
+        const int clash = pieceNumberOfBigFile(m_job.BigPath, m_job.PieceBase, ending);
+        if (clash > 0 && (m_settings.transfer.useFreeSpace || clash <= m_job.PieceCount)) {
+            m_outcome.result.code = clash;
+            m_outcome.result.piece = clash;
+            m_outcome.result.cause = TransferResult::Cause::PieceNotOpened;
+            m_outcome.result.path = m_job.BigPath;
+            return false;
+        }
+        m_earlier = EarlierSeriesAt(m_job.PieceBase, ending);
+    }
+    if (!m_earlier.isEmpty()) {
+        JobQuestion question{JobQuestion::Kind::ReplaceEarlierPieces,
+                             PieceName(m_job.PieceBase, ending, m_earlier.first()), QString()};
+        if (m_earlier.highest() != m_earlier.first())
+            question.last = PieceName(m_job.PieceBase, ending, m_earlier.highest());
+        question.more = m_earlier.numbers.size() > 2;
+        // With free-space sizing the new count is known only afterwards.
+        question.higherGo = m_settings.transfer.useFreeSpace || m_earlier.highest() > m_job.PieceCount;
+        if (!questions.ask(question)) {
+            m_outcome.declined = true;
+            return false;
+        }
+    }
+    // The check file's sums are taken on the way; it is written once the
+    // split has ended.
+    m_check = std::make_unique<SplitCheck>(m_settings.writeCheckFile, m_job, ending);
+    return true;
+}
+
+TransferResult SplitJob::transfer()
+{
+    TransferOptions options = m_settings.transfer;
+    options.check = m_check ? m_check->observer() : nullptr;
+    m_outcome.result = Engine::Split(m_job, options);
+    return m_outcome.result;
+}
+
+const JobOutcome &SplitJob::finish()
+{
+    const int code = m_outcome.result.code;
+    if (m_check) {
+        const SplitCheck::Result written =
+            m_check->finish(m_job, code, m_settings.transfer.useFreeSpace);
+        m_outcome.doneText = SplitDoneText(written, m_check->path());
+    }
+    m_outcome.details = OutcomeDetails(m_job);
+    // What is left of the earlier series beyond the new one would be joined
+    // to it.
+    if (code == 0) {
+        m_outcome.notRemoved = RemovePieces(m_job.PieceBase, m_settings.transfer.ending,
+                                            m_earlier.above(m_job.PieceCount), m_job.BigPath);
+    }
+    return m_outcome;
+}

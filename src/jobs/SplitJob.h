@@ -1,0 +1,45 @@
+#pragma once
+
+#include "JobOutcome.h"
+#include "SeriesFolder.h"
+
+#include <memory>
+
+class Convert;
+class JobQuestions;
+class SplitCheck;
+
+struct SplitSettings
+{
+    TransferOptions transfer;     // its check is the job's own
+    bool writeCheckFile = true;
+};
+
+// A split, from a planned job to its outcome, the same for the window and the
+// command line: the checks before anything is written (a big file that bears
+// the name of one of its pieces, an earlier series in the way), the copy with
+// the check file's sums, the check file, the earlier pieces beyond the new
+// series, and the texts of the outcome. The transfer may run on another
+// thread than prepare and finish. The job record must outlive it.
+class SplitJob
+{
+public:
+    SplitJob(Convert &job, const SplitSettings &settings);
+    ~SplitJob();
+
+    // False when nothing is to be written: outcome() says why.
+    bool prepare(JobQuestions &questions);
+    // The copy; job.Ui shows it.
+    TransferResult transfer();
+    // After the transfer (or a refusal): the check file, the earlier pieces
+    // beyond the new series, and the outcome's texts.
+    const JobOutcome &finish();
+    const JobOutcome &outcome() const { return m_outcome; }
+
+private:
+    Convert &m_job;
+    SplitSettings m_settings;
+    EarlierSeries m_earlier;
+    std::unique_ptr<SplitCheck> m_check;
+    JobOutcome m_outcome;
+};
