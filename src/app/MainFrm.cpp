@@ -1,5 +1,5 @@
 #include "MainFrm.h"
-#include "MainFrmParts.h"
+#include "WindowMeasures.h"
 
 #include "Convert.h"
 #include "PieceSizeList.h"
@@ -32,7 +32,7 @@
 
 #include <exception>
 
-using namespace MainFrmParts;
+using namespace WindowMeasures;
 
 // The window's controls, how commands reach their handlers, and the error display.
 

@@ -226,7 +226,7 @@ public:
     // Whether the program has been told to end (exit or reset command).
     bool endRequested() const { return m_endRequested; }
 
-    // Controls, under their designed names.
+    // Controls, under the object names tests and hints find them by.
     QMenu *File1 = nullptr;
     QAction *ChooseSplitAFile = nullptr;
     QAction *FindPlaceToSmallFiles = nullptr;

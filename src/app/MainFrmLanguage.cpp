@@ -1,5 +1,6 @@
 #include "MainFrm.h"
-#include "MainFrmParts.h"
+#include "HintTexts.h"
+#include "WindowMeasures.h"
 
 #include "BigSizeText.h"
 #include "Convert.h"
@@ -20,7 +21,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-using namespace MainFrmParts;
+using namespace WindowMeasures;
+using namespace HintTexts;
 
 // The Language menu and the re-texting of the window's controls.
 

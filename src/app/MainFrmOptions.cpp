@@ -1,6 +1,6 @@
 #include "MainFrm.h"
 
-#include "MainFrmParts.h"
+#include "WindowMeasures.h"
 
 #include "Convert.h"
 #include "DialogServices.h"
@@ -15,7 +15,7 @@
 #include <QDir>
 #include <QLabel>
 
-using namespace MainFrmParts;
+using namespace WindowMeasures;
 
 void TMain::ChooseFiletypeClick()
 {

@@ -1,5 +1,5 @@
 #include "MainFrm.h"
-#include "MainFrmParts.h"
+#include "WindowMeasures.h"
 
 #include "DialogServices.h"
 #include "MessageTexts.h"
@@ -17,7 +17,7 @@
 
 #include <array>
 
-using namespace MainFrmParts;
+using namespace WindowMeasures;
 
 // Start-up and shutdown: restoring the window from the store, the exit and reset commands, the close box.
 

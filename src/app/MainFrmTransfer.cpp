@@ -1,5 +1,5 @@
 #include "MainFrm.h"
-#include "MainFrmParts.h"
+#include "WindowMeasures.h"
 
 #include "Convert.h"
 #include "DialogServices.h"
@@ -22,7 +22,17 @@
 #include <QShortcut>
 #include <QToolBar>
 
-using namespace MainFrmParts;
+using namespace WindowMeasures;
+
+namespace {
+
+DialogServices::Icon boxIcon(TransferUi::Icon icon)
+{
+    return icon == TransferUi::Icon::Warning ? DialogServices::Icon::Warning
+                                             : DialogServices::Icon::Question;
+}
+
+} // namespace
 
 // A running transfer: its worker thread, what it shows (progress, the piece's path, the piece list),
 // the engine's questions, Cancel, and the report of its outcome.

@@ -1,6 +1,7 @@
 #include "SeriesCheck.h"
 
 #include "Convert.h"
+#include "FileOps.h"
 #include "Engine.h"
 #include "MessageTexts.h"
 #include "PieceFile.h"
@@ -87,16 +88,6 @@ QString namedLines(int message, const QStringList &paths)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Whether two paths name one file: a link, or another spelling of the path.
-bool sameFile(const QString &first, const QString &second)
-{
-    struct stat a;
-    struct stat b;
-    return ::stat(QFile::encodeName(first).constData(), &a) == 0
-           && ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev
-           && a.st_ino == b.st_ino;
-}
-
 } // namespace
 
 // --- Split ---
@@ -106,7 +97,7 @@ SplitCheck::SplitCheck(bool wanted, const Convert &job, const PieceNaming &namin
     , m_firstPiece(PieceName(job.PieceBase, naming, 1))
     , m_naming(naming)
     , m_wanted(wanted)
-    , m_onBigFile(sameFile(m_path, job.BigPath))
+    , m_onBigFile(FileOps::SameFile(m_path, job.BigPath))
 {
     // A big file that bears the check file's name is never written over
     // nor removed as an earlier check file.
@@ -277,7 +268,7 @@ QString JoinCheck::damageText()
 void JoinCheck::dropWhenPiecesAreGone(int outcome, const QString &bigPath)
 {
     // A big file rebuilt at the check file's path is what the join made.
-    if (outcome != 0 || !m_hasher || damagedPiece() != 0 || sameFile(m_path, bigPath))
+    if (outcome != 0 || !m_hasher || damagedPiece() != 0 || FileOps::SameFile(m_path, bigPath))
         return;
     for (int j = 1; j <= m_listed; ++j) {
         if (QFileInfo::exists(PieceName(m_pieceBase, m_naming, j)))

@@ -37,7 +37,7 @@ QMessageBox::Icon boxIcon(DialogServices::Icon icon)
 }
 
 // Patterns are separated by ';' in the catalogue and by blanks in Qt. "*.*"
-// means every file where the program was designed, but only names with a dot
+// means every file on Windows, but only names with a dot
 // here, so it becomes "*".
 QString qtPatterns(const QString &patterns)
 {

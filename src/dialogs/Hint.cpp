@@ -21,7 +21,7 @@ namespace {
 constexpr int DesignedClientWidth = 539;
 constexpr int DesignedClientHeight = 326;
 
-// The guide file is read where the program was designed to run: Windows-1252
+// The guide file is also read on Windows, where editors expect Windows-1252
 // with CR LF line ends.
 // The guide files' folders: private ones in the temporary folder, named so
 // that a later start finds those an editor kept past the program's end.

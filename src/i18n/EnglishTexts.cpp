@@ -237,7 +237,7 @@ constexpr CatalogueLiteral Literals[] = {
     {310, "SHORT CUT COMBINATIONS"},
     {311, "The most used commands also can be started by the following short cuts:"},
 
-    // Entries added to the designed catalogue, in blocks by subject:
+    // Entries added after the original 320, in blocks by subject:
     // 320-339 keeping data safe: replacing, gaps, deleting, cancelling
     {320, "Another split or restore is using this file or its smaller files. Try again when it has ended."},
     {321, "The partly restored file is kept: "},

@@ -238,7 +238,7 @@ constexpr CatalogueLiteral Literals[] = {
     {310, "TASTENKOMBINATIONEN"},
     {311, "Die wichtigsten Befehle lassen sich auch per Tastenkombination aufrufen:"},
 
-    // Entries added to the designed catalogue, in blocks by subject:
+    // Entries added after the original 320, in blocks by subject:
     // 320-339 keeping data safe: replacing, gaps, deleting, cancelling
     {320, "Die Datei oder ihre kleineren Dateien werden bereits von einer anderen Aufteilung oder Wiederherstellung verwendet. Versuchen Sie es erneut, wenn diese beendet ist."},
     {321, "Die teilweise wiederhergestellte Datei wurde behalten: "},

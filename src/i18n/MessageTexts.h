@@ -9,8 +9,8 @@
 // a text is shown, so that a change of language reaches every later text.
 
 inline constexpr int CatalogueLanguages = 3;   // 0 English, 1 Swedish, 2 German
-inline constexpr int CatalogueColumns = 1000;   // 0..319 designed, 320.. added, the rest empty
-inline constexpr int AssignedMessages = 320;   // the designed entries 0..319
+inline constexpr int CatalogueColumns = 1000;   // 0..319 the original texts, 320.. added, the rest empty
+inline constexpr int AssignedMessages = 320;   // the original entries 0..319
 
 extern QString MessageTexts[CatalogueLanguages][CatalogueColumns];
 
@@ -27,7 +27,7 @@ QString Msg(int n);
 // Message n in the given language; a language outside 0..2 reads English.
 QString MsgIn(int language, int n);
 
-// Whether message n is in the catalogue: a designed entry (some are empty on
+// Whether message n is in the catalogue: an original entry (some are empty on
 // purpose) or an added one, which always has an English text.
 bool IsCatalogueEntry(int n);
 

@@ -238,7 +238,7 @@ constexpr CatalogueLiteral Literals[] = {
     {310, "KORTKOMMANDON"},
     {311, "De vanligaste kommandona kan också startas med följande kortkommandon:"},
 
-    // Entries added to the designed catalogue, in blocks by subject:
+    // Entries added after the original 320, in blocks by subject:
     // 320-339 keeping data safe: replacing, gaps, deleting, cancelling
     {320, "Filen eller dess mindre filer används redan av en annan uppdelning eller ett annat återskapande. Försök igen när den är klar."},
     {321, "Den delvis återskapade filen har behållits: "},

@@ -1,5 +1,6 @@
 #include "SeriesFolder.h"
 
+#include "FileOps.h"
 #include "PieceNames.h"
 
 #include <QDirIterator>
@@ -125,27 +126,13 @@ EarlierSeries EarlierSeriesAt(const QString &pieceBase, const PieceNaming &namin
     return EarlierSeries{PiecesPresent(pieceBase, naming)};
 }
 
-bool SameFile(const QString &a, const QString &b)
-{
-#ifdef Q_OS_UNIX
-    struct stat first;
-    struct stat second;
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-        && ::stat(QFile::encodeName(b).constData(), &second) == 0
-        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-#else
-    const QString canonical = QFileInfo(a).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
-#endif
-}
-
 QStringList RemovePieces(const QString &pieceBase, const PieceNaming &naming,
                          const QList<int> &numbers, const QString &keepPath)
 {
     QStringList failed;
     for (int j : numbers) {
         const QString path = PieceName(pieceBase, naming, j);
-        if (SameFile(path, keepPath) || (!QFile::remove(path) && entryExists(path)))
+        if (FileOps::SameFile(path, keepPath) || (!QFile::remove(path) && entryExists(path)))
             failed.append(path);
     }
     return failed;

@@ -77,7 +77,3 @@ EarlierSeries EarlierSeriesAt(const QString &pieceBase, const PieceNaming &namin
 // not a failure.
 QStringList RemovePieces(const QString &pieceBase, const PieceNaming &naming,
                          const QList<int> &numbers, const QString &keepPath);
-
-// Whether two paths name the same existing file (after links); false when
-// either does not exist.
-bool SameFile(const QString &a, const QString &b);

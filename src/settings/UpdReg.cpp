@@ -408,7 +408,7 @@ void UpdReg::DeleteGroup(const QString &group)
 
 void UpdReg::ResetAll()
 {
-    // The check file's group first: the designed nine keep their order.
+    // The check file's group first: the nine original groups keep their order.
     for (const QString *group : {&CheckFileGroup, &BigUnitGroup, &LanguageGroup, &MemoryGroup,
                                  &PositionGroup, &PathGroup, &BaseSizeGroup, &ChangeDiskGroup,
                                  &AddedFileTypeGroup, &DelFileGroup})

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "DialogServices.h"
-#include "TransferUi.h"
+#include <QtGlobal>
 
-#include <QString>
-
-// Measures and small helpers that the files of the main window share.
-namespace MainFrmParts {
+// The sizes the main window is built with, at 120 pixels per inch, how often
+// it paints a running transfer, and the catalogue numbers of its own boxes
+// and accessible names.
+namespace WindowMeasures {
 
 inline constexpr int DesignedClientWidth = 529;
 inline constexpr int DesignedClientHeight = 369;
@@ -30,23 +29,4 @@ inline constexpr int SettingsFileLabel = 684;
 inline constexpr int QtVersionLabel = 685;
 inline constexpr int ProgramPurpose = 686;
 
-
-inline QString shortHint(const QString &hint)
-{
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    return bar < 0 ? hint : hint.left(bar);
-}
-
-inline QString longHint(const QString &hint)
-{
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    return bar < 0 ? hint : hint.mid(bar + 1);
-}
-
-inline DialogServices::Icon boxIcon(TransferUi::Icon icon)
-{
-    return icon == TransferUi::Icon::Warning ? DialogServices::Icon::Warning
-                                             : DialogServices::Icon::Question;
-}
-
-} // namespace MainFrmParts
+} // namespace WindowMeasures
