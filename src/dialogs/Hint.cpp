@@ -4,6 +4,7 @@
 #include "Guide.h"
 #include "MessageTexts.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -26,6 +27,7 @@ constexpr int DesignedClientHeight = 326;
 // The guide files' folders: private ones in the temporary folder, named so
 // that a later start finds those an editor kept past the program's end.
 const QString GuideFolderPrefix = QStringLiteral("TheFileSnabber-guide-");
+constexpr qint64 LeftGuideAgeSeconds = 60;
 
 // Whether a running program was given a path inside folder (an editor that
 // still shows the guide file in it). Where that cannot be told, it may be.
@@ -55,15 +57,18 @@ bool namedByARunningProgram(const QString &folder)
 }
 
 // Removes the guide folders of earlier runs whose editors have ended: those
-// of this user that hold nothing but one guide file and that no running
-// program names.
+// of this user, older than a minute, that hold nothing but one guide file and
+// that no running program names.
 void removeLeftGuideFolders()
 {
     const QDir temporary(QDir::tempPath());
     const QFileInfoList folders = temporary.entryInfoList({GuideFolderPrefix + QLatin1Char('*')},
                                                           QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QFileInfo &folder : folders) {
-        if (folder.ownerId() != ::getuid())
+        // A folder of the last minute may be one whose editor another run
+        // of the program is only starting.
+        if (folder.ownerId() != ::getuid()
+            || folder.lastModified().secsTo(QDateTime::currentDateTime()) < LeftGuideAgeSeconds)
             continue;
         const QDir inside(folder.absoluteFilePath());
         const QFileInfoList entries = inside.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System

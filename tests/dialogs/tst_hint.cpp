@@ -21,6 +21,10 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QTimer>
 #include <QUrl>
 
@@ -339,15 +343,30 @@ void TestHint::editorOutlivesTheProgram()
     QVERIFY(!QFileInfo::exists(ended));
     QVERIFY(QFileInfo::exists(shown));
 
-    // A later start leaves the file of the editor still open.
+    // A later start leaves the file of the editor still open, and a folder
+    // of the last minute even without its editor (another run may be only
+    // starting it).
+    const QByteArray folder = QFile::encodeName(QFileInfo(shown).absolutePath());
+    const auto age = [&folder](time_t seconds) {
+        const struct timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+        return ::utimensat(AT_FDCWD, folder.constData(), times, 0) == 0;
+    };
+    QVERIFY(age(3600));
     {
         QtDialogServices dialogs;
         TfrmHint viewer(dialogs);
         QVERIFY(QFileInfo::exists(shown));
     }
-    // Once the editor has ended, the next start removes the file and its folder.
     QFile(release).open(QIODevice::WriteOnly);
     QTRY_VERIFY(QFileInfo::exists(ended));
+    QVERIFY(age(10));
+    {
+        QtDialogServices dialogs;
+        TfrmHint viewer(dialogs);
+        QVERIFY(QFileInfo::exists(shown));
+    }
+    // Once the editor has ended, the next start removes an older folder with its file.
+    QVERIFY(age(3600));
     QTRY_VERIFY_WITH_TIMEOUT([&] {
         QtDialogServices dialogs;
         TfrmHint viewer(dialogs);
