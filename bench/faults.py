@@ -353,6 +353,61 @@ def join_over_unrelated_file(case: Case) -> Result:
     return Result(outcome, status, unchanged(before, case.folder), seconds)
 
 
+def check_file_fits(case: Case) -> bool:
+    """A check file beside the pieces, if any, names exactly their sums."""
+    path = case.big + ".Snabbed.sha256"
+    if not os.path.exists(path):
+        return True
+    with open(path, encoding="utf-8", errors="replace") as stream:
+        lines = [line.rstrip("\n") for line in stream if line.strip()]
+    for line in lines:
+        digest, _, name = line.partition("  ")
+        target = os.path.join(case.folder, name.lstrip("*"))
+        if target == case.big and not os.path.exists(target):
+            continue
+        if not os.path.exists(target) or hashlib.sha256(read(target)).hexdigest() != digest:
+            return False
+    return True
+
+
+def killed_around_check_file(over_earlier: bool) -> Callable[[Case], Result]:
+    """split --delete-big with its check file, killed at a random moment once
+    the last piece exists (while the check file is written and the big file
+    deleted). Intact: the big file is whole, or the pieces are whole with a
+    check file that names their sums; never a check file of other pieces."""
+    def run(case: Case) -> Result:
+        size = PIECE // 8
+        force = []
+        if over_earlier:
+            original = read(case.big)
+            with open(case.big, "wb") as stream:
+                stream.write(os.urandom(len(original)))
+            case.make_pieces(size)
+            with open(case.big, "wb") as stream:
+                stream.write(original)
+            force = case.force
+        last = case.big + ENDING + str((os.path.getsize(case.big) + size - 1) // size)
+        argv = [case.cli, "split", case.big, "--size", str(size), "--pause", "never",
+                "--delete-big", "--check-file"] + force
+        before = os.path.getmtime(last) if os.path.exists(last) else None
+        start = time.perf_counter()
+        process = case.start(argv)
+        while (process.poll() is None and time.perf_counter() - start < case.limit
+               and not (os.path.exists(last) and os.path.getmtime(last) != before)):
+            time.sleep(0.0005)
+        time.sleep(random.uniform(0, 0.3))
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+        outcome, status = finish(process)
+        if status != "killed":
+            outcome = "ended before the kill: " + outcome
+        whole = os.path.exists(case.big) and same_bytes([case.big], case.kept)
+        pieces = same_bytes(case.pieces(), case.kept) and os.path.exists(case.big + ".Snabbed.sha256")
+        intact = (whole or pieces) and check_file_fits(case)
+        return Result(outcome, status, intact, time.perf_counter() - start)
+    return run
+
+
 MEDIUM_FILE = 3000000
 MEDIUM_PIECE = 1457664
 
@@ -480,6 +535,9 @@ CHECK_FILE_CASES = [
     ("join with piece 3 missing, --delete-pieces --no-check-file", join_with_gap(["--no-check-file"]),
      False),
     ("join --delete-pieces, piece 2 damaged (check file)", join_damaged_piece, False),
+    ("split --delete-big killed around its check file", killed_around_check_file(False), False),
+    ("split --delete-big --force over an earlier series killed around its check file",
+     killed_around_check_file(True), False),
 ]
 
 

@@ -133,6 +133,12 @@ bool SplitCheck::firstPieceChanged() const
            || now.changed != m_firstPieceBefore.changed;
 }
 
+void SplitCheck::earlierSeriesGoes()
+{
+    if (m_hadCheckFile && !m_onBigFile)
+        QFile::remove(m_path);
+}
+
 SplitCheck::Result SplitCheck::finish(const Convert &job, int outcome, bool freeSpaceSizing)
 {
     if (m_hasher)
@@ -175,10 +181,11 @@ SplitCheck::Result SplitCheck::finish(const Convert &job, int outcome, bool free
             return Result::NoRoom;
         }
     }
-    if (!WriteCheckFile(m_path, text)) {
+    if (!WriteCheckFile(m_path, text) || !FileOps::flushFile(m_path)) {
         dropEarlier();
         return Result::NotWritten;
     }
+    FileOps::flushFolder(FolderOf(m_path));
     return Result::Written;
 }
 

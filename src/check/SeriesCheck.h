@@ -35,7 +35,11 @@ public:
     // What the engine is to show the bytes to; null when no check file is wanted.
     CopyObserver *observer() const;
 
-    // After the split with its outcome code.
+    // Just before the split writes its first piece: a check file of an
+    // earlier series there goes, since its pieces are about to change.
+    void earlierSeriesGoes();
+    // After the split with its outcome code. A written check file is on the
+    // disk when this returns.
     Result finish(const Convert &job, int outcome, bool freeSpaceSizing);
 
     QString path() const { return m_path; }

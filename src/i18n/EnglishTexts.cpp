@@ -327,6 +327,7 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "This file is not named like a smaller file: "},
     {438, "Its name does not hold this ending followed by a number: "},
     {439, "This file could not be written: "},
+    {570, "The big file is kept, since its check file could not be written first: "},
     {750, "This smaller file is not a regular file (a link that points nowhere, a folder, a pipe, a socket or a device): "},
     {751, "not a regular file"},
     {752, "The check file cannot be read: "},

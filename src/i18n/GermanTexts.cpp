@@ -330,6 +330,7 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "Diese Datei ist nicht wie eine kleinere Datei benannt: "},
     {438, "Ihr Name enthält nicht diese Endung mit einer nachfolgenden Nummer: "},
     {439, "Diese Datei konnte nicht geschrieben werden: "},
+    {570, "Die große Datei bleibt erhalten, weil ihre Prüfdatei nicht zuerst geschrieben werden konnte: "},
     {750, "Diese kleinere Datei ist keine gewöhnliche Datei (ein Link, der ins Leere zeigt, ein Ordner, eine Pipe, ein Socket oder ein Gerät): "},
     {751, "keine gewöhnliche Datei"},
     {752, "Die Prüfdatei kann nicht gelesen werden: "},

@@ -328,6 +328,7 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "Den här filen är inte namngiven som en mindre fil: "},
     {438, "Namnet innehåller inte den här ändelsen följd av ett nummer: "},
     {439, "Den här filen kunde inte skrivas: "},
+    {570, "Den stora filen behålls, eftersom dess kontrollfil inte kunde skrivas först: "},
     {750, "Den här mindre filen är inte en vanlig fil (en länk som inte pekar på något, en mapp, ett rör, en sockel eller en enhet): "},
     {751, "inte en vanlig fil"},
     {752, "Kontrollfilen kan inte läsas: "},

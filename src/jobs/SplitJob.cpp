@@ -3,6 +3,7 @@
 #include "Convert.h"
 #include "FileOps.h"
 #include "JobQuestions.h"
+#include "MessageTexts.h"
 #include "Outcome.h"
 #include "PieceNames.h"
 #include "SeriesCheck.h"
@@ -20,6 +21,8 @@ int pieceNumberOfBigFile(const QString &bigPath, const QString &pieceBase, const
         return 0;
     return number;
 }
+
+constexpr int BigKeptMessage = 570;
 
 } // namespace
 
@@ -69,6 +72,21 @@ TransferResult SplitJob::transfer()
 {
     TransferOptions options = m_settings.transfer;
     options.check = m_check ? m_check->observer() : nullptr;
+    options.beforeFirstPiece = [this] {
+        if (m_check)
+            m_check->earlierSeriesGoes();
+    };
+    // The check file is written before the big file goes: without it, and
+    // without the big file, damaged pieces could not be told.
+    options.beforeDeletingBig = [this] {
+        if (!m_check)
+            return true;
+        const SplitCheck::Result written =
+            m_check->finish(m_job, 0, m_settings.transfer.useFreeSpace);
+        m_checkResult = int(written);
+        m_bigKept = written != SplitCheck::Result::Written && written != SplitCheck::Result::Off;
+        return !m_bigKept;
+    };
     m_outcome.result = Engine::Split(m_job, options);
     return m_outcome.result;
 }
@@ -78,10 +96,14 @@ const JobOutcome &SplitJob::finish()
     const int code = m_outcome.result.code;
     if (m_check) {
         const SplitCheck::Result written =
-            m_check->finish(m_job, code, m_settings.transfer.useFreeSpace);
+            m_checkResult >= 0 ? SplitCheck::Result(m_checkResult)
+                               : m_check->finish(m_job, code, m_settings.transfer.useFreeSpace);
         m_outcome.doneText = SplitDoneText(written, m_check->path());
     }
     m_outcome.details = OutcomeDetails(m_job);
+    if (m_bigKept)
+        m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
+                             + Msg(BigKeptMessage) + m_job.BigPath;
     // What is left of the earlier series beyond the new one would be joined
     // to it.
     if (code == 0) {

@@ -41,5 +41,7 @@ private:
     SplitSettings m_settings;
     EarlierSeries m_earlier;
     std::unique_ptr<SplitCheck> m_check;
+    int m_checkResult = -1;       // the check file's SplitCheck::Result, once written
+    bool m_bigKept = false;       // the big file stayed: its check file could not be written
     JobOutcome m_outcome;
 };

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class Convert;
 class CopyObserver;
 
@@ -20,6 +22,11 @@ struct TransferOptions
     bool deletePieces = false;        // join: delete each piece once it is in
     bool deleteBig = false;           // split: delete the big file once split
     CopyObserver *check = nullptr;    // sees every byte; may stop after a piece
+    // Split: runs once, just before the first piece is written.
+    std::function<void()> beforeFirstPiece = {};
+    // Split with deleteBig: runs once every piece is checked and on the disk,
+    // just before the big file goes; false keeps the big file.
+    std::function<bool()> beforeDeletingBig = {};
 };
 
 // How a split or join ended: the outcome code the texts are chosen by (see

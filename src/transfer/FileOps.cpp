@@ -294,6 +294,13 @@ bool kernelCannotCopyHere(int error)
     }
 }
 
+bool flushFile(const QString &path)
+{
+    struct stat status;
+    const Descriptor file = openRegular(path, O_RDONLY, status);
+    return file && flushData(file.get());
+}
+
 bool SameFile(const QString &first, const QString &second)
 {
     return identityOfPath(first).sameFileAs(identityOfPath(second));

@@ -76,6 +76,9 @@ bool unchangedSince(int fd, const struct stat &status);
 
 // Brings the file's bytes to the disk; false when the disk did not take them.
 bool flushData(int fd);
+// Brings the bytes of the file at path to the disk; false when it cannot be
+// opened or the disk did not take them.
+bool flushFile(const QString &path);
 // Brings everything written to the volume holding fd to the disk.
 bool flushVolume(int fd);
 // Makes the entries of a folder (a file just created or renamed) durable.

@@ -286,6 +286,8 @@ int TransferRun::sizeByFreeSpace(int j)
 
 int TransferRun::openPieceForSplit(int j, Descriptor &piece, struct stat &status)
 {
+    if (j == 1 && m_options.beforeFirstPiece)
+        m_options.beforeFirstPiece();
     // Opened without truncating: a piece that turns out to be the big file
     // or an earlier piece is left as it is.
     piece = openPiece(j, O_WRONLY | O_CREAT, status);
@@ -425,6 +427,9 @@ int TransferRun::finishSplit()
             || qint64(status.st_size) != m_job.PieceSizes[j])
             return fail(SizesDifferOutcome, Cause::SizesDiffer, path);
     }
+    // What must be on the disk before the big file goes (its check file).
+    if (m_options.beforeDeletingBig && !m_options.beforeDeletingBig())
+        return 0;
     if (!identityOfPath(m_job.BigPath).sameFileAs(m_bigIdentity) || !removeFile(m_job.BigPath))
         m_job.NotDeleted << m_job.BigPath;
     return 0;

@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -69,7 +70,8 @@ private slots:
     void refusingTargetEndsAtOnce();
     void fileGoneBeforeItsLockIsRefused_data();
     void fileGoneBeforeItsLockIsRefused();
-    void checkFileWithoutRoomIsNotLeftEmpty();
+    void checkFileComesBeforeTheBigFileGoes_data();
+    void checkFileComesBeforeTheBigFileGoes();
     void mediumChangedAtEveryPrompt_data();
     void mediumChangedAtEveryPrompt();
     void badArguments_data();
@@ -101,6 +103,8 @@ private:
     Result run(const QStringList &arguments, const std::function<void()> &childSetup = {},
                int timeoutMilliseconds = 120000);
     QString path(const QString &name) const { return m_work->filePath(name); }
+    // The name of a path in the work folder.
+    static QString FileNamePartOf(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
     QByteArray read(const QString &name) const;
     void write(const QString &name, const QByteArray &bytes) const;
     // Setup.exe and its three pieces of 1,457,664, 1,457,664 and 84,672 bytes.
@@ -1072,32 +1076,55 @@ void TestSnabberCli::fileGoneBeforeItsLockIsRefused()
         QVERIFY2(read(file.key()) == file.value(), qPrintable(file.key()));
 }
 
-void TestSnabberCli::checkFileWithoutRoomIsNotLeftEmpty()
+void TestSnabberCli::checkFileComesBeforeTheBigFileGoes_data()
 {
-    // Pieces that fill their volume to the last block leave no room for the
-    // check file. It was then left empty and the split reported as done, so
-    // that every later restore refused the series for its check file.
-    if (::geteuid() != 0)
-        QSKIP("a small volume of its own needs root (tmpfs)");
-    const QString volume = path(QStringLiteral("volume"));
-    QDir().mkpath(volume);
-    QCOMPARE(::mount("tmpfs", QFile::encodeName(volume).constData(), "tmpfs", 0, "size=2m"), 0);
-    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH); });
-    const QByteArray whole = m_big.left(2 * 1024 * 1024);
-    write(Big, whole);
+    QTest::addColumn<bool>("fullVolume");   // else: the check file's name is too long
+    QTest::newRow("no room for it beside the last piece") << true;
+    QTest::newRow("its name is too long") << false;
+}
 
-    const Result split = run({QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("1048576"),
-                              QStringLiteral("--dir"), volume, QStringLiteral("--delete-big")});
+void TestSnabberCli::checkFileComesBeforeTheBigFileGoes()
+{
+    // With --delete-big the check file is written before the big file goes.
+    // When it cannot be written (pieces that fill their volume to the last
+    // block, a name one too long for it), the big file stays, and the split
+    // says so. It was once deleted first, leaving pieces that nothing could
+    // check; and a check file without room was left empty, so that every
+    // later restore refused the series.
+    QFETCH(bool, fullVolume);
+    if (fullVolume && ::geteuid() != 0)
+        QSKIP("a small volume of its own needs root (tmpfs)");
+    QString folder = m_work->path();
+    QString big = path(Big);
+    QByteArray whole = m_big;
+    std::optional<QScopeGuard<std::function<void()>>> unmount;
+    if (fullVolume) {
+        folder = path(QStringLiteral("volume"));
+        QDir().mkpath(folder);
+        QCOMPARE(::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=2m"), 0);
+        unmount.emplace([folder] { ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH); });
+        whole = m_big.left(2 * 1024 * 1024);
+        write(Big, whole);
+    } else {
+        big = path(QString(241, QLatin1Char('M')) + QStringLiteral(".bin"));
+        write(FileNamePartOf(big), whole);
+    }
+    const QString name = big.mid(big.lastIndexOf(QLatin1Char('/')) + 1);
+
+    const Result split = run({QStringLiteral("split"), big, QStringLiteral("--size"), QStringLiteral("1048576"),
+                              QStringLiteral("--dir"), folder, QStringLiteral("--delete-big")});
     QCOMPARE(split.exitCode, 0);
-    const QString check = volume + QStringLiteral("/Setup.exe.Snabbed.sha256");
-    QVERIFY2(split.out.contains(QStringLiteral("The check file could not be written: ") + check)
-                 || split.err.contains(QStringLiteral("The check file could not be written: ") + check),
-             qPrintable(split.out + split.err));
+    const QString said = split.out + split.err;
+    const QString check = folder + QLatin1Char('/') + name + QStringLiteral(".Snabbed.sha256");
+    QVERIFY2(said.contains(QStringLiteral("The check file could not be written: ") + check), qPrintable(said));
+    QVERIFY2(said.contains(Msg(570) + big), qPrintable(said));
     QVERIFY(!QFileInfo::exists(check));
-    const Result join = run({QStringLiteral("join"), volume + QStringLiteral("/Setup.exe.Snabbed_1"),
-                             QStringLiteral("--output"), Big});
+    QVERIFY(read(FileNamePartOf(big)) == whole);
+    const QString rebuilt = path(QStringLiteral("rebuilt"));
+    const Result join = run({QStringLiteral("join"), folder + QLatin1Char('/') + name + QStringLiteral(".Snabbed_1"),
+                             QStringLiteral("--output"), rebuilt});
     QCOMPARE(join.exitCode, 0);
-    QVERIFY(read(Big) == whole);
+    QVERIFY(read(QStringLiteral("rebuilt")) == whole);
 }
 
 void TestSnabberCli::badArguments_data()
