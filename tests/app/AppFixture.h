@@ -4,6 +4,7 @@
 #include "MessageTexts.h"
 #include "Program.h"
 #include "ScriptedDialogs.h"
+#include "TestFiles.h"
 #include "TestSettings.h"
 
 #include <QApplication>
@@ -37,18 +38,7 @@ struct AppFixture
 
     QString path(const QString &name) const { return files.filePath(name); }
 
-    static QByteArray pattern(qint64 size)
-    {
-        QByteArray bytes(size, Qt::Uninitialized);
-        quint32 state = 2463534242u;
-        for (qint64 i = 0; i < size; ++i) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            bytes[i] = char(state);
-        }
-        return bytes;
-    }
+    static QByteArray pattern(qint64 size) { return TestFiles::pattern(size); }
 
     QString makeFile(const QString &name, const QByteArray &content) const
     {
@@ -58,12 +48,7 @@ struct AppFixture
         return file.fileName();
     }
 
-    static QByteArray read(const QString &file)
-    {
-        QFile in(file);
-        in.open(QIODevice::ReadOnly);
-        return in.readAll();
-    }
+    static QByteArray read(const QString &file) { return TestFiles::readFile(file); }
 };
 
 // A split or restore runs on the window's worker thread; this lets the

@@ -5,6 +5,7 @@
 // after.
 
 #include "BatchFile.h"
+#include "TestFiles.h"
 #include "CheckFile.h"
 #include "Sha256.h"
 #include "Help.h"
@@ -23,36 +24,15 @@
 
 namespace {
 
+using TestFiles::pattern;
+using TestFiles::writeFile;
+const auto readAll = TestFiles::readFile;
+
 struct Run
 {
     int exitCode = -1;
     QString output;
 };
-
-QByteArray pattern(qsizetype size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    quint32 state = 2463534242u + quint32(seed);
-    for (qsizetype i = 0; i < size; ++i) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        bytes[i] = char(state);
-    }
-    return bytes;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList listing(const QString &folder)
 {

@@ -1,4 +1,5 @@
 #include "Drives.h"
+#include "TestFiles.h"
 #include "Help.h"
 #include "OddPieces.h"
 #include "PieceNames.h"
@@ -16,8 +17,7 @@ namespace {
 // Writes a file of size bytes; false when it could not be written whole.
 bool writeFile(const QString &path, qint64 size)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size;
+    return TestFiles::writeFile(path, QByteArray(size, 'x'));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "PieceNames.h"
+#include "TestFiles.h"
 #include "SeriesFolder.h"
 
 #include <QDir>
@@ -8,11 +9,7 @@
 
 namespace {
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
+using TestFiles::writeFile;
 
 } // namespace
 

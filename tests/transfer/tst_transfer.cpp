@@ -4,6 +4,7 @@
 #include "CopyObserver.h"
 #include "Drives.h"
 #include "FakeMedium.h"
+#include "TestFiles.h"
 #include "Help.h"
 #include "MessageTexts.h"
 #include "Outcome.h"
@@ -35,6 +36,9 @@
 
 namespace {
 
+using TestFiles::pattern;
+using TestFiles::readFile;
+using TestFiles::writeFile;
 using Answer = TransferUi::Answer;
 using Icon = TransferUi::Icon;
 
@@ -116,26 +120,6 @@ public:
     int cancelAfter = -1;   // the cancel comes after this many chunks; -1 never
     int cancelQuestions = 0;
 };
-
-QByteArray pattern(qint64 size, int seed = 0)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char((i * 131 + i / 251 + seed) & 0xff);
-    return bytes;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QList<qint64> sizesList(const QList<qint64> &sizes)
 {

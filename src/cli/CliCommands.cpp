@@ -1,0 +1,119 @@
+#include "CliRunner.h"
+
+#include "BatchFile.h"
+#include "Help.h"
+#include "MessageTexts.h"
+#include "PieceNames.h"
+#include "SeriesCheck.h"
+#include "Series.h"
+#include "SeriesFolder.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+// The commands that rebuild nothing: the self-uniting file, the check of a
+// series against its check file, and the catalogue's table.
+
+namespace {
+
+// Message numbers of the catalogue used here.
+constexpr int NumberOfFilesMessage = 68;
+constexpr int SelfUnitingWrittenMessage = 255;
+constexpr int NoCheckFileMessage = 414;
+constexpr int NotAPieceMessage = 437;
+constexpr int NoEndingInNameMessage = 438;
+constexpr int NotWrittenMessage = 439;
+constexpr int NoBigNameMessage = 809;
+
+QString absolutePath(const QString &path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+}
+
+} // namespace
+
+// The self-uniting file for a series found as join finds it.
+int CliRunner::batch(const CliRequest &request, const Options &options)
+{
+    int notFound = 1;
+    const std::optional<Series> found = findSeries(request, options, notFound);
+    if (!found)
+        return notFound;
+    const QString &pieceBase = found->pieceBase;
+    const SeriesCount &series = found->count;
+    if (found->needsName)
+        return reportFailure(Msg(NoBigNameMessage) + PieceName(pieceBase, found->naming, 1));
+
+    BatchFileInput input;
+    input.pieceCount = series.count();
+    input.bigName = FileNamePart(pieceBase);
+    input.pieceBaseName = input.bigName;
+    input.naming = found->naming;
+    input.bigSize = series.total;
+    input.deletePieces = request.deletePieces;
+    input.createdAt = BatchFileDateTime(QDateTime::currentDateTime());
+
+    const QString folder = FolderOf(pieceBase);
+    const bool shell = request.shell
+                       || (!request.output.isEmpty() && SelfUnitingKindOf(request.output) == SelfUnitingKind::Shell);
+    const QString path = request.output.isEmpty()
+                             ? JoinFolder(folder, shell ? QStringLiteral("SelfUnit.sh") : QStringLiteral("SelfUnit.bat"))
+                             : absolutePath(request.output);
+    const SelfUnitingOutcome outcome =
+        WriteSelfUnitingFile(path, shell ? SelfUnitingKind::Shell : SelfUnitingKind::Batch, input, folder, pieceBase);
+    if (!outcome.refusal.isEmpty()) {
+        print(m_streams.messages, outcome.refusal);
+        return 1;
+    }
+    if (!outcome.written) {
+        print(m_streams.messages, Msg(NotWrittenMessage) + path);
+        return 1;
+    }
+    print(m_streams.output, Msg(SelfUnitingWrittenMessage));
+    print(m_streams.output, Msg(NumberOfFilesMessage) + QString::number(input.pieceCount));
+    print(m_streams.output, path);
+    return 0;
+}
+
+LocatedSeries CliRunner::seriesOf(const QString &piece, const QString &ending)
+{
+    const LocatedSeries located = LocateSeries(piece, ending);
+    if (located.pieceBase.isEmpty()) {
+        print(m_streams.messages, Msg(NotAPieceMessage) + piece);
+        print(m_streams.messages, Msg(NoEndingInNameMessage) + ending);
+    }
+    return located;
+}
+
+int CliRunner::verify(const CliRequest &request, const Options &options)
+{
+    const LocatedSeries located = seriesOf(absolutePath(request.file), options.ending);
+    if (located.pieceBase.isEmpty())
+        return 1;
+    const SeriesVerdict verdict = VerifySeries(located.pieceBase, located.naming);
+    if (!verdict.present)
+        return reportFailure(Msg(NoCheckFileMessage) + verdict.checkPath);
+    if (!verdict.readable)
+        return reportFailure(CheckFileProblemText(verdict.found, verdict.checkPath));
+    for (const PieceVerdict &piece : verdict.pieces) {
+        // As sha256sum --quiet does, quiet leaves out the pieces that are ok.
+        if (piece.state != PieceVerdict::State::Ok || !m_quiet)
+            m_output.write(piece.path + QStringLiteral(": ") + VerdictText(piece.state) + QLatin1Char('\n'));
+    }
+    return verdict.allOk() ? 0 : 1;
+}
+
+int CliRunner::catalogue()
+{
+    print(m_streams.output, QStringLiteral("number\tEnglish\tSwedish\tGerman"));
+    for (int n = 0; n < CatalogueColumns; ++n) {
+        if (!IsCatalogueEntry(n))
+            continue;
+        QString line = QString::number(n);
+        for (int language = 0; language < CatalogueLanguages; ++language)
+            line += QLatin1Char('\t') + EscapeCatalogueText(MsgIn(language, n));
+        print(m_streams.output, line);
+    }
+    return 0;
+}
