@@ -36,6 +36,24 @@ using namespace WindowMeasures;
 
 // The window's controls, how commands reach their handlers, and the error display.
 
+namespace {
+
+QLabel *label(QWidget *parent, const char *name)
+{
+    auto *text = new QLabel(parent);
+    text->setObjectName(QLatin1String(name));
+    return text;
+}
+
+QRadioButton *radio(QWidget *parent, const char *name, const QString &caption = QString())
+{
+    auto *button = new QRadioButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+} // namespace
+
 TMain::TMain(Convert &job, Help &help, UpdReg &store, DialogServices &dialogs, QWidget *parent)
     : QMainWindow(parent)
     , m_job(job)
@@ -206,19 +224,23 @@ void TMain::createPanels()
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("ClientArea"));
     auto *layout = new QVBoxLayout(central);
+    layout->addWidget(createBigFilePanel(central));
+    layout->addWidget(createSmallFilesPanel(central), 1);
+    layout->addLayout(createProgressRow(central));
 
-    auto label = [](QWidget *parent, const char *name) {
-        auto *text = new QLabel(parent);
-        text->setObjectName(QLatin1String(name));
-        return text;
-    };
-    auto radio = [](QWidget *parent, const char *name, const QString &caption = QString()) {
-        auto *button = new QRadioButton(caption, parent);
-        button->setObjectName(QLatin1String(name));
-        return button;
-    };
+    // A file dropped on a panel is chosen for that side; the new-size edit
+    // leaves such drops to its panel.
+    for (QGroupBox *panel : {BigFileGB, ActualSizeGB}) {
+        panel->setAcceptDrops(true);
+        panel->installEventFilter(this);
+    }
+    txtNewSize->setAcceptDrops(false);
 
-    // The big file.
+    setCentralWidget(central);
+}
+
+QGroupBox *TMain::createBigFilePanel(QWidget *central)
+{
     BigFileGB = new QGroupBox(central);
     BigFileGB->setObjectName(QStringLiteral("BigFileGB"));
     lblBigFileName = label(BigFileGB, "lblBigFileName");
@@ -243,9 +265,12 @@ void TMain::createPanels()
     bigGrid->addWidget(BigFileRB3, 1, 4);
     bigGrid->addWidget(BigFileRB4, 1, 5);
     bigGrid->setColumnStretch(6, 1);
-    layout->addWidget(BigFileGB);
+    return BigFileGB;
 
-    // The smaller files.
+}
+
+QGroupBox *TMain::createSmallFilesPanel(QWidget *central)
+{
     ActualSizeGB = new QGroupBox(central);
     ActualSizeGB->setObjectName(QStringLiteral("ActualSizeGB"));
     lblSmallFileNames = label(ActualSizeGB, "lblSmallFileNames");
@@ -307,8 +332,12 @@ void TMain::createPanels()
     auto *smallLayout = new QVBoxLayout(ActualSizeGB);
     smallLayout->addLayout(namesRow);
     smallLayout->addLayout(columns, 1);
-    layout->addWidget(ActualSizeGB, 1);
+    return ActualSizeGB;
 
+}
+
+QLayout *TMain::createProgressRow(QWidget *central)
+{
     PBar = new QProgressBar(central);
     PBar->setObjectName(QStringLiteral("PBar"));
     PBar->setRange(0, 100);
@@ -321,19 +350,9 @@ void TMain::createPanels()
     auto *progressRow = new QHBoxLayout;
     progressRow->addWidget(PBar, 1);
     progressRow->addWidget(CancelBtn);
-    layout->addLayout(progressRow);
     m_cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_cancelKey->setEnabled(false);
-
-    // A file dropped on a panel is chosen for that side; the new-size edit
-    // leaves such drops to its panel.
-    for (QGroupBox *panel : {BigFileGB, ActualSizeGB}) {
-        panel->setAcceptDrops(true);
-        panel->installEventFilter(this);
-    }
-    txtNewSize->setAcceptDrops(false);
-
-    setCentralWidget(central);
+    return progressRow;
 }
 
 void TMain::createStatusBar()

@@ -36,6 +36,7 @@ class UpdReg;
 class QAction;
 class QComboBox;
 class QGroupBox;
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -318,6 +319,9 @@ private:
     void createMenus();
     void createSpeedBar();
     void createPanels();
+    QGroupBox *createBigFilePanel(QWidget *central);
+    QGroupBox *createSmallFilesPanel(QWidget *central);
+    QLayout *createProgressRow(QWidget *central);
     void createStatusBar();
     void connectCommands();
 
