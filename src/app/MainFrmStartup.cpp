@@ -226,9 +226,10 @@ void TMain::closeEvent(QCloseEvent *event)
             CancelBtnClick();
         }
         m_bridge->release();
-        // A transfer that ended while the question was open is reported now.
-        if (const std::function<void()> ended = std::exchange(m_endedWhileAsked, {}))
-            ended();
+        // A transfer that ended while the question was open is taken now,
+        // once this close event is over, so that it can close the window.
+        if (std::function<void()> ended = std::exchange(m_endedWhileAsked, {}))
+            QMetaObject::invokeMethod(this, std::move(ended), Qt::QueuedConnection);
         return;
     }
     // The close box saves the position just as the exit command does, and

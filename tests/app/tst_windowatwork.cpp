@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -40,6 +41,10 @@ private slots:
     void questionsAreAskedInOrderByTheWindow();
     void closingDuringATransferAsks_data();
     void closingDuringATransferAsks();
+    void closingAsTheTransferEnds_data();
+    void closingAsTheTransferEnds();
+    void aQuestionOfTheTransferWaitsForTheCloseQuestion_data();
+    void aQuestionOfTheTransferWaitsForTheCloseQuestion();
     void mediumChangedAtEveryQuestion_data();
     void mediumChangedAtEveryQuestion();
 
@@ -414,6 +419,120 @@ void TestWindowAtWork::closingDuringATransferAsks()
                  qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral("2")), qPrintable(box.text));
     }
+}
+
+void TestWindowAtWork::closingAsTheTransferEnds_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+void TestWindowAtWork::closingAsTheTransferEnds()
+{
+    QFETCH(bool, stop);
+    // The split has deleted the big file, its last step, when the window is
+    // closed: nothing is left to stop, and the end waits for the answer.
+    AppFixture app;
+    app.settings.store(QStringLiteral("DelFile"), QStringLiteral("RemoveBigFile"), 1);
+    const QByteArray content = AppFixture::pattern(3000000);
+    TMain &window = startWithBigFile(app, content);
+    const QString big = app.path(QStringLiteral("Setup.exe"));
+    QSignalSpy finished(&window, &TMain::transferFinished);
+    QList<bool> windowShownAtBox;
+    bool endedBehindQuestion = false;
+    app.dialogs.whileOpen = [&](const ScriptedDialogs::Request &box) {
+        if (box.kind == ScriptedDialogs::Kind::Message) {
+            windowShownAtBox << window.isVisible();
+            return;
+        }
+        // The worker's end arrives while the question is open.
+        QTest::qWait(200);
+        endedBehindQuestion = !finished.isEmpty();
+    };
+
+    window.DoSplit->trigger();
+    // Without taking the window's events, so that the end is not taken yet.
+    QElapsedTimer waited;
+    waited.start();
+    while (QFile::exists(big) && waited.elapsed() < 20000)
+        QThread::msleep(2);
+    QVERIFY(!QFile::exists(big));
+    QThread::msleep(50);
+    QVERIFY(window.transferRunning());
+    stop ? app.dialogs.answerYes() : app.dialogs.answerNo();
+    window.close();
+    QVERIFY(waitForTransfer(window));
+
+    QCOMPARE(app.dialogs.requests.value(0).caption, QStringLiteral("Close the window?"));
+    QVERIFY(!endedBehindQuestion);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), 0);
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("The file has been split!"));
+    QCOMPARE(window.isVisible(), !stop);
+    QCOMPARE(window.endRequested(), stop);
+    if (!stop) {
+        QVERIFY2(app.dialogs.messages().isEmpty(), qPrintable(app.dialogs.messages().value(0).text));
+        return;
+    }
+    // Before the window goes, a box says the split was done all the same.
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(windowShownAtBox, QList<bool>{true});
+    QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("The file has been split!"));
+    QCOMPARE(app.dialogs.messages().first().text, QStringLiteral("The transfer had ended before it could be stopped."));
+    QCOMPARE(app.dialogs.messages().first().icon, DialogServices::Icon::Information);
+}
+
+void TestWindowAtWork::aQuestionOfTheTransferWaitsForTheCloseQuestion_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+void TestWindowAtWork::aQuestionOfTheTransferWaitsForTheCloseQuestion()
+{
+    QFETCH(bool, stop);
+    // The split asks for the first diskette just as the window is closed:
+    // that question is asked after the close question, never over it.
+    AppFixture app;
+    const QByteArray content = AppFixture::pattern(3000000);
+    TMain &window = startWithBigFile(app, content, 0);
+    QSignalSpy finished(&window, &TMain::transferFinished);
+    bool askedOverTheCloseQuestion = false;
+    app.dialogs.whileOpen = [&](const ScriptedDialogs::Request &box) {
+        if (box.caption != QLatin1String("Close the window?"))
+            return;
+        QTest::qWait(100);
+        askedOverTheCloseQuestion = app.dialogs.requests.size() > 1;
+    };
+    stop ? app.dialogs.answerYes() : app.dialogs.answerNo();
+    app.dialogs.answerYes(3);
+
+    window.DoSplit->trigger();
+    // Without taking the window's events: the engine's question waits.
+    QThread::msleep(100);
+    window.close();
+    QVERIFY(waitForTransfer(window));
+
+    QVERIFY(!askedOverTheCloseQuestion);
+    QStringList asked;
+    for (const ScriptedDialogs::Request &request : app.dialogs.requests) {
+        if (request.kind == ScriptedDialogs::Kind::YesNo)
+            asked << request.caption;
+    }
+    // Asked after the answer, it is answered Yes; a stopped split ends
+    // after the first block of the first piece.
+    QStringList expected{QStringLiteral("Close the window?"), QStringLiteral("Change diskette")};
+    if (!stop)
+        expected << QStringLiteral("Change diskette") << QStringLiteral("Change diskette");
+    QCOMPARE(asked, expected);
+    QCOMPARE(finished.first().first().toInt(), stop ? CancelledOutcome : 0);
+    QVERIFY(AppFixture::read(app.path(QStringLiteral("Setup.exe"))) == content);
+    QCOMPARE(window.isVisible(), !stop);
+    QCOMPARE(app.dialogs.messages().size(), stop ? 1 : 0);
+    if (stop)
+        QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("The transfer was cancelled."));
 }
 
 QTEST_MAIN(TestWindowAtWork)
