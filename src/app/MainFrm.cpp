@@ -352,6 +352,9 @@ QLayout *TMain::createProgressRow(QWidget *central)
     progressRow->addWidget(CancelBtn);
     m_cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_cancelKey->setEnabled(false);
+    // The exit command's key while its menu is off during a transfer.
+    m_exitKey = new QShortcut(Exit->shortcut(), this);
+    m_exitKey->setEnabled(false);
     return progressRow;
 }
 
@@ -422,6 +425,9 @@ void TMain::connectCommands()
     // Cancel works while everything else is off.
     connect(CancelBtn, &QPushButton::clicked, this, [this] { runGuarded([this] { CancelBtnClick(); }); });
     connect(m_cancelKey, &QShortcut::activated, this, [this] { runGuarded([this] { CancelBtnClick(); }); });
+    // During a transfer the exit command's key asks, as the close box does,
+    // whether to stop it.
+    connect(m_exitKey, &QShortcut::activated, this, [this] { runGuarded([this] { close(); }); });
 
     connectToggle(ChangeAlways, &TMain::ChangeAlwaysClick);
     connectToggle(ChangeSometimes, &TMain::ChangeSometimesClick);

@@ -126,7 +126,8 @@ public:
     // restore waits until a place for the big file has been chosen.
     bool BigNameNeeded = false;
 
-    // Start-up and shutdown.
+    // Start-up and shutdown. During a transfer the exit command asks, as
+    // the close box does, whether to stop it.
     void FormCreate();
     void ExitClick();
     void ClearRegistryClick();
@@ -386,6 +387,11 @@ private:
     std::function<void(int)> m_transferFinish;
     QTimer m_frameTimer;
     QShortcut *m_cancelKey = nullptr;
+    QShortcut *m_exitKey = nullptr;
     QList<QPointer<QWidget>> m_lockedControls;
     bool m_closeAfterTransfer = false;
+    // The question whether to stop the transfer and close is open; a
+    // transfer that ends meanwhile is taken once it is answered.
+    bool m_closeQuestionOpen = false;
+    std::function<void()> m_endedWhileAsked;
 };

@@ -6,6 +6,7 @@
 #include "PieceNames.h"
 #include "StatusPanels.h"
 #include "StoredValues.h"
+#include "TransferBridge.h"
 #include "UpdReg.h"
 
 #include <QApplication>
@@ -205,23 +206,30 @@ void TMain::requestEnd()
 
 void TMain::closeEvent(QCloseEvent *event)
 {
-    // A running transfer is cancelled first, when the user agrees; the
-    // window closes once it has stopped.
+    // A running transfer waits while the user is asked whether to stop it;
+    // Yes cancels it as Cancel does, and the window closes once its outcome
+    // has been shown.
     if (transferRunning()) {
         event->ignore();
-        if (m_closeAfterTransfer)
+        if (m_closeAfterTransfer || m_closeQuestionOpen)
             return;
+        m_closeQuestionOpen = true;
+        m_bridge->hold();
         bool stop = false;
-        runGuarded([&] { stop = m_dialogs.askYesNo(Msg(375), Msg(376), DialogServices::Icon::Question); });
-        if (!stop)
-            return;
-        if (transferRunning()) {
+        runGuarded([&] {
+            stop = m_dialogs.askYesNo(Msg(375), Msg(376) + QStringLiteral("\n\n") + Msg(TransferWaitsMessage),
+                                      DialogServices::Icon::Question);
+        });
+        m_closeQuestionOpen = false;
+        if (stop) {
             m_closeAfterTransfer = true;
             CancelBtnClick();
-            return;
         }
-        // The transfer ended while the question was open.
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        m_bridge->release();
+        // A transfer that ended while the question was open is taken now,
+        // once this close event is over, so that it can close the window.
+        if (std::function<void()> ended = std::exchange(m_endedWhileAsked, {}))
+            QMetaObject::invokeMethod(this, std::move(ended), Qt::QueuedConnection);
         return;
     }
     // The close box saves the position just as the exit command does, and

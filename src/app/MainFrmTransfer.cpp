@@ -56,14 +56,23 @@ void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage, const QSt
                        isActiveWindow());
     if (code == 0) {
         EndBusy(doneText.isEmpty() ? Msg(doneMessage) : doneText, SavedCursor);
-        if (!details.isEmpty())
+        if (m_closeAfterTransfer) {
+            // The user asked to stop it, and the window is about to go: the
+            // box says that it was done all the same.
+            m_dialogs.message(Msg(doneMessage),
+                              Msg(EndedBeforeStopMessage)
+                                  + (details.isEmpty() ? QString() : QStringLiteral("\n\n") + details),
+                              details.isEmpty() ? DialogServices::Icon::Information
+                                                : DialogServices::Icon::Warning);
+        } else if (!details.isEmpty()) {
             m_dialogs.message(Msg(doneMessage), details, DialogServices::Icon::Warning);
+        }
     } else if (code == CancelledOutcome) {
         EndBusy(Msg(370), SavedCursor);
-        // Closing the window was the reason; the window goes without a word.
-        if (!m_closeAfterTransfer)
-            m_dialogs.message(Msg(370), cancelledText(pieceMessage == 92, details),
-                              DialogServices::Icon::Information);
+        // Also when closing the window was the reason: what is left is said
+        // before the window goes.
+        m_dialogs.message(Msg(370), cancelledText(pieceMessage == 92, details),
+                          DialogServices::Icon::Information);
     } else {
         QString text = failureText.isEmpty() ? OutcomeText(code, pieceMessage) : failureText;
         if (!details.isEmpty())
@@ -151,6 +160,12 @@ void TMain::startTransfer(std::function<int()> work, std::function<void(int)> fi
 
 void TMain::transferEnded(int outcome, std::exception_ptr error)
 {
+    // The question whether to close comes first; its answer decides how the
+    // end is taken.
+    if (m_closeQuestionOpen) {
+        m_endedWhileAsked = [this, outcome, error] { transferEnded(outcome, error); };
+        return;
+    }
     m_worker.join();
     m_frameTimer.stop();
     paintTransferState();
@@ -206,6 +221,7 @@ void TMain::lockForTransfer(bool locked)
     CancelBtn->setEnabled(true);
     CancelBtn->setVisible(locked);
     m_cancelKey->setEnabled(locked);
+    m_exitKey->setEnabled(locked);
     if (locked)
         CancelBtn->setFocus();
 }

@@ -19,7 +19,9 @@ class QObject;
 // shows it, and taken by the window once a frame; a question
 // of the engine waits here until the window has asked it on its own thread
 // and has the answer. The cancel request is set by the window and read by the
-// engine after every chunk. Owns no widget.
+// engine after every chunk. While the window holds the transfer (it asks the
+// user something of its own), the engine waits at its next chunk, piece or
+// question until the window lets it go on. Owns no widget.
 class TransferBridge : public TransferUi
 {
 public:
@@ -48,15 +50,27 @@ public:
     // The window is going away: every question now open or still to come is
     // answered No, and the engine is asked to stop.
     void abandon();
+    // Called on the window's thread: the engine waits at its next chunk,
+    // piece or question from hold() until release(). A question of the
+    // engine that reaches the window meanwhile is asked after release().
+    void hold();
+    void release();
 
     void transferStarted() override;
     void progressed(int position, qint64 bytesDone, qint64 bytesTotal) override;
     void pieceStarted(int piece, const QString &path, qint64 size) override;
     void piecesEnded(bool allTransferred) override;
     Answer askYesNo(const QString &text, const QString &caption, Icon icon) override;
-    bool cancelRequested() override { return m_cancel; }
+    void pieceFinished(int piece) override;
+    bool cancelRequested() override;
 
 private:
+    // On the engine's thread: waits while the window holds the transfer.
+    void waitWhileHeld();
+    // On the window's thread: asks question number `question` unless the
+    // transfer is held, in which case it is asked once it is released.
+    void askOnWindowThread(unsigned question, const QString &text, const QString &caption, Icon icon);
+
     QObject &m_receiver;
     Asker m_ask;
     std::atomic<bool> m_cancel = false;
@@ -67,4 +81,7 @@ private:
     bool m_abandoned = false;
     unsigned m_question = 0;          // number of the question now waiting
     std::optional<Answer> m_answer;   // its answer, once the window has it
+    std::atomic<bool> m_held = false;
+    std::condition_variable m_released;
+    std::function<void()> m_heldQuestion;   // a question that came while held
 };

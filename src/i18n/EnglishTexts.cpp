@@ -442,6 +442,9 @@ constexpr CatalogueLiteral Literals[] = {
     {901, "Changed smaller file: "},
     {902, "The series has more smaller files than --count says: "},
     {903, "--digits needs a number of digits from 0 (no leading zeros) to %1."},
+    // 950-969 closing the window during a transfer
+    {950, "The transfer waits until you answer."},
+    {951, "The transfer had ended before it could be stopped."},
 };
 
 QString stripped(const QString &text)

@@ -445,6 +445,9 @@ constexpr CatalogueLiteral Literals[] = {
     {901, "Geänderte kleinere Datei: "},
     {902, "Die Serie hat mehr kleinere Dateien, als --count angibt: "},
     {903, "--digits braucht eine Anzahl Ziffern von 0 (keine führenden Nullen) bis %1."},
+    // 950-969 closing the window during a transfer
+    {950, "Die Übertragung wartet, bis Sie antworten."},
+    {951, "Die Übertragung war schon beendet, bevor sie abgebrochen werden konnte."},
 };
 
 QString stripped(const QString &text)

@@ -443,6 +443,9 @@ constexpr CatalogueLiteral Literals[] = {
     {901, "Ändrad mindre fil: "},
     {902, "Serien har fler mindre filer än --count anger: "},
     {903, "--digits kräver ett antal siffror från 0 (inga inledande nollor) till %1."},
+    // 950-969 closing the window during a transfer
+    {950, "Överföringen väntar tills du svarar."},
+    {951, "Överföringen var redan klar innan den kunde avbrytas."},
 };
 
 QString stripped(const QString &text)

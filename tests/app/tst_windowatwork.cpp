@@ -13,6 +13,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -38,6 +41,10 @@ private slots:
     void questionsAreAskedInOrderByTheWindow();
     void closingDuringATransferAsks_data();
     void closingDuringATransferAsks();
+    void closingAsTheTransferEnds_data();
+    void closingAsTheTransferEnds();
+    void aQuestionOfTheTransferWaitsForTheCloseQuestion_data();
+    void aQuestionOfTheTransferWaitsForTheCloseQuestion();
     void mediumChangedAtEveryQuestion_data();
     void mediumChangedAtEveryQuestion();
 
@@ -259,43 +266,273 @@ void TestWindowAtWork::questionsAreAskedInOrderByTheWindow()
 
 void TestWindowAtWork::closingDuringATransferAsks_data()
 {
-    QTest::addColumn<bool>("stop");
-    QTest::newRow("No: the transfer goes on") << false;
-    QTest::newRow("Yes: cancelled, then closed") << true;
+    QTest::addColumn<bool>("byExitKey");   // Ctrl+Q, else the close box
+    QTest::addColumn<bool>("stop");        // the answer to the question
+    QTest::addColumn<bool>("splitting");
+    QTest::addColumn<bool>("deleting");    // the big file after the split, the pieces after the restore
+    for (const bool byExitKey : {false, true}) {
+        for (const bool stop : {false, true}) {
+            const QByteArray how = QByteArray(byExitKey ? "Ctrl+Q" : "close box") + (stop ? ", Yes" : ", No");
+            QTest::newRow(how + ", split deleting the big file") << byExitKey << stop << true << true;
+            QTest::newRow(how + ", restore") << byExitKey << stop << false << false;
+            QTest::newRow(how + ", restore deleting the pieces") << byExitKey << stop << false << true;
+        }
+    }
 }
 
 void TestWindowAtWork::closingDuringATransferAsks()
 {
+    QFETCH(bool, byExitKey);
     QFETCH(bool, stop);
+    QFETCH(bool, splitting);
+    QFETCH(bool, deleting);
+
+    // Three pieces; the transfer is held at the start of the second while
+    // the window is closed.
     AppFixture app;
     const QByteArray content = AppFixture::pattern(3000000);
-    TMain &window = startWithBigFile(app, content);
+    const auto piece = [&app](int j) { return app.path(QStringLiteral("Setup.exe.Snabbed_%1").arg(j)); };
+    const QString big = splitting ? app.path(QStringLiteral("Setup.exe")) : app.path(QStringLiteral("out/Setup.exe"));
+    const qint64 pieceSize = splitting ? 1457664 : 1000000;
+    TMain *started = nullptr;
+    if (splitting) {
+        app.settings.store(QStringLiteral("DelFile"), QStringLiteral("RemoveBigFile"), deleting ? 1 : 0);
+        started = &startWithBigFile(app, content);
+    } else {
+        app.settings.store(QStringLiteral("DelFile"), QStringLiteral("RemoveSmallFiles"), deleting ? 1 : 0);
+        app.settings.store(QStringLiteral("Path"), QStringLiteral("SplitPath"), app.path(QStringLiteral("out")));
+        app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+        QDir().mkpath(app.path(QStringLiteral("out")));
+        started = &app.start();
+        started->show();
+        QVERIFY(QTest::qWaitForWindowExposed(started));
+        for (int j = 1; j <= 3; ++j)
+            app.makeFile(QStringLiteral("Setup.exe.Snabbed_%1").arg(j), content.mid((j - 1) * pieceSize, pieceSize));
+        app.dialogs.answerFile(piece(1));
+        started->JoinFiles->trigger();
+        app.dialogs.clear();
+    }
+    TMain &window = *started;
     const auto gate = TransferGate::install(app.job(), 2);
     OpenGateAtEnd openAtEnd{gate};
     QSignalSpy finished(&window, &TMain::transferFinished);
 
-    window.DoSplit->trigger();
+    // While the question is open the window's events run, as under a real
+    // box, and the transfer is free to go on: it must wait for the answer.
+    bool heldWhileAsked = false;
+    QList<bool> windowShownAtBox;
+    app.dialogs.whileOpen = [&](const ScriptedDialogs::Request &box) {
+        if (box.kind == ScriptedDialogs::Kind::Message) {
+            windowShownAtBox << window.isVisible();
+            return;
+        }
+        gate->open();
+        const bool wentOn = QTest::qWaitFor(
+            [&] {
+                return !window.transferRunning() || QFile::exists(splitting ? piece(3) : big)
+                    || !QFile::exists(splitting ? big : piece(2));
+            },
+            500);
+        heldWhileAsked = !wentOn && QFileInfo(splitting ? piece(2) : big + QStringLiteral(".partial")).size()
+                                        < (splitting ? pieceSize : 2 * pieceSize);
+    };
+
+    splitting ? window.DoSplit->trigger() : window.DoJoin->trigger();
     QTRY_VERIFY(gate->reached());
     stop ? app.dialogs.answerYes() : app.dialogs.answerNo();
-    window.close();
+    if (byExitKey) {
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    } else {
+        window.close();
+    }
+    // Asked at once, in place of closing or ending the program.
     QVERIFY(window.isVisible());
     QCOMPARE(app.dialogs.requests.size(), 1);
-    QCOMPARE(app.dialogs.last().kind, ScriptedDialogs::Kind::YesNo);
-    QCOMPARE(app.dialogs.last().caption, QStringLiteral("Close the window?"));
-    QCOMPARE(app.dialogs.last().text,
-             QStringLiteral("A file is being split or restored. Do you want to stop the transfer and close the window?"));
-    gate->open();
     QVERIFY(waitForTransfer(window));
 
+    QCOMPARE(app.dialogs.requests.value(0).kind, ScriptedDialogs::Kind::YesNo);
+    QCOMPARE(app.dialogs.requests.value(0).caption, QStringLiteral("Close the window?"));
+    QCOMPARE(app.dialogs.requests.value(0).text,
+             QStringLiteral("A file is being split or restored. Do you want to stop the transfer and close "
+                            "the window?\n\nThe transfer waits until you answer."));
+    QVERIFY(heldWhileAsked);
+    QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toInt(), stop ? CancelledOutcome : 0);
-    QVERIFY(AppFixture::read(app.path(QStringLiteral("Setup.exe"))) == content);
-    QVERIFY(app.dialogs.messages().isEmpty());
     QCOMPARE(window.isVisible(), !stop);
     QCOMPARE(window.endRequested(), stop);
     // Closed as by the close box: the position is kept.
     QCOMPARE(app.settings.stored(QStringLiteral("Position"), QStringLiteral("mainTop")).isValid(), stop);
+
+    if (!stop) {
+        // The transfer went on to its end as if nothing had been asked.
+        QVERIFY2(app.dialogs.messages().isEmpty(), qPrintable(app.dialogs.messages().value(0).text));
+        QCOMPARE(window.StatusPanel1->text(), splitting ? QStringLiteral("The file has been split!")
+                                                        : QStringLiteral("The file is restored!"));
+        if (splitting) {
+            QCOMPARE(QFile::exists(big), !deleting);
+            QCOMPARE(AppFixture::read(piece(1)) + AppFixture::read(piece(2)) + AppFixture::read(piece(3)), content);
+        } else {
+            QVERIFY(AppFixture::read(big) == content);
+            for (int j = 1; j <= 3; ++j)
+                QCOMPARE(QFile::exists(piece(j)), !deleting);
+        }
+        // Afterwards the exit command's key ends the program at once.
+        app.dialogs.clear();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(app.dialogs.requests.isEmpty());
+        QVERIFY(window.endRequested());
+        QVERIFY(!window.isVisible());
+        return;
+    }
+
+    // Stopped exactly as Cancel stops it, and the same box says what is
+    // left, while the window is still there.
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(windowShownAtBox, QList<bool>{true});
+    const ScriptedDialogs::Request box = app.dialogs.messages().first();
+    QCOMPARE(box.caption, QStringLiteral("The transfer was cancelled."));
+    QCOMPARE(box.icon, DialogServices::Icon::Information);
+    if (splitting) {
+        QVERIFY(AppFixture::read(big) == content);
+        QVERIFY(!QFile::exists(piece(3)));
+        QVERIFY2(box.text.startsWith(QStringLiteral(
+                     "The big file is unchanged. The smaller files written so far are incomplete.")),
+                 qPrintable(box.text));
+    } else if (!deleting) {
+        QCOMPARE(box.text, QStringLiteral("The smaller files are unchanged, and no big file was written."));
+        QCOMPARE(QDir(app.path(QStringLiteral("out"))).entryList(QDir::Files), QStringList());
+        for (int j = 1; j <= 3; ++j)
+            QVERIFY(AppFixture::read(piece(j)) == content.mid((j - 1) * pieceSize, pieceSize));
+    } else {
+        // The first piece is gone into the partly restored file, which is
+        // kept, and the box says where and from which piece to go on.
+        const QString partial = big + QStringLiteral(".partial");
+        QVERIFY(!QFile::exists(piece(1)));
+        QVERIFY(AppFixture::read(partial) == content.left(pieceSize));
+        for (int j = 2; j <= 3; ++j)
+            QVERIFY(AppFixture::read(piece(j)) == content.mid((j - 1) * pieceSize, pieceSize));
+        QVERIFY2(box.text.contains(QStringLiteral("The partly restored file is kept: ") + partial),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("2")), qPrintable(box.text));
+    }
+}
+
+void TestWindowAtWork::closingAsTheTransferEnds_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+void TestWindowAtWork::closingAsTheTransferEnds()
+{
+    QFETCH(bool, stop);
+    // The split has deleted the big file, its last step, when the window is
+    // closed: nothing is left to stop, and the end waits for the answer.
+    AppFixture app;
+    app.settings.store(QStringLiteral("DelFile"), QStringLiteral("RemoveBigFile"), 1);
+    const QByteArray content = AppFixture::pattern(3000000);
+    TMain &window = startWithBigFile(app, content);
+    const QString big = app.path(QStringLiteral("Setup.exe"));
+    QSignalSpy finished(&window, &TMain::transferFinished);
+    QList<bool> windowShownAtBox;
+    bool endedBehindQuestion = false;
+    app.dialogs.whileOpen = [&](const ScriptedDialogs::Request &box) {
+        if (box.kind == ScriptedDialogs::Kind::Message) {
+            windowShownAtBox << window.isVisible();
+            return;
+        }
+        // The worker's end arrives while the question is open.
+        QTest::qWait(200);
+        endedBehindQuestion = !finished.isEmpty();
+    };
+
+    window.DoSplit->trigger();
+    // Without taking the window's events, so that the end is not taken yet.
+    QElapsedTimer waited;
+    waited.start();
+    while (QFile::exists(big) && waited.elapsed() < 20000)
+        QThread::msleep(2);
+    QVERIFY(!QFile::exists(big));
+    QThread::msleep(50);
+    QVERIFY(window.transferRunning());
+    stop ? app.dialogs.answerYes() : app.dialogs.answerNo();
+    window.close();
+    QVERIFY(waitForTransfer(window));
+
+    QCOMPARE(app.dialogs.requests.value(0).caption, QStringLiteral("Close the window?"));
+    QVERIFY(!endedBehindQuestion);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toInt(), 0);
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("The file has been split!"));
+    QCOMPARE(window.isVisible(), !stop);
+    QCOMPARE(window.endRequested(), stop);
+    if (!stop) {
+        QVERIFY2(app.dialogs.messages().isEmpty(), qPrintable(app.dialogs.messages().value(0).text));
+        return;
+    }
+    // Before the window goes, a box says the split was done all the same.
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(windowShownAtBox, QList<bool>{true});
+    QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("The file has been split!"));
+    QCOMPARE(app.dialogs.messages().first().text, QStringLiteral("The transfer had ended before it could be stopped."));
+    QCOMPARE(app.dialogs.messages().first().icon, DialogServices::Icon::Information);
+}
+
+void TestWindowAtWork::aQuestionOfTheTransferWaitsForTheCloseQuestion_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+void TestWindowAtWork::aQuestionOfTheTransferWaitsForTheCloseQuestion()
+{
+    QFETCH(bool, stop);
+    // The split asks for the first diskette just as the window is closed:
+    // that question is asked after the close question, never over it.
+    AppFixture app;
+    const QByteArray content = AppFixture::pattern(3000000);
+    TMain &window = startWithBigFile(app, content, 0);
+    QSignalSpy finished(&window, &TMain::transferFinished);
+    bool askedOverTheCloseQuestion = false;
+    app.dialogs.whileOpen = [&](const ScriptedDialogs::Request &box) {
+        if (box.caption != QLatin1String("Close the window?"))
+            return;
+        QTest::qWait(100);
+        askedOverTheCloseQuestion = app.dialogs.requests.size() > 1;
+    };
+    stop ? app.dialogs.answerYes() : app.dialogs.answerNo();
+    app.dialogs.answerYes(3);
+
+    window.DoSplit->trigger();
+    // Without taking the window's events: the engine's question waits.
+    QThread::msleep(100);
+    window.close();
+    QVERIFY(waitForTransfer(window));
+
+    QVERIFY(!askedOverTheCloseQuestion);
+    QStringList asked;
+    for (const ScriptedDialogs::Request &request : app.dialogs.requests) {
+        if (request.kind == ScriptedDialogs::Kind::YesNo)
+            asked << request.caption;
+    }
+    // Asked after the answer, it is answered Yes; a stopped split ends
+    // after the first block of the first piece.
+    QStringList expected{QStringLiteral("Close the window?"), QStringLiteral("Change diskette")};
     if (!stop)
-        QCOMPARE(window.StatusPanel1->text(), QStringLiteral("The file has been split!"));
+        expected << QStringLiteral("Change diskette") << QStringLiteral("Change diskette");
+    QCOMPARE(asked, expected);
+    QCOMPARE(finished.first().first().toInt(), stop ? CancelledOutcome : 0);
+    QVERIFY(AppFixture::read(app.path(QStringLiteral("Setup.exe"))) == content);
+    QCOMPARE(window.isVisible(), !stop);
+    QCOMPARE(app.dialogs.messages().size(), stop ? 1 : 0);
+    if (stop)
+        QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("The transfer was cancelled."));
 }
 
 QTEST_MAIN(TestWindowAtWork)
