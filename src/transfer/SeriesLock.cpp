@@ -49,20 +49,33 @@ QString realFolderOf(const QString &pieceBase)
 
 SeriesLock::~SeriesLock()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    release();
 }
 
-SeriesLock::SeriesLock(SeriesLock &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+SeriesLock::SeriesLock(SeriesLock &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::exchange(other.m_path, {}))
+{
+}
 
 SeriesLock &SeriesLock::operator=(SeriesLock &&other) noexcept
 {
     if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        release();
         m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::exchange(other.m_path, {});
     }
     return *this;
+}
+
+void SeriesLock::release()
+{
+    // Removed while still held, so that no one takes a lock on it meanwhile.
+    if (!m_path.isEmpty())
+        ::unlink(m_path.constData());
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
 }
 
 QString SeriesLock::lockFolder()
@@ -91,21 +104,33 @@ SeriesLock SeriesLock::take(const QString &pieceBase, const QString &ending, Sta
     const QByteArray name =
         QCryptographicHash::hash(series.toUtf8(), QCryptographicHash::Sha256).toHex();
     const QByteArray path = QFile::encodeName(folder) + "/series-" + name + ".lock";
-    int fd;
-    do {
-        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return {};
-    SeriesLock lock(fd);
-    int result;
-    do {
-        result = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        state = errno == EWOULDBLOCK ? State::InUse : State::Unavailable;
-        return {};
+    // The file goes when its holder is done, so a lock taken on a file that
+    // has just gone (or been made anew) is no lock: then it is taken again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd;
+        do {
+            fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            return {};
+        SeriesLock lock(fd, path);
+        int result;
+        do {
+            result = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            state = errno == EWOULDBLOCK ? State::InUse : State::Unavailable;
+            lock.m_path.clear();   // another's: not to be removed
+            return {};
+        }
+        struct stat held;
+        struct stat named;
+        if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            state = State::Held;
+            return lock;
+        }
+        lock.m_path.clear();
     }
-    state = State::Held;
-    return lock;
+    return {};
 }

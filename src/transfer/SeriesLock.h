@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Keeps two transfers off one piece series. The lock lives in a file of the
 // user's own runtime folder, named after the series (the real path of the
 // pieces' folder, their name and ending), never on the medium that holds the
 // pieces: a medium must stay free to be unmounted and changed between pieces.
-// The lock goes with the object, or with the process however it ends.
+// The lock goes with the object (its file too), or with the process
+// however it ends.
 class SeriesLock
 {
 public:
@@ -30,6 +32,9 @@ public:
     static QString lockFolder();
 
 private:
-    explicit SeriesLock(int fd) : m_fd(fd) {}
+    SeriesLock(int fd, const QByteArray &path) : m_fd(fd), m_path(path) {}
+    void release();
+
     int m_fd = -1;
+    QByteArray m_path;   // the lock's file, removed when the lock goes
 };
