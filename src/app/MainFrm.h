@@ -319,6 +319,17 @@ protected:
 private:
     void createMenus();
     void createSpeedBar();
+    // The steps of start-up that restore what was stored.
+    void restoreLanguage();
+    void restoreDeleteOptions();
+    void restoreWindowPosition();
+    void restoreEnding();
+    void restoreFolders();
+    void restoreSizingMode();
+    void restoreSizeUnit();
+    void restorePauseMode();
+    void disableTransferCommands();
+    void showWelcome();
     void createPanels();
     QGroupBox *createBigFilePanel(QWidget *central);
     QGroupBox *createSmallFilesPanel(QWidget *central);

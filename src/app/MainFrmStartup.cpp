@@ -31,60 +31,79 @@ int TMain::StatusPanelWidth(int pixelsPerInch)
 
 void TMain::FormCreate()
 {
-    // 1. Language; a number without a catalogue row is English. Until one
-    // is chosen, the system's.
+    restoreLanguage();           // 1
+    restoreDeleteOptions();      // 2
+    MaxRAM = ReadMaxRAM(m_store);   // 3. Memory limit.
+    restoreWindowPosition();     // 4
+    // 5. Status panel 0 follows the screen's pixels per inch.
+    m_statusPanels->setDesignedWidth(StatusPanelWidth(logicalDpiX()));
+    restoreEnding();             // 6
+    // 7. Catalogue and texts.
+    m_help.FillCatalogue(Ending);
+    m_help.ApplyLanguage(*this);
+    applyAccessibleNames();
+    // 8.
+    ChangeItem->setText(Msg(57));
+    setWindowTitle(Msg(72));
+    restoreFolders();            // 9
+    LoadBaseSizes();             // 10
+    restoreSizingMode();         // 11
+    restoreSizeUnit();           // 12
+    restorePauseMode();          // 13
+    disableTransferCommands();   // 14
+    // 15. Hints reach panel 0 through event().
+    showWelcome();               // 16
+    ReportReplacedSettings();
+}
+
+// A number without a catalogue row is English; until one is chosen, the
+// system's.
+void TMain::restoreLanguage()
+{
     LanguageIndex = ReadLanguage(m_store);
     LanguageEnglish->setChecked(LanguageIndex == 0);
     LanguageSwedish->setChecked(LanguageIndex == 1);
     LanguageGerman->setChecked(LanguageIndex == 2);
     m_qtTexts.follow(LanguageIndex);
     QLocale::setDefault(LanguageLocale(LanguageIndex));
+}
 
-    // 2. Delete options.
+void TMain::restoreDeleteOptions()
+{
     m_store.ReadBool(m_store.DelFileGroup, QStringLiteral("RemoveSmallFiles"), RemoveSmallFiles, false);
     m_store.ReadBool(m_store.DelFileGroup, QStringLiteral("RemoveBigFile"), RemoveBigFile, false);
     RemoveSmall->setChecked(RemoveSmallFiles);
     RemoveBig->setChecked(RemoveBigFile);
     m_store.ReadBool(m_store.CheckFileGroup, QStringLiteral("WriteCheckFile"), WriteCheckFile, true);
     WriteCheck->setChecked(WriteCheckFile);
+}
 
-    // 3. Memory limit.
-    MaxRAM = ReadMaxRAM(m_store);
-
-    // 4. Window position; a stored size only when both parts are set.
+// A stored size only when both parts are set.
+void TMain::restoreWindowPosition()
+{
     m_store.ReadInt(m_store.PositionGroup, QStringLiteral("mainTop"), MainTop, 50);
     m_store.ReadInt(m_store.PositionGroup, QStringLiteral("mainLeft"), MainLeft, 100);
     m_store.ReadInt(m_store.PositionGroup, QStringLiteral("mainHeight"), MainHeight, 0);
     m_store.ReadInt(m_store.PositionGroup, QStringLiteral("mainWidth"), MainWidth, 0);
     PlaceOnScreen();
+}
 
-    // 5. Status panel 0 follows the screen's pixels per inch.
-    m_statusPanels->setDesignedWidth(StatusPanelWidth(logicalDpiX()));
-
-    // 6. Ending.
+void TMain::restoreEnding()
+{
     Ending = ReadEnding(m_store);
-
     m_store.ReadBool(m_store.AddedFileTypeGroup, QStringLiteral("LeadingZeros"), NumberWithZeros, false);
     LeadingZeros->setChecked(NumberWithZeros);
+}
 
-    // 7. Catalogue and texts.
-    m_help.FillCatalogue(Ending);
-    m_help.ApplyLanguage(*this);
-    applyAccessibleNames();
-
-    // 8.
-    ChangeItem->setText(Msg(57));
-    setWindowTitle(Msg(72));
-
-    // 9. Folders.
+void TMain::restoreFolders()
+{
     m_store.ReadString(m_store.PathGroup, QStringLiteral("SplitPath"), SplitPath, QDir::homePath());
     m_store.ReadString(m_store.PathGroup, QStringLiteral("JoinPath"), JoinPath, QDir::homePath());
     m_store.ReadBool(m_store.PathGroup, QStringLiteral("PiecePlaceChosen"), PiecePlaceChosen, false);
+}
 
-    // 10. Base sizes.
-    LoadBaseSizes();
-
-    // 11. Sizing mode.
+void TMain::restoreSizingMode()
+{
     m_store.ReadBool(m_store.BaseSizeGroup, QStringLiteral("UseFreeSpace"), UseFreeSpace, false);
     if (UseFreeSpace) {
         rbSizeFree->setChecked(true);
@@ -94,35 +113,40 @@ void TMain::FormCreate()
         rbSizeBaseClick();
     }
     ApplySizeMode();
+}
 
-    // 12. Size unit.
+void TMain::restoreSizeUnit()
+{
     m_store.ReadInt(m_store.BigUnitGroup, QStringLiteral("BigUnit"), BigUnit, 3);
     const std::array<QRadioButton *, 4> units{BigFileRB1, BigFileRB2, BigFileRB3, BigFileRB4};
     if (BigUnit >= 1 && BigUnit <= 4) {
         units[BigUnit - 1]->setChecked(true);
         ShowBigSize(BigUnit);
     }
+}
 
-    // 13. Pause mode.
+void TMain::restorePauseMode()
+{
     m_store.ReadInt(m_store.ChangeDiskGroup, QStringLiteral("ChangeDisk"), PauseMode, 1);
     ChangeAlways->setChecked(PauseMode == 0);
     ChangeSometimes->setChecked(PauseMode == 1);
     ChangeNever->setChecked(PauseMode == 2);
+}
 
-    // 14. Nothing to split or restore yet.
+// Nothing to split or restore yet.
+void TMain::disableTransferCommands()
+{
     EnableGroup(cgSplit, false);
     EnableGroup(cgPlaceForPieces, false);
     EnableGroup(cgJoin, false);
     EnableGroup(cgPlaceForBigFile, false);
     setBatchCommandEnabled(false);
+}
 
-    // 15. Hints reach panel 0 through event().
-
-    // 16. Welcome.
+void TMain::showWelcome()
+{
     StatusPanel0->setText(Msg(117) + QLatin1Char(' ') + Msg(72) + QStringLiteral(", ")
                           + Msg(74).toLower() + QLatin1Char(' ') + ProgramVersion);
-
-    ReportReplacedSettings();
 }
 
 void TMain::PlaceOnScreen()
