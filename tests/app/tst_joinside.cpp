@@ -21,6 +21,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cerrno>
+#include <cstring>
+
 class TestJoinSide : public QObject
 {
     Q_OBJECT
@@ -422,7 +425,9 @@ void TestJoinSide::failedRestoreLeavesTheOldFile()
 
     QCOMPARE(app.dialogs.messages().size(), 1);
     QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("Abnormal termination!"));
-    QString text = QStringLiteral("Could not read smaller file number: 3");
+    QString text = QStringLiteral("Could not read smaller file number: 3\nFile: ")
+                   + app.path(QStringLiteral("part.bin.Snabbed_3"))
+                   + QStringLiteral("\nReason: ") + QString::fromLocal8Bit(std::strerror(ENOENT));
     if (deletePieces) {
         // The first two pieces are gone; their bytes are in the kept file.
         const QString partial = big + QStringLiteral(".partial");
@@ -453,7 +458,9 @@ void TestJoinSide::restoreOntoItsOwnPieceIsRefused()
 
     QCOMPARE(app.dialogs.messages().size(), 1);
     QCOMPARE(app.dialogs.messages().first().text,
-             QStringLiteral("Possible invalid path! Could not restore the big file."));
+             QStringLiteral("Possible invalid path! Could not restore the big file.\nFile: ")
+                 + app.path(QStringLiteral("./own.Snabbed_2"))
+                 + QStringLiteral("\nReason: It would overwrite one of the smaller files"));
     QCOMPARE(AppFixture::read(app.path(QStringLiteral("own.Snabbed_2"))), whole.mid(400));
 }
 
