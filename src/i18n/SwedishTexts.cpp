@@ -448,7 +448,7 @@ constexpr CatalogueLiteral Literals[] = {
     {906, "Den stora filen ändrades medan den delades (eller sedan den valdes), så de mindre filerna innehåller den inte. Dela den igen när den inte längre ändras."},
     {907, "Den stora filen eller en annan av de mindre filerna skulle skrivas över"},
     {908, "En av de mindre filerna skulle skrivas över"},
-    {909, "Inte en vanlig fil (ett rör, ett uttag eller en enhet)"},
+    {909, "Inte en vanlig fil (ett rör, en sockel eller en enhet)"},
     {910, "Använd en större --size: högst %1 mindre filer kan skapas."},
     // 950-969 closing the window during a transfer
     {950, "Överföringen väntar tills du svarar."},
