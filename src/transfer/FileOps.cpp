@@ -57,8 +57,9 @@ FileIdentity identityOfPath(const QString &path)
 // Opens a regular file with the given flags; anything that is not a regular
 // file is refused (errno EISDIR for a folder, 0 for the other kinds). Opening
 // without blocking keeps a named pipe from halting the program; on a regular
-// file the flag changes nothing else, so it stays. status receives the file's state at the opening. A relative path counts
-// from the folder descriptor given, else from the working directory.
+// file the flag changes nothing else, so it stays. status receives the
+// file's state at the opening. A relative path counts from the folder
+// descriptor given, else from the working directory.
 Descriptor openRegular(const QString &path, int flags, struct stat &status, int folder)
 {
     if (path.isEmpty())
