@@ -192,7 +192,9 @@ public:
     void DoSplitClick();
     void DoJoinClick();
     // doneText and failureText, when given, are shown instead of the done
-    // message or the outcome code's text.
+    // message or the outcome code's text; a failure's file and reason follow.
+    void ReportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
+                       const QString &doneText = {}, const QString &failureText = {});
     void ReportOutcome(int code, int doneMessage, int pieceMessage, const QString &doneText = {},
                        const QString &failureText = {});
     void CancelBtnClick();

@@ -42,6 +42,15 @@ DialogServices::Icon boxIcon(TransferUi::Icon icon)
 void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage, const QString &doneText,
                           const QString &failureText)
 {
+    TransferResult result;
+    result.code = code;
+    ReportOutcome(result, doneMessage, pieceMessage, doneText, failureText);
+}
+
+void TMain::ReportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
+                          const QString &doneText, const QString &failureText)
+{
+    const int code = result.code;
     // What the transfer left behind (a kept partial file, a deletion that
     // failed) goes into the box; a success with such news gets a box of its
     // own. The busy state ends before any box.
@@ -51,7 +60,7 @@ void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage, const QSt
                        code == 0                   ? (doneText.isEmpty() ? Msg(doneMessage) : doneText)
                        : code == CancelledOutcome ? Msg(370)
                                                   : Msg(83) + QLatin1Char('\n')
-                                                        + (failureText.isEmpty() ? OutcomeText(code, pieceMessage)
+                                                        + (failureText.isEmpty() ? OutcomeText(result, pieceMessage)
                                                                                  : failureText),
                        isActiveWindow());
     if (code == 0) {
@@ -74,7 +83,7 @@ void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage, const QSt
         m_dialogs.message(Msg(370), cancelledText(pieceMessage == 92, details),
                           DialogServices::Icon::Information);
     } else {
-        QString text = failureText.isEmpty() ? OutcomeText(code, pieceMessage) : failureText;
+        QString text = FailureText(result, pieceMessage, failureText);
         if (!details.isEmpty())
             text += QStringLiteral("\n\n") + details;
         EndBusy(Msg(83), SavedCursor);

@@ -41,7 +41,7 @@ constexpr int AbnormalTerminationMessage = 83;
 constexpr int FileMissingMessage = 95;
 constexpr int NumberOfFilesMessage = 68;
 constexpr int TooManyFilesMessage = 48;
-constexpr int ChooseBiggerBaseMessage = 112;
+constexpr int LargerSizeMessage = 910;
 constexpr int SmallerFileMissingMessage = 331;
 constexpr int SeriesGoesOnMessage = 332;
 constexpr int ReplaceBigFileMessage = 335;
@@ -219,12 +219,12 @@ int CliRunner::reportFailure(const QString &text)
     return 1;
 }
 
-int CliRunner::reportOutcome(int code, int doneMessage, int pieceMessage, const QString &details,
-                             const QString &doneText, const QString &failureText)
+int CliRunner::reportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
+                             const QString &details, const QString &doneText,
+                             const QString &failureText)
 {
-    const int status =
-        code == 0 ? 0
-                  : reportFailure(failureText.isEmpty() ? OutcomeText(code, pieceMessage) : failureText);
+    const int code = result.code;
+    const int status = code == 0 ? 0 : reportFailure(FailureText(result, pieceMessage, failureText));
     if (code == 0)
         print(m_streams.output, doneText.isEmpty() ? Msg(doneMessage) : doneText);
     if (!details.isEmpty())
@@ -247,7 +247,7 @@ int CliRunner::split(const CliRequest &request, const Options &options)
         return 1;
     const JobOutcome &outcome = split.finish();
     ui.finish();
-    int status = reportOutcome(outcome.result.code, SplitDoneMessage, SplitPieceMessage,
+    int status = reportOutcome(outcome.result, SplitDoneMessage, SplitPieceMessage,
                                outcome.details, outcome.doneText, outcome.failureText);
     print(status == 0 ? m_streams.output : m_streams.messages,
           Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
@@ -288,7 +288,7 @@ std::optional<int> CliRunner::planSplit(const CliRequest &request, const Options
             break;
         case PlanOutcome::TooMany:
             return reportFailure(Msg(TooManyFilesMessage) + QLatin1Char(' ')
-                                 + Msg(ChooseBiggerBaseMessage));
+                                 + Msg(LargerSizeMessage).arg(MaxPieceCount));
         case PlanOutcome::NoBigFile:
             return nothingToSplit();
         }
@@ -436,7 +436,7 @@ int CliRunner::join(const CliRequest &request, const Options &options)
         return reportFailure(join.outcome().refusal);
     const JobOutcome &outcome = join.finish();
     ui.finish();
-    const int status = reportOutcome(outcome.result.code, JoinDoneMessage, JoinPieceMessage,
+    const int status = reportOutcome(outcome.result, JoinDoneMessage, JoinPieceMessage,
                                      outcome.details, outcome.doneText, outcome.failureText);
     print(status == 0 ? m_streams.output : m_streams.messages,
           Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));

@@ -83,8 +83,10 @@ private:
     // Reports a transfer outcome code and what the transfer left behind
     // (OutcomeDetails); returns the exit status. doneText and failureText,
     // when given, say it instead of the done message or the outcome's text.
-    int reportOutcome(int code, int doneMessage, int pieceMessage, const QString &details = {},
-                      const QString &doneText = {}, const QString &failureText = {});
+    // A failure's text is followed by the file concerned and the reason.
+    int reportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
+                      const QString &details = {}, const QString &doneText = {},
+                      const QString &failureText = {});
     int reportFailure(const QString &text);
     // Writes one line to the output or the message stream; with --quiet
     // nothing goes to the output.

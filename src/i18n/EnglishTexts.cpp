@@ -442,6 +442,13 @@ constexpr CatalogueLiteral Literals[] = {
     {901, "Changed smaller file: "},
     {902, "The series has more smaller files than --count says: "},
     {903, "--digits needs a number of digits from 0 (no leading zeros) to %1."},
+    {904, "File: "},
+    {905, "Reason: "},
+    {906, "The big file changed while it was being split (or since it was chosen), so the smaller files do not hold it. Split it again when it no longer changes."},
+    {907, "It would overwrite the big file or another of the smaller files"},
+    {908, "It would overwrite one of the smaller files"},
+    {909, "Not a regular file (a pipe, a socket or a device)"},
+    {910, "Use a larger --size: at most %1 smaller files can be made."},
     // 950-969 closing the window during a transfer
     {950, "The transfer waits until you answer."},
     {951, "The transfer had ended before it could be stopped."},

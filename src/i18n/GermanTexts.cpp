@@ -445,6 +445,13 @@ constexpr CatalogueLiteral Literals[] = {
     {901, "Geänderte kleinere Datei: "},
     {902, "Die Serie hat mehr kleinere Dateien, als --count angibt: "},
     {903, "--digits braucht eine Anzahl Ziffern von 0 (keine führenden Nullen) bis %1."},
+    {904, "Datei: "},
+    {905, "Grund: "},
+    {906, "Die große Datei hat sich beim Teilen (oder seit sie gewählt wurde) geändert, daher enthalten die kleineren Dateien sie nicht. Teilen Sie sie erneut, wenn sie sich nicht mehr ändert."},
+    {907, "Die große Datei oder eine andere der kleineren Dateien würde überschrieben"},
+    {908, "Eine der kleineren Dateien würde überschrieben"},
+    {909, "Keine gewöhnliche Datei (eine Pipe, ein Socket oder ein Gerät)"},
+    {910, "Geben Sie eine größere --size an: höchstens %1 kleinere Dateien können erstellt werden."},
     // 950-969 closing the window during a transfer
     {950, "Die Übertragung wartet, bis Sie antworten."},
     {951, "Die Übertragung war schon beendet, bevor sie abgebrochen werden konnte."},

@@ -443,6 +443,13 @@ constexpr CatalogueLiteral Literals[] = {
     {901, "Ändrad mindre fil: "},
     {902, "Serien har fler mindre filer än --count anger: "},
     {903, "--digits kräver ett antal siffror från 0 (inga inledande nollor) till %1."},
+    {904, "Fil: "},
+    {905, "Orsak: "},
+    {906, "Den stora filen ändrades medan den delades (eller sedan den valdes), så de mindre filerna innehåller den inte. Dela den igen när den inte längre ändras."},
+    {907, "Den stora filen eller en annan av de mindre filerna skulle skrivas över"},
+    {908, "En av de mindre filerna skulle skrivas över"},
+    {909, "Inte en vanlig fil (ett rör, en sockel eller en enhet)"},
+    {910, "Använd en större --size: högst %1 mindre filer kan skapas."},
     // 950-969 closing the window during a transfer
     {950, "Överföringen väntar tills du svarar."},
     {951, "Överföringen var redan klar innan den kunde avbrytas."},

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int VerifiedMessage = 409;
+constexpr int WouldOverwritePieceMessage = 908;
 
 } // namespace
 
@@ -33,6 +34,7 @@ bool JoinJob::prepare(JobQuestions &questions)
             m_outcome.result.code = BigFileNotCreatableOutcome;
             m_outcome.result.cause = TransferResult::Cause::BigFileNotCreatable;
             m_outcome.result.path = m_job.BigPath;
+            m_outcome.result.reasonMessage = WouldOverwritePieceMessage;
             return false;
         }
     }

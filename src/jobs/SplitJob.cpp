@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int WouldOverwriteOwnFileMessage = 907;
+
 // The number j >= 1 when the big file itself bears the name of piece j of the
 // series about to be written; 0 otherwise. Writing that piece would truncate
 // the file while it is being read.
@@ -45,6 +47,7 @@ bool SplitJob::prepare(JobQuestions &questions)
             m_outcome.result.piece = clash;
             m_outcome.result.cause = TransferResult::Cause::PieceNotOpened;
             m_outcome.result.path = m_job.BigPath;
+            m_outcome.result.reasonMessage = WouldOverwriteOwnFileMessage;
             return false;
         }
         m_earlier = EarlierSeriesAt(m_job.PieceBase, ending);

@@ -41,6 +41,7 @@ struct TransferResult
         Damaged,              // piece `piece` was refused by the check
         RefusedBytes,         // a target took fewer bytes than given (a full disk)
         SizesDiffer,          // a size check failed
+        BigFileChanged,       // split: the big file's size is not the one split (it changed)
         PieceChanged,         // piece `piece` changed while it was read
         NotAllMedia,          // No to a question for the next medium
         Cancelled,
@@ -51,6 +52,7 @@ struct TransferResult
     int piece = 0;
     Cause cause = Cause::None;
     int osError = 0;          // errno of the failure; 0 when the system gave none
+    int reasonMessage = 0;    // the catalogue's reason where the system gave none; 0: none
     QString path;             // the file concerned, when one is
 
     bool succeeded() const { return code == 0; }

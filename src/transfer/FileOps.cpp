@@ -55,10 +55,11 @@ FileIdentity identityOfPath(const QString &path)
 }
 
 // Opens a regular file with the given flags; anything that is not a regular
-// file is refused. Opening without blocking keeps a named pipe from halting
-// the program; on a regular file the flag changes nothing else, so it stays.
-// status receives the file's state at the opening. A relative path counts
-// from the folder descriptor given, else from the working directory.
+// file is refused (errno EISDIR for a folder, 0 for the other kinds). Opening
+// without blocking keeps a named pipe from halting the program; on a regular
+// file the flag changes nothing else, so it stays. status receives the
+// file's state at the opening. A relative path counts from the folder
+// descriptor given, else from the working directory.
 Descriptor openRegular(const QString &path, int flags, struct stat &status, int folder)
 {
     if (path.isEmpty())
@@ -69,8 +70,13 @@ Descriptor openRegular(const QString &path, int flags, struct stat &status, int 
         fd = ::openat(folder, name.constData(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     Descriptor file(fd);
-    if (!file || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    if (!file || ::fstat(fd, &status) != 0)
         return {};
+    if (!S_ISREG(status.st_mode)) {
+        file.reset();
+        errno = S_ISDIR(status.st_mode) ? EISDIR : 0;
+        return {};
+    }
     return file;
 }
 

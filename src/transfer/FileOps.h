@@ -59,9 +59,11 @@ FileIdentity identityOfPath(const QString &path);
 bool SameFile(const QString &first, const QString &second);
 
 // Opens a regular file with the given flags, never blocking on a named pipe
-// or a device; anything that is not a regular file is refused. status
-// receives the file's state at the opening. A relative path counts from the
-// folder descriptor given, else from the working directory.
+// or a device; anything that is not a regular file is refused, with errno
+// EISDIR for a folder and 0 for the other kinds (a pipe, a socket, a
+// device), which have no errno of their own. status receives the file's
+// state at the opening. A relative path counts from the folder descriptor
+// given, else from the working directory.
 Descriptor openRegular(const QString &path, int flags, struct stat &status, int folder = AT_FDCWD);
 
 // Takes the advisory lock that keeps two transfers off one file, opened from

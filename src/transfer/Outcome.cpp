@@ -1,7 +1,10 @@
 #include "Outcome.h"
 
 #include "Convert.h"
+#include "Engine.h"
 #include "MessageTexts.h"
+
+#include <cstring>
 
 namespace {
 constexpr int SizesDifferMessage = 94;
@@ -13,6 +16,9 @@ constexpr int RestStillThereMessage = 324;
 constexpr int NotDeletedMessage = 325;
 constexpr int IncompleteSeriesMessage = 326;
 constexpr int ChangedPieceMessage = 901;
+constexpr int FileConcernedMessage = 904;
+constexpr int ReasonMessage = 905;
+constexpr int BigFileChangedMessage = 906;
 }
 
 QString OutcomeText(int code, int pieceMessage)
@@ -24,6 +30,48 @@ QString OutcomeText(int code, int pieceMessage)
     if (code < 0)
         return Msg(-code);
     return Msg(pieceMessage) + QString::number(code);
+}
+
+QString OutcomeText(const TransferResult &result, int pieceMessage)
+{
+    if (result.cause == TransferResult::Cause::BigFileChanged)
+        return Msg(BigFileChangedMessage);
+    return OutcomeText(result.code, pieceMessage);
+}
+
+QString FailureDetails(const TransferResult &result)
+{
+    using Cause = TransferResult::Cause;
+    switch (result.cause) {
+    case Cause::None:
+    case Cause::Cancelled:
+    case Cause::NotAllMedia:
+    case Cause::Damaged:        // the check's text names the piece
+    case Cause::PieceChanged:   // the outcome's details name it
+        return QString();
+    default:
+        break;
+    }
+    if (result.succeeded())
+        return QString();
+    QStringList lines;
+    if (!result.path.isEmpty())
+        lines << Msg(FileConcernedMessage) + result.path;
+    const QString reason = result.osError != 0 ? QString::fromLocal8Bit(std::strerror(result.osError))
+                           : result.reasonMessage > 0 ? Msg(result.reasonMessage)
+                                                      : QString();
+    if (!reason.isEmpty())
+        lines << Msg(ReasonMessage) + reason;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString FailureText(const TransferResult &result, int pieceMessage, const QString &failureText)
+{
+    QString text = failureText.isEmpty() ? OutcomeText(result, pieceMessage) : failureText;
+    const QString details = FailureDetails(result);
+    if (!details.isEmpty())
+        text += QLatin1Char('\n') + details;
+    return text;
 }
 
 QString OutcomeDetails(const Convert &job)

@@ -3,6 +3,7 @@
 #include <QString>
 
 class Convert;
+struct TransferResult;
 
 // The outcome code of a split or join: 0 success, -1 a size check failed
 // (or a target refused bytes), -89 big file unreadable, -90 big file not
@@ -24,6 +25,22 @@ inline constexpr int PieceChangedOutcome = -900;
 // the other negative codes, and message pieceMessage followed by j for piece j
 // (92 when splitting, 93 when joining).
 QString OutcomeText(int code, int pieceMessage);
+// The same for a transfer's result, whose cause can tell more than its code:
+// a big file that changed while it was split gets message 906 in place of
+// message 94 (the disk is not to blame).
+QString OutcomeText(const TransferResult &result, int pieceMessage);
+
+// Why a failed transfer failed, to follow its text: the file concerned
+// (message 904 and the path) and the reason (message 905 and the system's
+// text for the errno kept, else the engine's own reason), one line each.
+// Empty for a success, a cancel, a No to a question, and where the text
+// names the file itself (a damaged or changed piece).
+QString FailureDetails(const TransferResult &result);
+
+// The whole text of a failure: failureText (the outcome's text when empty),
+// then the lines of FailureDetails.
+QString FailureText(const TransferResult &result, int pieceMessage,
+                    const QString &failureText = QString());
 
 // What the last transfer of job left behind that its outcome code does not
 // tell, one line each: a kept partly rebuilt file and the pieces that are

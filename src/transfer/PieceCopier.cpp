@@ -106,7 +106,10 @@ qint64 PieceCopier::copyChunkInKernel(int source, int target, qint64 left, qint6
             m_kernelCopy = false;   // for the rest of the transfer
             fellBack = true;
         } else {
+            // The kernel does not say which side failed; a full disk or a
+            // file-size limit, by far the most common, is the target's.
             m_error = error;
+            m_errorAtSource = false;
         }
     } else if (moved == m_kernelChunk && taken < QuickChunk) {
         m_kernelChunk = qMin(2 * m_kernelChunk, LargestKernelChunk);
@@ -121,11 +124,17 @@ qint64 PieceCopier::copyChunkThroughBuffer(int piece, int source, int target, qi
 {
     char *block = blockFor(size);
     wanted = qMin(m_bufferSize > 0 ? m_bufferSize : 1, left);
-    int error = 0;
-    const qint64 read = FileOps::readBlock(source, block, wanted, error);
-    const qint64 moved = FileOps::writeBlock(target, block, read, error);
-    if (error != 0)
-        m_error = error;
+    int readError = 0;
+    int writeError = 0;
+    const qint64 read = FileOps::readBlock(source, block, wanted, readError);
+    const qint64 moved = FileOps::writeBlock(target, block, read, writeError);
+    if (writeError != 0) {
+        m_error = writeError;
+        m_errorAtSource = false;
+    } else if (readError != 0) {
+        m_error = readError;
+        m_errorAtSource = true;
+    }
     if (moved > 0 && m_settings.observer)
         m_settings.observer->bytesCopied(piece, block, moved);
     return moved;

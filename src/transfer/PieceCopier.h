@@ -62,6 +62,8 @@ public:
     bool cancelled() const { return m_cancelled; }
     // The errno of the last failed read, write or kernel copy; 0 when none.
     int error() const { return m_error; }
+    // Whether that error came from reading the source, not from the target.
+    bool errorAtSource() const { return m_errorAtSource; }
 
     // The most a single write puts into the target of a piece of this size:
     // the whole piece or a kernel chunk of at least 1 MiB, else the buffer.
@@ -82,6 +84,7 @@ private:
     int m_kernelTarget = -1;        // the target the kernel has copied into
     bool m_cancelled = false;
     int m_error = 0;
+    bool m_errorAtSource = false;
     std::unique_ptr<char[]> m_buffer;
     qint64 m_bufferSize = -1;
     char m_byte = 0;

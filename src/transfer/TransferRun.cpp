@@ -22,6 +22,10 @@ namespace {
 constexpr int ReadyForPieceMessage = 55;
 constexpr int ChangeDisketteMessage = 56;
 constexpr int NoSpaceMessage = 230;
+// The reasons the engine gives where the system has none.
+constexpr int WouldOverwriteOwnFileMessage = 907;   // the big file or an earlier piece
+constexpr int WouldOverwritePieceMessage = 908;
+constexpr int NotRegularFileMessage = 909;
 
 // Up to this many pieces, a split that deletes the big file flushes each
 // piece as it is done; a longer series is flushed once per volume.
@@ -34,14 +38,23 @@ TransferRun::TransferRun(Convert &job, TransferUi &ui, bool splitting, const Tra
 {
 }
 
-int TransferRun::fail(int code, Cause cause, const QString &path, int osError)
+int TransferRun::fail(int code, Cause cause, const QString &path, int osError, int reasonMessage)
 {
     m_result.code = code;
     m_result.cause = cause;
     m_result.piece = code > 0 ? code : m_result.piece;
     m_result.path = path;
     m_result.osError = osError;
+    m_result.reasonMessage = osError == 0 ? reasonMessage : 0;
     return code;
+}
+
+// After a file at path could not be opened: errno says why, and its absence
+// that the file is not a regular one (FileOps::openRegular).
+int TransferRun::failOpening(int code, Cause cause, const QString &path)
+{
+    const int error = errno;
+    return fail(code, cause, path, error, NotRegularFileMessage);
 }
 
 qint64 TransferRun::freeSpace(const QString &folder) const
@@ -122,7 +135,7 @@ int TransferRun::openBigFileForSplit()
     struct stat status;
     m_big = openRegular(m_job.BigPath, O_RDONLY, status);
     if (!m_big)
-        return fail(BigFileNotReadableOutcome, Cause::BigFileNotReadable, m_job.BigPath, errno);
+        return failOpening(BigFileNotReadableOutcome, Cause::BigFileNotReadable, m_job.BigPath);
     if (!lockFile(m_big.get(), m_job.BigPath))
         return fail(InUseOutcome, Cause::InUse, m_job.BigPath);
     m_bigIdentity = identityOf(status);
@@ -146,7 +159,7 @@ int TransferRun::refuseAliasedPieces()
         if (!piece.known)
             continue;
         if (seen.contains(piece))
-            return fail(j, Cause::PieceNotOpened, path);
+            return fail(j, Cause::PieceNotOpened, path, 0, WouldOverwriteOwnFileMessage);
         seen.insert(piece);
     }
     return 0;
@@ -164,7 +177,8 @@ int TransferRun::openBigFileForJoin()
     const bool exists = statPath(m_bigTarget, status);
     if (m_bigTarget.isEmpty() || (exists && !S_ISREG(status.st_mode)))
         return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_job.BigPath,
-                    exists ? EISDIR : 0);
+                    exists && S_ISDIR(status.st_mode) ? EISDIR : 0,
+                    exists ? NotRegularFileMessage : 0);
     if (exists) {
         // An old file there must be one this user may replace, and never one
         // of the pieces.
@@ -173,7 +187,8 @@ int TransferRun::openBigFileForJoin()
         const FileIdentity old = identityOf(status);
         for (int j = 1; j <= m_job.PieceCount; ++j) {
             if (identityOfPath(PieceName(m_job.PieceBase, m_options.ending, j)).sameFileAs(old))
-                return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget);
+                return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, 0,
+                            WouldOverwritePieceMessage);
         }
         struct stat oldStatus;
         m_oldBig = openRegular(m_bigTarget, O_RDONLY, oldStatus);
@@ -292,10 +307,10 @@ int TransferRun::openPieceForSplit(int j, Descriptor &piece, struct stat &status
     // or an earlier piece is left as it is.
     piece = openPiece(j, O_WRONLY | O_CREAT, status);
     if (!piece)
-        return fail(j, Cause::PieceNotOpened, m_job.PiecePath, errno);
+        return failOpening(j, Cause::PieceNotOpened, m_job.PiecePath);
     const FileIdentity identity = identityOf(status);
     if (identity.sameFileAs(m_bigIdentity) || m_written.contains(identity))
-        return fail(j, Cause::PieceNotOpened, m_job.PiecePath);
+        return fail(j, Cause::PieceNotOpened, m_job.PiecePath, 0, WouldOverwriteOwnFileMessage);
     if (status.st_size != 0 && ::ftruncate(piece.get(), 0) != 0)
         return fail(j, Cause::PieceNotOpened, m_job.PiecePath, errno);
     reserveForPiece(piece, identity, m_job.PieceSizes[j]);
@@ -322,7 +337,7 @@ int TransferRun::openPieceForJoin(int j, Descriptor &piece, struct stat &status)
 {
     piece = openPiece(j, O_RDONLY, status);
     if (!piece)
-        return fail(j, Cause::PieceNotOpened, m_job.PiecePath, errno);
+        return failOpening(j, Cause::PieceNotOpened, m_job.PiecePath);
     if (!m_pause)
         return 0;
     // Measured when its medium is in.
@@ -355,10 +370,18 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
 
     const qint64 pieceSize = m_splitting ? sizeOf(piece.get()) : qint64(status.st_size);
     if (copied != size) {
-        // A target that refused bytes says why; a source that ended early does not.
-        const bool refused = m_copier->error() != 0;
-        return fail(SizesDifferOutcome, refused ? Cause::RefusedBytes : Cause::SizesDiffer,
-                    m_splitting ? m_job.PiecePath : m_rebuildPath, m_copier->error());
+        // A target that refused bytes says why, and so does a source that
+        // could not be read. A big file that ended early has changed since
+        // its size was taken; a piece that did is caught by its size. A join
+        // names the big file it rebuilds, not the file it rebuilds it in.
+        const QString sourcePath = m_splitting ? m_job.BigPath : m_job.PiecePath;
+        const QString targetPath = m_splitting ? m_job.PiecePath : m_bigTarget;
+        if (m_copier->error() != 0 && !m_copier->errorAtSource())
+            return fail(SizesDifferOutcome, Cause::RefusedBytes, targetPath, m_copier->error());
+        if (m_copier->error() != 0)
+            return fail(SizesDifferOutcome, Cause::SizesDiffer, sourcePath, m_copier->error());
+        return fail(SizesDifferOutcome, m_splitting ? Cause::BigFileChanged : Cause::SizesDiffer,
+                    sourcePath);
     }
     if (pieceSize != size)
         return fail(SizesDifferOutcome, Cause::SizesDiffer, m_job.PiecePath);
@@ -379,7 +402,7 @@ int TransferRun::finishPiece(int j, const Descriptor &piece)
     const int target = m_splitting ? piece.get() : m_rebuild.get();
     if (m_flushEachPiece && !flushData(target))
         return fail(SizesDifferOutcome, Cause::RefusedBytes,
-                    m_splitting ? m_job.PiecePath : m_rebuildPath, errno);
+                    m_splitting ? m_job.PiecePath : m_bigTarget, errno);
     // Before the medium is changed, its folder must know the new piece.
     if (m_splitting && m_pause)
         flushFolder(FolderOf(m_job.PiecePath));
@@ -396,9 +419,9 @@ int TransferRun::finishPiece(int j, const Descriptor &piece)
 int TransferRun::deleteJoinedPiece(int j)
 {
     if (sizeOf(m_rebuild.get()) != m_pieceTotal)
-        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_rebuildPath);
+        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
     if (!m_flushEachPiece && !flushData(m_rebuild.get()))
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_rebuildPath, errno);
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, errno);
     if (removeFile(m_job.PiecePath))
         m_piecesDeleted = j;
     else
@@ -408,8 +431,10 @@ int TransferRun::deleteJoinedPiece(int j)
 
 int TransferRun::finishSplit()
 {
+    // A big file that grew while it was split (or since it was measured for
+    // the plan) is not all in the pieces.
     if (sizeOf(m_big.get()) != m_pieceTotal)
-        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_job.BigPath);
+        return fail(SizesDifferOutcome, Cause::BigFileChanged, m_job.BigPath);
     if (!m_options.deleteBig)
         return 0;
 
@@ -417,13 +442,17 @@ int TransferRun::finishSplit()
     // the file of its planned size that this split wrote (those on media
     // changed since were flushed before the change).
     for (const auto &entry : m_pieceVolumes) {
-        if (!entry.second || !flushVolume(entry.second.get()))
+        if (!entry.second)
+            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath);
+        if (!flushVolume(entry.second.get()))
             return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath, errno);
     }
     for (int j = m_firstOnMedium; j <= m_job.PieceCount; ++j) {
         struct stat status;
         const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
-        if (!statPath(path, status) || !identityOf(status).sameFileAs(m_pieceIdentities[size_t(j)])
+        if (!statPath(path, status))
+            return fail(SizesDifferOutcome, Cause::SizesDiffer, path, errno);
+        if (!identityOf(status).sameFileAs(m_pieceIdentities[size_t(j)])
             || qint64(status.st_size) != m_job.PieceSizes[j])
             return fail(SizesDifferOutcome, Cause::SizesDiffer, path);
     }
@@ -438,7 +467,7 @@ int TransferRun::finishSplit()
 int TransferRun::finishJoin()
 {
     if (sizeOf(m_rebuild.get()) != m_pieceTotal)
-        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_rebuildPath);
+        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
     if (::rename(QFile::encodeName(m_rebuildPath).constData(),
                  QFile::encodeName(m_bigTarget).constData())
         != 0)
@@ -469,24 +498,24 @@ int TransferRun::leaveBehind(int code)
     return code;
 }
 
-bool TransferRun::releaseMedium()
+int TransferRun::releaseMedium()
 {
     m_pieceFolder.reset();
     m_written.clear();
     m_firstOnMedium = m_piecesDone + 1;
-    bool flushed = true;
+    int error = 0;
     for (auto &entry : m_pieceVolumes) {
-        if (entry.second && !flushVolume(entry.second.get()))
-            flushed = false;
+        if (entry.second && !flushVolume(entry.second.get()) && error == 0)
+            error = errno != 0 ? errno : EIO;
     }
     m_pieceVolumes.clear();
-    return flushed;
+    return error;
 }
 
 int TransferRun::askWithMediumFree(const QString &text, TransferUi::Icon icon)
 {
-    if (!releaseMedium())
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath, errno);
+    if (const int error = releaseMedium())
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath, error);
     if (m_ui.askYesNo(text, Msg(ChangeDisketteMessage), icon) == TransferUi::Answer::No)
         return fail(NotAllDiskettesOutcome, Cause::NotAllMedia);
     return 0;

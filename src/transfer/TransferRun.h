@@ -53,14 +53,19 @@ private:
     // Returns 0 for Yes, the outcome code otherwise.
     int askWithMediumFree(const QString &text, TransferUi::Icon icon);
     // Closes everything that is open on the pieces' medium, after flushing
-    // what is still to be written there; false when the medium refused it.
-    bool releaseMedium();
+    // what is still to be written there; the errno when the medium refused
+    // it, else 0.
+    int releaseMedium();
     FileOps::Descriptor openPiece(int j, int flags, struct stat &status);
     void reserveForPiece(const FileOps::Descriptor &piece, const FileOps::FileIdentity &identity,
                          qint64 size);
     bool writesAreLarge(qint64 bytes, qint64 pieces) const;
     qint64 freeSpace(const QString &folder) const;
-    int fail(int code, TransferResult::Cause cause, const QString &path = {}, int osError = 0);
+    // Notes why the run ends: the file concerned, the system's reason, else
+    // the catalogue's reason (a message number). Returns code.
+    int fail(int code, TransferResult::Cause cause, const QString &path = {}, int osError = 0,
+             int reasonMessage = 0);
+    int failOpening(int code, TransferResult::Cause cause, const QString &path);
 
     Convert &m_job;
     TransferUi &m_ui;

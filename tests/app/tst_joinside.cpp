@@ -7,6 +7,7 @@
 #include "Diskette.h"
 #include "Drives.h"
 #include "PieceNames.h"
+#include "ReadOnlyFolder.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -20,6 +21,13 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 class TestJoinSide : public QObject
 {
@@ -43,6 +51,8 @@ private slots:
     void failedRestoreLeavesTheOldFile_data();
     void failedRestoreLeavesTheOldFile();
     void restoreOntoItsOwnPieceIsRefused();
+    void failureSaysWhy_data();
+    void failureSaysWhy();
     void gapWithPiecesBeyond_data();
     void gapWithPiecesBeyond();
     void existingBigFile_data();
@@ -422,7 +432,9 @@ void TestJoinSide::failedRestoreLeavesTheOldFile()
 
     QCOMPARE(app.dialogs.messages().size(), 1);
     QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("Abnormal termination!"));
-    QString text = QStringLiteral("Could not read smaller file number: 3");
+    QString text = QStringLiteral("Could not read smaller file number: 3\nFile: ")
+                   + app.path(QStringLiteral("part.bin.Snabbed_3"))
+                   + QStringLiteral("\nReason: ") + QString::fromLocal8Bit(std::strerror(ENOENT));
     if (deletePieces) {
         // The first two pieces are gone; their bytes are in the kept file.
         const QString partial = big + QStringLiteral(".partial");
@@ -453,8 +465,82 @@ void TestJoinSide::restoreOntoItsOwnPieceIsRefused()
 
     QCOMPARE(app.dialogs.messages().size(), 1);
     QCOMPARE(app.dialogs.messages().first().text,
-             QStringLiteral("Possible invalid path! Could not restore the big file."));
+             QStringLiteral("Possible invalid path! Could not restore the big file.\nFile: ")
+                 + app.path(QStringLiteral("./own.Snabbed_2"))
+                 + QStringLiteral("\nReason: It would overwrite one of the smaller files"));
     QCOMPARE(AppFixture::read(app.path(QStringLiteral("own.Snabbed_2"))), whole.mid(400));
+}
+
+void TestJoinSide::failureSaysWhy_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("message");     // the designed text the box begins with
+    QTest::addColumn<QString>("file");    // the file it names, in the test's folder
+    QTest::addColumn<int>("osError");     // -1: the read-only folder's
+
+    QTest::newRow("full volume") << QStringLiteral("full volume") << 94 << QStringLiteral("tiny/big") << ENOSPC;
+    QTest::newRow("file-size limit") << QStringLiteral("file-size limit") << 94 << QStringLiteral("big") << EFBIG;
+    QTest::newRow("read-only folder") << QStringLiteral("read-only folder") << 90 << QStringLiteral("ro/big") << -1;
+    QTest::newRow("name too long") << QStringLiteral("name too long") << 90 << QString(256, QLatin1Char('N'))
+                                   << ENAMETOOLONG;
+}
+
+void TestJoinSide::failureSaysWhy()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, message);
+    QFETCH(QString, file);
+    QFETCH(int, osError);
+
+    // A restore of 3,000,000 bytes that fails: the box gives the designed
+    // text, then the file and the system's reason; the pieces stay.
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    std::optional<ReadOnlyFolder> readOnly;
+    if (situation == QLatin1String("full volume")) {
+        if (::geteuid() != 0)
+            QSKIP("a small volume of its own needs root (tmpfs)");
+        QDir().mkpath(app.path(QStringLiteral("tiny")));
+        QCOMPARE(::mount("tmpfs", QFile::encodeName(app.path(QStringLiteral("tiny"))).constData(), "tmpfs",
+                         0, "size=1m"), 0);
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (situation == QLatin1String("full volume"))
+            ::umount2(QFile::encodeName(app.path(QStringLiteral("tiny"))).constData(), MNT_DETACH);
+    });
+    if (situation == QLatin1String("read-only folder")) {
+        readOnly.emplace(app.path(QStringLiteral("ro")));
+        if (readOnly->error() == 0)
+            QSKIP("no read-only folder can be made here");
+        osError = readOnly->error();
+    }
+    TMain &window = app.start();
+    const QByteArray whole = makeSeries(app, QStringLiteral("Setup.exe"), {1457664, 1457664, 84672});
+    app.dialogs.answerFile(app.path(QStringLiteral("Setup.exe.Snabbed_1")));
+    window.JoinFiles->trigger();
+    app.dialogs.answerFile(app.path(file));
+    window.FindPlaceToBigFile->trigger();
+    rlimit unlimited{};
+    ::getrlimit(RLIMIT_FSIZE, &unlimited);
+    if (situation == QLatin1String("file-size limit")) {
+        const rlimit limit{1 << 20, unlimited.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    window.DoJoin->trigger();
+    const bool ended = waitForTransfer(window);
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    QVERIFY(ended);
+
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    const ScriptedDialogs::Request box = app.dialogs.messages().first();
+    QCOMPARE(box.caption, QStringLiteral("Abnormal termination!"));
+    QCOMPARE(box.text, Msg(message) + QStringLiteral("\nFile: ") + app.path(file)
+                           + QStringLiteral("\nReason: ") + QString::fromLocal8Bit(std::strerror(osError)));
+    QVERIFY(!QFileInfo::exists(app.path(file)));
+    QByteArray pieces;
+    for (int j = 1; j <= 3; ++j)
+        pieces += AppFixture::read(app.path(QStringLiteral("Setup.exe.Snabbed_%1").arg(j)));
+    QVERIFY(pieces == whole);
 }
 
 void TestJoinSide::gapWithPiecesBeyond_data()

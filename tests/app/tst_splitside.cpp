@@ -7,6 +7,7 @@
 #include "BaseSize.h"
 #include "MemoryFrm.h"
 #include "PieceNames.h"
+#include "ReadOnlyFolder.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -19,6 +20,13 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 class TestSplitSide : public QObject
 {
@@ -43,6 +51,8 @@ private slots:
     void splitFromTheWindow();
     void splitOutcomeTexts_data();
     void splitOutcomeTexts();
+    void failureSaysWhy_data();
+    void failureSaysWhy();
     void earlierSeriesInTheWay_data();
     void earlierSeriesInTheWay();
     void bigFileNamedLikeAStalePieceIsKept();
@@ -480,6 +490,109 @@ void TestSplitSide::splitOutcomeTexts()
     QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("Abnormal termination!"));
     QCOMPARE(app.dialogs.messages().first().text, text);
     QCOMPARE(app.dialogs.messages().first().icon, DialogServices::Icon::Error);
+    QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Abnormal termination!"));
+}
+
+void TestSplitSide::failureSaysWhy_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("message");     // the designed text the box begins with
+    QTest::addColumn<QString>("file");    // the file it names, in the test's folder
+    QTest::addColumn<int>("osError");     // the reason given; -1: the read-only folder's, 0: none
+
+    QTest::newRow("full volume") << QStringLiteral("full volume") << 94
+                                 << QStringLiteral("tiny/big.Snabbed_1") << ENOSPC;
+    QTest::newRow("file-size limit") << QStringLiteral("file-size limit") << 94
+                                     << QStringLiteral("big.Snabbed_1") << EFBIG;
+    QTest::newRow("big file gone") << QStringLiteral("big file gone") << 89 << QStringLiteral("big") << ENOENT;
+    QTest::newRow("read-only folder") << QStringLiteral("read-only folder") << 92
+                                      << QStringLiteral("ro/big.Snabbed_1") << -1;
+    QTest::newRow("name too long") << QStringLiteral("name too long") << 92
+                                   << QString(250, QLatin1Char('N')) + QStringLiteral(".Snabbed_1")
+                                   << ENAMETOOLONG;
+    QTest::newRow("big file grows") << QStringLiteral("big file grows") << 906 << QStringLiteral("big") << 0;
+    QTest::newRow("big file shrinks") << QStringLiteral("big file shrinks") << 906 << QStringLiteral("big") << 0;
+}
+
+void TestSplitSide::failureSaysWhy()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, message);
+    QFETCH(QString, file);
+    QFETCH(int, osError);
+
+    // A split of 3,000,000 bytes into pieces of 1,457,664 that fails: the
+    // box gives the designed text, then the file and the system's reason.
+    AppFixture app;
+    std::optional<ReadOnlyFolder> readOnly;
+    QString pieces = app.files.path();
+    if (situation == QLatin1String("full volume")) {
+        if (::geteuid() != 0)
+            QSKIP("a small volume of its own needs root (tmpfs)");
+        pieces = app.path(QStringLiteral("tiny"));
+        QDir().mkpath(pieces);
+        QCOMPARE(::mount("tmpfs", QFile::encodeName(pieces).constData(), "tmpfs", 0, "size=1m"), 0);
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (situation == QLatin1String("full volume"))
+            ::umount2(QFile::encodeName(pieces).constData(), MNT_DETACH);
+    });
+    if (situation == QLatin1String("read-only folder")) {
+        readOnly.emplace(app.path(QStringLiteral("ro")));
+        if (readOnly->error() == 0)
+            QSKIP("no read-only folder can be made here");
+        osError = readOnly->error();
+        pieces = readOnly->path();
+    }
+    // Asked before every piece, so that the big file can change meanwhile.
+    const bool changing = situation.startsWith(QLatin1String("big file gr"))
+                          || situation.startsWith(QLatin1String("big file sh"));
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), changing ? 0 : 2);
+    TMain &window = app.start();
+    const QString big = app.makeFile(QStringLiteral("big"), AppFixture::pattern(3000000));
+    app.dialogs.answerFile(big);
+    window.ChooseSplitAFile->trigger();
+    // The pieces' place and name, as the user chooses them.
+    app.dialogs.answerFile(situation == QLatin1String("name too long")
+                               ? app.path(QString(250, QLatin1Char('N')))
+                               : pieces + QStringLiteral("/big"));
+    window.FindPlaceToSmallFiles->trigger();
+    if (situation == QLatin1String("big file gone"))
+        QVERIFY(QFile::remove(big));
+    int questions = 0;
+    app.dialogs.whileOpen = [&](const ScriptedDialogs::Request &box) {
+        if (box.kind != ScriptedDialogs::Kind::YesNo || ++questions != 2)
+            return;
+        if (situation == QLatin1String("big file grows")) {
+            QFile grown(big);
+            QVERIFY(grown.open(QIODevice::Append));
+            grown.write("more");
+        } else if (situation == QLatin1String("big file shrinks")) {
+            QVERIFY(QFile::resize(big, 2000000));
+        }
+    };
+    rlimit unlimited{};
+    ::getrlimit(RLIMIT_FSIZE, &unlimited);
+    if (situation == QLatin1String("file-size limit")) {
+        const rlimit limit{1 << 20, unlimited.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    window.DoSplit->trigger();
+    const bool ended = waitForTransfer(window);
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    QVERIFY(ended);
+
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    const ScriptedDialogs::Request box = app.dialogs.messages().first();
+    QCOMPARE(box.caption, QStringLiteral("Abnormal termination!"));
+    QCOMPARE(box.icon, DialogServices::Icon::Error);
+    QString head = Msg(message) + (message == 92 ? QStringLiteral("1") : QString())
+                   + QStringLiteral("\nFile: ") + app.path(file);
+    if (osError != 0)
+        head += QStringLiteral("\nReason: ") + QString::fromLocal8Bit(std::strerror(osError));
+    QVERIFY2(box.text == head || box.text.startsWith(head + QLatin1Char('\n')), qPrintable(box.text));
+    if (osError == 0)
+        QVERIFY(!box.text.contains(QStringLiteral("Reason: ")));
     QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Abnormal termination!"));
 }
 

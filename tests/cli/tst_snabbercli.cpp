@@ -4,6 +4,7 @@
 #include "SeriesCheck.h"
 
 #include "FakeMedium.h"
+#include "ReadOnlyFolder.h"
 #include "TerminalSession.h"
 #include "TestSettings.h"
 
@@ -24,9 +25,11 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <functional>
-#include <optional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -64,6 +67,10 @@ private slots:
     void refusalsInTheStoredLanguage();
     void failures_data();
     void failures();
+    void failureSaysWhy_data();
+    void failureSaysWhy();
+    void bigFileChangingWhileSplitSaysSo_data();
+    void bigFileChangingWhileSplitSaysSo();
     void emptyFileIsNotSplit_data();
     void emptyFileIsNotSplit();
     void refusingTargetEndsAtOnce_data();
@@ -816,7 +823,9 @@ void TestSnabberCli::failures_data()
     QTest::newRow("too many pieces")
         << QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"),
                        QStringLiteral("91")}
-        << QString() << QStringLiteral("Too many files!") << Big;
+        << QString()
+        << QStringLiteral("Too many files! Use a larger --size: at most 32760 smaller files can be made.")
+        << Big;
     // The file of 1,457,664 bytes would be piece 2 of its own three pieces.
     QTest::newRow("big file bears its own piece name")
         << QStringList{QStringLiteral("split"), QStringLiteral("Setup.exe.Snabbed_2"),
@@ -877,6 +886,171 @@ void TestSnabberCli::failures()
     if (!intact.isEmpty())
         QVERIFY(read(intact) == before);
     QCOMPARE(files(), filesBefore);
+}
+
+void TestSnabberCli::failureSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("prepare");   // what to make first
+    QTest::addColumn<QString>("message");   // the designed text
+    QTest::addColumn<QString>("file");      // the file named (a prefix for a full volume)
+    QTest::addColumn<QString>("reason");    // an errno's name, or the engine's own text
+
+    const QString longName(250, QLatin1Char('N'));
+    const auto split = [](const QStringList &more) {
+        return QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("300000"),
+                           QStringLiteral("--pause"), QStringLiteral("never")}
+               + more;
+    };
+    const QString join = QStringLiteral("join");
+    const QString piece1 = QStringLiteral("Setup.exe.Snabbed_1");
+    const QString sizesDiffer = QStringLiteral("The sizes of the files differ. The disk may be full.");
+    const QString noPiece = QStringLiteral("Possible invalid path! Could not create smaller file number 1");
+    const QString noBig = QStringLiteral("Possible invalid path! Could not restore the big file.");
+
+    QTest::newRow("split into a full volume")
+        << split({QStringLiteral("--dir"), QStringLiteral("tiny")}) << QStringLiteral("tiny")
+        << sizesDiffer << QStringLiteral("@/tiny/Setup.exe.Snabbed_") << QStringLiteral("ENOSPC");
+    QTest::newRow("split past ulimit -f")
+        << QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("2500000")}
+        << QStringLiteral("ulimit") << sizesDiffer << QStringLiteral("@/Setup.exe.Snabbed_1")
+        << QStringLiteral("EFBIG");
+    QTest::newRow("big file missing")
+        << QStringList{QStringLiteral("split"), QStringLiteral("Missing.exe"), QStringLiteral("--size"),
+                       QStringLiteral("1000")}
+        << QString() << QStringLiteral("Could not read the big file.") << QStringLiteral("@/Missing.exe")
+        << QStringLiteral("ENOENT");
+    QTest::newRow("big file is a folder")
+        << QStringList{QStringLiteral("split"), QStringLiteral("folder"), QStringLiteral("--free-space")}
+        << QStringLiteral("folder") << QStringLiteral("Could not read the big file.")
+        << QStringLiteral("@/folder") << QStringLiteral("EISDIR");
+    QTest::newRow("big file is a FIFO")
+        << QStringList{QStringLiteral("split"), QStringLiteral("fifo"), QStringLiteral("--size"),
+                       QStringLiteral("1000")}
+        << QStringLiteral("fifo") << QStringLiteral("Could not read the big file.") << QStringLiteral("@/fifo")
+        << QStringLiteral("Not a regular file (a pipe, a socket or a device)");
+    QTest::newRow("--dir /proc") << split({QStringLiteral("--dir"), QStringLiteral("/proc")}) << QString()
+                                 << noPiece << QStringLiteral("/proc/Setup.exe.Snabbed_1")
+                                 << QStringLiteral("ENOENT");
+    QTest::newRow("--dir read-only") << split({QStringLiteral("--dir"), QStringLiteral("ro")})
+                                     << QStringLiteral("read-only") << noPiece
+                                     << QStringLiteral("@/ro/Setup.exe.Snabbed_1") << QStringLiteral("read-only");
+    QTest::newRow("--name too long") << split({QStringLiteral("--name"), longName}) << QString() << noPiece
+                                     << QStringLiteral("@/") + longName + QStringLiteral(".Snabbed_1")
+                                     << QStringLiteral("ENAMETOOLONG");
+    QTest::newRow("big file bears its own piece name")
+        << QStringList{QStringLiteral("split"), QStringLiteral("Setup.exe.Snabbed_2"), QStringLiteral("--name"),
+                       Big, QStringLiteral("--size"), QStringLiteral("700000")}
+        << QStringLiteral("series") << QStringLiteral("Possible invalid path! Could not create smaller file number 2")
+        << QStringLiteral("@/Setup.exe.Snabbed_2")
+        << QStringLiteral("It would overwrite the big file or another of the smaller files");
+    QTest::newRow("join into a full volume")
+        << QStringList{join, piece1, QStringLiteral("--output"), QStringLiteral("tiny/Setup.exe"),
+                       QStringLiteral("--pause"), QStringLiteral("never")}
+        << QStringLiteral("series tiny") << sizesDiffer << QStringLiteral("@/tiny/Setup.exe")
+        << QStringLiteral("ENOSPC");
+    QTest::newRow("join into a read-only folder")
+        << QStringList{join, piece1, QStringLiteral("--output"), QStringLiteral("ro/Setup.exe")}
+        << QStringLiteral("series read-only") << noBig << QStringLiteral("@/ro/Setup.exe")
+        << QStringLiteral("read-only");
+    QTest::newRow("join to a name too long")
+        << QStringList{join, piece1, QStringLiteral("--output"), QString(256, QLatin1Char('N'))}
+        << QStringLiteral("series") << noBig << QStringLiteral("@/") + QString(256, QLatin1Char('N'))
+        << QStringLiteral("ENAMETOOLONG");
+}
+
+void TestSnabberCli::failureSaysWhy()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, prepare);
+    QFETCH(QString, message);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+
+    // The designed text on standard error, then the file concerned and the
+    // system's reason, one line each, as GNU tools name them.
+    std::optional<ReadOnlyFolder> readOnly;
+    const QString tiny = path(QStringLiteral("tiny"));
+    if (prepare.contains(QLatin1String("tiny"))) {
+        if (::geteuid() != 0)
+            QSKIP("a small volume of its own needs root (tmpfs)");
+        QDir().mkpath(tiny);
+        QCOMPARE(::mount("tmpfs", QFile::encodeName(tiny).constData(), "tmpfs", 0, "size=1m"), 0);
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (prepare.contains(QLatin1String("tiny")))
+            ::umount2(QFile::encodeName(tiny).constData(), MNT_DETACH);
+    });
+    if (prepare.contains(QLatin1String("read-only"))) {
+        readOnly.emplace(path(QStringLiteral("ro")));
+        if (readOnly->error() == 0)
+            QSKIP("no read-only folder can be made here");
+        reason = QString::fromLocal8Bit(std::strerror(readOnly->error()));
+    }
+    if (prepare.startsWith(QLatin1String("series")))
+        makeSeries();
+    if (prepare == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path(QStringLiteral("folder"))));
+    if (prepare == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600), 0);
+    const std::map<QString, int> errors{{QStringLiteral("ENOSPC"), ENOSPC}, {QStringLiteral("EFBIG"), EFBIG},
+                                        {QStringLiteral("ENOENT"), ENOENT}, {QStringLiteral("EISDIR"), EISDIR},
+                                        {QStringLiteral("ENAMETOOLONG"), ENAMETOOLONG}};
+    if (const auto known = errors.find(reason); known != errors.end())
+        reason = QString::fromLocal8Bit(std::strerror(known->second));
+    file.replace(QLatin1Char('@'), m_work->path());
+    // As a shell's "ulimit -f 2048" leaves it.
+    const std::function<void()> limitFileSize = [] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{2048 * 1024, 2048 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+
+    const Result result = run(arguments, prepare == QLatin1String("ulimit") ? limitFileSize : std::function<void()>());
+    QCOMPARE(result.exitCode, 1);
+    const QStringList lines = result.err.split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 3, qPrintable(result.err));
+    QCOMPARE(lines[0], QStringLiteral("Abnormal termination! ") + message);
+    QVERIFY2(lines[1].startsWith(QStringLiteral("File: ") + file), qPrintable(result.err));
+    QCOMPARE(lines[2], QStringLiteral("Reason: ") + reason);
+}
+
+void TestSnabberCli::bigFileChangingWhileSplitSaysSo_data()
+{
+    QTest::addColumn<qint64>("newSize");
+    QTest::newRow("grew") << BigSize + 1000;
+    QTest::newRow("shrank") << BigSize - 1000000;
+}
+
+void TestSnabberCli::bigFileChangingWhileSplitSaysSo()
+{
+    QFETCH(qint64, newSize);
+
+    // The big file changes while the split waits for the second medium: the
+    // split says that it changed, not that the disk may be full.
+    TerminalSession terminal;
+    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI),
+                           {QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(BaseSize),
+                            QStringLiteral("--pause"), QStringLiteral("always")},
+                           m_work->path()));
+    QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+    terminal.type("y\n");
+    QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+    QVERIFY(QFile::resize(path(Big), newSize));
+    terminal.type("y\n");
+    if (newSize > BigSize) {
+        QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+        terminal.type("y\n");
+    }
+    QCOMPARE(terminal.finish(), 1);
+    const QString output = terminal.output();
+    QVERIFY2(output.contains(QStringLiteral("Abnormal termination! The big file changed while it was being "
+                                            "split (or since it was chosen), so the smaller files do not "
+                                            "hold it. Split it again when it no longer changes.")),
+             qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("File: ") + path(Big)), qPrintable(output));
+    QVERIFY(!output.contains(QStringLiteral("The disk may be full")));
+    QVERIFY(!output.contains(QStringLiteral("Reason: ")));
 }
 
 void TestSnabberCli::emptyFileIsNotSplit_data()

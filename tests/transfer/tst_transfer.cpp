@@ -9,6 +9,7 @@
 #include "MessageTexts.h"
 #include "Outcome.h"
 #include "PieceNames.h"
+#include "ReadOnlyFolder.h"
 #include "SeriesLock.h"
 #include "TransferUi.h"
 
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -168,6 +170,8 @@ struct ChildOutcome
     int partialPieces = 0;
     int lastPieceWritten = 0;
     QStringList notDeleted;
+    int osError = 0;         // the system's reason the transfer kept
+    QString path;            // the file it named
 };
 
 // Runs a transfer of job in a child process, optionally under a limit on
@@ -178,7 +182,7 @@ struct ChildOutcome
 // within five seconds is stopped and counts as hung, one that dies as
 // crashed.
 ChildOutcome runInChild(Convert &job, rlim_t fileSizeLimit,
-                        const std::function<int(Convert &)> &transfer)
+                        const std::function<TransferResult(Convert &)> &transfer)
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -192,12 +196,14 @@ ChildOutcome runInChild(Convert &job, rlim_t fileSizeLimit,
             const rlimit limit{fileSizeLimit, fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        const int outcome = transfer(job);
-        const QByteArray report = QByteArray::number(outcome) + '\n'
+        const TransferResult outcome = transfer(job);
+        const QByteArray report = QByteArray::number(outcome.code) + '\n'
                                   + job.PartialPath.toUtf8() + '\n'
                                   + QByteArray::number(job.PartialPieces) + '\n'
                                   + QByteArray::number(job.LastPieceWritten) + '\n'
-                                  + job.NotDeleted.join(QLatin1Char('|')).toUtf8() + '\n';
+                                  + job.NotDeleted.join(QLatin1Char('|')).toUtf8() + '\n'
+                                  + QByteArray::number(outcome.osError) + '\n'
+                                  + outcome.path.toUtf8() + '\n';
         if (::write(channel[1], report.constData(), size_t(report.size())) != report.size())
             ::_exit(2);
         ::_exit(0);
@@ -213,7 +219,7 @@ ChildOutcome runInChild(Convert &job, rlim_t fileSizeLimit,
     ::waitpid(child, &status, 0);
     ChildOutcome result;
     const QList<QByteArray> lines = report.split('\n');
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || lines.size() < 5)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || lines.size() < 7)
         return result;
     result.finished = true;
     result.outcome = lines[0].toInt();
@@ -222,6 +228,8 @@ ChildOutcome runInChild(Convert &job, rlim_t fileSizeLimit,
     result.lastPieceWritten = lines[3].toInt();
     if (!lines[4].isEmpty())
         result.notDeleted = QString::fromUtf8(lines[4]).split(QLatin1Char('|'));
+    result.osError = lines[5].toInt();
+    result.path = QString::fromUtf8(lines[6]);
     return result;
 }
 
@@ -398,6 +406,8 @@ private slots:
     void failedDeletionsAreReported();
     void bigFileNotOpened_data();
     void bigFileNotOpened();
+    void failureKeepsFileAndReason_data();
+    void failureKeepsFileAndReason();
     void existingPieceOverwrittenSilently();
     void fileSize_data();
     void fileSize();
@@ -918,7 +928,7 @@ void TestTransfer::targetRefusingBytes()
             plan << 4000;
         planSplit(job, folder + QStringLiteral("/big"), targetFolder + QStringLiteral("/p"), plan);
         result = runInChild(job, fileSizeLimit, [&](Convert &child) {
-            return Engine::Split(child, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = deleting}).code;
+            return Engine::Split(child, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = deleting});
         });
     } else {
         const QString base = folder + QStringLiteral("/p");
@@ -928,11 +938,15 @@ void TestTransfer::targetRefusingBytes()
         job.PieceCount = 25;
         job.PieceSizes = sizesList(QList<qint64>(25, 4000));
         result = runInChild(job, fileSizeLimit, [&](Convert &child) {
-            return Engine::Join(child, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = deleting}).code;
+            return Engine::Join(child, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = deleting});
         });
     }
     QVERIFY2(result.finished, "the transfer did not end");
     QCOMPARE(result.outcome, -1);
+    // The refusal's own reason is kept, with the file it refused.
+    QCOMPARE(result.osError, fullVolume ? ENOSPC : EFBIG);
+    QCOMPARE(result.path, splitting ? PieceName(job.PieceBase, DefaultEnding, result.lastPieceWritten)
+                                    : job.BigPath);
 
     if (splitting) {
         QVERIFY(readFile(job.BigPath) == original);
@@ -1863,6 +1877,118 @@ void TestTransfer::bigFileNotOpened()
     QVERIFY(ui.events.isEmpty());
     QCOMPARE(QFileInfo(PieceName(base, DefaultEnding, 1)).size(), 100);
     QVERIFY(QFileInfo(folder + QStringLiteral("/folder")).isDir());
+}
+
+void TestTransfer::failureKeepsFileAndReason_data()
+{
+    QTest::addColumn<bool>("splitting");
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("file");         // relative to the row's folder
+    QTest::addColumn<int>("osError");          // -1: that of the read-only folder
+    QTest::addColumn<int>("reasonMessage");
+
+    using Cause = TransferResult::Cause;
+    const auto row = [](const char *name, const char *situation, int outcome, Cause cause,
+                        const char *file, int osError, int reasonMessage = 0) {
+        QTest::newRow(name) << QByteArray(name).startsWith("split") << QString::fromLatin1(situation)
+                            << outcome << int(cause)
+                            << QString::fromLatin1(file) << osError << reasonMessage;
+    };
+    row("split: big file missing", "big missing", -89, Cause::BigFileNotReadable, "big", ENOENT);
+    row("split: big file is a folder", "big folder", -89, Cause::BigFileNotReadable, "big", EISDIR);
+    row("split: big file is a FIFO", "big fifo", -89, Cause::BigFileNotReadable, "big", 0, 909);
+    row("split: read-only folder", "pieces read-only", 1, Cause::PieceNotOpened, "ro/p.Snabbed_1", -1);
+    row("split: name too long", "pieces long", 1, Cause::PieceNotOpened, "LONG.Snabbed_1", ENAMETOOLONG);
+    row("split: a piece is the big file", "piece is big", 2, Cause::PieceNotOpened, "p.Snabbed_2", 0, 907);
+    row("split: big file grew", "big grows", -1, Cause::BigFileChanged, "big", 0);
+    row("split: big file shrank", "big shrinks", -1, Cause::BigFileChanged, "big", 0);
+    row("join: piece missing", "piece missing", 2, Cause::PieceNotOpened, "p.Snabbed_2", ENOENT);
+    row("join: piece is a FIFO", "piece fifo", 2, Cause::PieceNotOpened, "p.Snabbed_2", 0, 909);
+    row("join: read-only folder", "big read-only", -90, Cause::BigFileNotCreatable, "ro/big", -1);
+    row("join: name too long", "big long", -90, Cause::BigFileNotCreatable, "LONG", ENAMETOOLONG);
+}
+
+void TestTransfer::failureKeepsFileAndReason()
+{
+    QFETCH(bool, splitting);
+    QFETCH(QString, situation);
+    QFETCH(int, outcome);
+    QFETCH(int, cause);
+    QFETCH(QString, file);
+    QFETCH(int, osError);
+    QFETCH(int, reasonMessage);
+
+    // Each way a transfer fails keeps the file concerned and the system's
+    // reason (or, where the system has none, the engine's own).
+    const QString folder = freshFolder();
+    // A piece's name too long by its ending; a big file's too long by itself.
+    const QString longName(splitting ? 250 : 256, QLatin1Char('N'));
+    file.replace(QLatin1String("LONG"), longName);
+    QString big = folder + QStringLiteral("/big");
+    QString base = folder + QStringLiteral("/p");
+    std::optional<ReadOnlyFolder> readOnly;
+    if (situation.contains(QLatin1String("read-only"))) {
+        readOnly.emplace(folder + QStringLiteral("/ro"));
+        if (readOnly->error() == 0)
+            QSKIP("no read-only folder can be made here");
+        osError = readOnly->error();
+    }
+    const QByteArray data = pattern(6000);
+    if (splitting && situation != QLatin1String("big missing")) {
+        if (situation == QLatin1String("big folder"))
+            QVERIFY(QDir().mkpath(big));
+        else if (situation == QLatin1String("big fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(big).constData(), 0600), 0);
+        else
+            QVERIFY(writeFile(big, data));
+    }
+    if (situation == QLatin1String("pieces read-only"))
+        base = folder + QStringLiteral("/ro/p");
+    if (situation == QLatin1String("pieces long"))
+        base = folder + QLatin1Char('/') + longName;
+    if (situation == QLatin1String("piece is big"))
+        QCOMPARE(::link(QFile::encodeName(big).constData(),
+                        QFile::encodeName(PieceName(base, DefaultEnding, 2)).constData()), 0);
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.UseKernelCopy = false;
+    TransferResult result;
+    if (splitting) {
+        planSplit(job, big, base, {3000, 3000});
+        // The big file changes while piece 1 is copied, a chunk of 1000 bytes at a time.
+        ui.afterChunk = [&](int chunk) {
+            if (chunk != 1)
+                return;
+            if (situation == QLatin1String("big grows"))
+                QVERIFY(writeFile(big, data + QByteArray(10, 'x')));
+            else if (situation == QLatin1String("big shrinks"))
+                QCOMPARE(::truncate(QFile::encodeName(big).constData(), 4000), 0);
+        };
+        result = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2});
+    } else {
+        makePieces(base, {3000, 3000, 3000});
+        if (situation == QLatin1String("piece missing"))
+            QVERIFY(QFile::remove(PieceName(base, DefaultEnding, 2)));
+        if (situation == QLatin1String("piece fifo")) {
+            QVERIFY(QFile::remove(PieceName(base, DefaultEnding, 2)));
+            QCOMPARE(::mkfifo(QFile::encodeName(PieceName(base, DefaultEnding, 2)).constData(), 0600), 0);
+        }
+        if (situation == QLatin1String("big read-only"))
+            big = folder + QStringLiteral("/ro/big");
+        if (situation == QLatin1String("big long"))
+            big = folder + QLatin1Char('/') + longName;
+        planJoin(job, big, base, {3000, 3000, 3000});
+        result = Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2});
+    }
+    QCOMPARE(result.code, outcome);
+    QCOMPARE(int(result.cause), cause);
+    QCOMPARE(result.path, folder + QLatin1Char('/') + file);
+    QCOMPARE(result.osError, osError);
+    QCOMPARE(result.reasonMessage, reasonMessage);
 }
 
 void TestTransfer::existingPieceOverwrittenSilently()
