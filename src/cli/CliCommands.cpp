@@ -26,11 +26,6 @@ constexpr int NoEndingInNameMessage = 438;
 constexpr int NotWrittenMessage = 439;
 constexpr int NoBigNameMessage = 809;
 
-QString absolutePath(const QString &path)
-{
-    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-}
-
 } // namespace
 
 // The self-uniting file for a series found as join finds it.
@@ -59,7 +54,7 @@ int CliRunner::batch(const CliRequest &request, const Options &options)
                        || (!request.output.isEmpty() && SelfUnitingKindOf(request.output) == SelfUnitingKind::Shell);
     const QString path = request.output.isEmpty()
                              ? JoinFolder(folder, shell ? QStringLiteral("SelfUnit.sh") : QStringLiteral("SelfUnit.bat"))
-                             : absolutePath(request.output);
+                             : AbsolutePath(request.output);
     const SelfUnitingOutcome outcome =
         WriteSelfUnitingFile(path, shell ? SelfUnitingKind::Shell : SelfUnitingKind::Batch, input, folder, pieceBase);
     if (!outcome.refusal.isEmpty()) {
@@ -88,7 +83,7 @@ LocatedSeries CliRunner::seriesOf(const QString &piece, const QString &ending)
 
 int CliRunner::verify(const CliRequest &request, const Options &options)
 {
-    const LocatedSeries located = seriesOf(absolutePath(request.file), options.ending);
+    const LocatedSeries located = seriesOf(AbsolutePath(request.file), options.ending);
     if (located.pieceBase.isEmpty())
         return 1;
     const SeriesVerdict verdict = VerifySeries(located.pieceBase, located.naming);

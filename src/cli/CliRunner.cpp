@@ -58,11 +58,6 @@ constexpr int OutputNotWrittenMessage = 700;
 constexpr int WritingPieceMessage = 701;
 constexpr int ReadingPieceMessage = 702;
 
-QString absolutePath(const QString &path)
-{
-    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-}
-
 } // namespace
 
 TerminalUi::Answers CliRunner::answersFor(const CliRequest &request) const
@@ -71,6 +66,11 @@ TerminalUi::Answers CliRunner::answersFor(const CliRequest &request) const
         return TerminalUi::Answers::AlwaysYes;
     return m_streams.inputIsTerminal ? TerminalUi::Answers::AskTerminal
                                      : TerminalUi::Answers::AlwaysNo;
+}
+
+QString AbsolutePath(const QString &path)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
 }
 
 QString EscapeCatalogueText(const QString &text)
@@ -157,8 +157,8 @@ int CliRunner::runCommand(const CliRequest &request)
     Help().FillCatalogue(options.ending);
     // A name the program cannot hold is said as such, not as a file that
     // cannot be read.
-    if (!request.file.isEmpty() && NameCannotBeUsed(absolutePath(request.file)))
-        return reportFailure(ChosenFileMissingText(absolutePath(request.file)));
+    if (!request.file.isEmpty() && NameCannotBeUsed(AbsolutePath(request.file)))
+        return reportFailure(ChosenFileMissingText(AbsolutePath(request.file)));
     if (!options.replaced.isEmpty() && !request.quiet)
         print(m_streams.messages, Msg(ReplacedSettingsMessage) + QLatin1Char(' ')
                                       + options.replaced.join(QStringLiteral(", ")));
@@ -265,10 +265,10 @@ int CliRunner::split(const CliRequest &request, const Options &options)
 // status it returns.
 std::optional<int> CliRunner::planSplit(const CliRequest &request, const Options &options, Convert &job)
 {
-    job.BigPath = absolutePath(request.file);
+    job.BigPath = AbsolutePath(request.file);
     job.BigSize = Engine::FileSize(job.BigPath);
     const QString folder = request.folder.isEmpty() ? FolderOf(job.BigPath)
-                                                    : absolutePath(request.folder);
+                                                    : AbsolutePath(request.folder);
     const QString name = request.name.isEmpty() ? FileNamePart(job.BigPath) : request.name;
     job.PieceBase = JoinFolder(folder, name);
 
@@ -352,7 +352,7 @@ std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request
                                                      int &status)
 {
     status = 1;
-    const QString chosen = absolutePath(request.file);
+    const QString chosen = AbsolutePath(request.file);
     if (Engine::FileSize(chosen) < 0) {
         status = reportFailure(ChosenFileMissingText(chosen));
         return std::nullopt;
@@ -385,7 +385,7 @@ std::optional<CliRunner::Series> CliRunner::seriesOfCount(const CliRequest &requ
 {
     status = 1;
     const int given = *request.count;
-    const QString chosen = absolutePath(request.file);
+    const QString chosen = AbsolutePath(request.file);
     if (Engine::FileSize(chosen) < 0) {
         status = reportFailure(Msg(FileMissingMessage) + chosen);
         return std::nullopt;
@@ -459,7 +459,7 @@ std::optional<int> CliRunner::locateJoin(const CliRequest &request, const Option
         return reportFailure(Msg(BigNameNeededMessage) + PieceName(found->pieceBase, found->naming, 1));
     job.PieceBase = found->pieceBase;
     job.Naming = found->naming;
-    job.BigPath = request.output.isEmpty() ? found->pieceBase : absolutePath(request.output);
+    job.BigPath = request.output.isEmpty() ? found->pieceBase : AbsolutePath(request.output);
     job.PieceCount = found->acrossMedia ? *request.count : found->count.count();
     job.PieceSizes = found->count.sizes;
     job.BigSize = found->count.total;

@@ -101,5 +101,8 @@ private:
     bool m_quiet = false;
 };
 
+// A path as the commands name it: absolute, clean, with native separators.
+QString AbsolutePath(const QString &path);
+
 // A catalogue text on one line: backslash, tab, CR and LF written as \\, \t, \r, \n.
 QString EscapeCatalogueText(const QString &text);
