@@ -18,7 +18,12 @@ namespace {
 
 constexpr int FirstHelpMessage = 620;
 constexpr int LastHelpMessage = 630;
+constexpr int SizesHelpMessage = 627;
 constexpr int CountRefusedMessage = 665;
+constexpr int PipesHelpMessage = 580;
+constexpr int InputNeedsNameMessage = 583;
+constexpr int OutputStreamKeepsPiecesMessage = 584;
+constexpr int InputStreamKeepsNothingMessage = 585;
 
 const QString DefaultPieceEnding = QStringLiteral(".Snabbed_");
 
@@ -317,6 +322,17 @@ bool CliArguments::parse(const QStringList &arguments)
 
     request.deleteBig = parser.isSet(deleteBig);
     request.deletePieces = parser.isSet(deletePieces);
+    // A file named - is the stream: standard input of a split, standard
+    // output of a join (./- names a file so called).
+    if (request.command == CliRequest::Command::Split && request.readsStandardInput()) {
+        if (request.name.isEmpty())
+            return fail(Msg(InputNeedsNameMessage));
+        if (request.deleteBig)
+            return fail(Msg(InputStreamKeepsNothingMessage));
+    }
+    if (request.command == CliRequest::Command::Join && request.writesStandardOutput()
+        && request.deletePieces)
+        return fail(Msg(OutputStreamKeepsPiecesMessage));
     request.yes = parser.isSet(yes);
     request.shell = parser.isSet(shell);
     request.force = parser.isSet(force);
@@ -340,8 +356,11 @@ QString CliArguments::helpText()
 {
     // The blocks of the help, in the current language, a blank line between.
     QStringList blocks;
-    for (int n = FirstHelpMessage; n <= LastHelpMessage; ++n)
+    for (int n = FirstHelpMessage; n <= LastHelpMessage; ++n) {
         blocks << Msg(n);
+        if (n == SizesHelpMessage)
+            blocks << Msg(PipesHelpMessage);
+    }
     return blocks.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
 }
 

@@ -45,6 +45,14 @@ struct CliRequest
     bool quiet = false;
     // split, join: name each piece as it is written or read
     bool verbose = false;
+
+    // split -: the big file is standard input
+    bool readsStandardInput() const { return command == Command::Split && file == QLatin1String("-"); }
+    // join --output -: the big file is standard output
+    bool writesStandardOutput() const
+    {
+        return command == Command::Join && output == QLatin1String("-");
+    }
 };
 
 // The command line of snabber-cli: reads the arguments into a CliRequest or

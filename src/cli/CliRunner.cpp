@@ -57,6 +57,8 @@ constexpr int MoreThanCountMessage = 902;
 constexpr int OutputNotWrittenMessage = 700;
 constexpr int WritingPieceMessage = 701;
 constexpr int ReadingPieceMessage = 702;
+constexpr int StandardInputMessage = 581;
+constexpr int StandardOutputMessage = 582;
 
 } // namespace
 
@@ -99,8 +101,9 @@ CliRunner::CliRunner(const Streams &streams)
 void CliRunner::print(std::FILE *stream, const QString &line)
 {
     if (stream == m_streams.output) {
+        // Standard output that carries the file's bytes takes no line.
         if (!m_quiet)
-            m_output.write(line + QLatin1Char('\n'));
+            (m_outputIsData ? m_messages : m_output).write(line + QLatin1Char('\n'));
     } else {
         m_messages.write(line + QLatin1Char('\n'));
     }
@@ -110,7 +113,7 @@ TerminalUi CliRunner::terminalUi(const CliRequest &request, const Convert &job)
 {
     TerminalUi::Screen screen;
     screen.input = m_streams.input;
-    screen.output = &m_output;
+    screen.output = m_outputIsData ? &m_messages : &m_output;
     screen.messages = &m_messages;
     screen.showProgress = m_streams.messagesAreTerminal;
     screen.width = m_streams.messagesWidth;
@@ -237,6 +240,7 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     Convert job;
     if (const std::optional<int> refused = planSplit(request, options, job))
         return *refused;
+    const TerminalInput terminal = answersFromTerminal(request);
     SplitJob split(job, SplitSettings{transferOptions(request, options, job.Naming), options.checkFile});
     TerminalUi ui = terminalUi(request, job);
     job.Ui = &ui;
@@ -247,6 +251,10 @@ int CliRunner::split(const CliRequest &request, const Options &options)
         return 1;
     const JobOutcome &outcome = split.finish();
     ui.finish();
+    if (outcome.result.cause == TransferResult::Cause::EmptyStream) {
+        print(m_streams.messages, Msg(EmptyBigFileMessage) + Msg(StandardInputMessage));
+        return 1;
+    }
     int status = reportOutcome(outcome.result, SplitDoneMessage, SplitPieceMessage,
                                outcome.details, outcome.doneText, outcome.failureText);
     print(status == 0 ? m_streams.output : m_streams.messages,
@@ -265,6 +273,8 @@ int CliRunner::split(const CliRequest &request, const Options &options)
 // status it returns.
 std::optional<int> CliRunner::planSplit(const CliRequest &request, const Options &options, Convert &job)
 {
+    if (request.readsStandardInput())
+        return planSplitOfInput(request, options, job);
     job.BigPath = AbsolutePath(request.file);
     job.BigSize = Engine::FileSize(job.BigPath);
     const QString folder = request.folder.isEmpty() ? FolderOf(job.BigPath)
@@ -421,6 +431,7 @@ std::optional<CliRunner::Series> CliRunner::seriesOfCount(const CliRequest &requ
 
 int CliRunner::join(const CliRequest &request, const Options &options)
 {
+    m_outputIsData = request.writesStandardOutput();
     Convert job;
     if (const std::optional<int> refused = locateJoin(request, options, job))
         return *refused;
@@ -437,11 +448,11 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     const JobOutcome &outcome = join.finish();
     ui.finish();
     const int status = reportOutcome(outcome.result, JoinDoneMessage, JoinPieceMessage,
-                                     outcome.details, outcome.doneText, outcome.failureText);
+                                     outcome.details, outcome.doneText, joinFailureText(outcome));
     print(status == 0 ? m_streams.output : m_streams.messages,
           Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
     if (status == 0)
-        print(m_streams.output, job.BigPath);
+        print(m_streams.output, m_outputIsData ? Msg(StandardOutputMessage) : job.BigPath);
     return status;
 }
 
@@ -460,6 +471,10 @@ std::optional<int> CliRunner::locateJoin(const CliRequest &request, const Option
     job.PieceBase = found->pieceBase;
     job.Naming = found->naming;
     job.BigPath = request.output.isEmpty() ? found->pieceBase : AbsolutePath(request.output);
+    if (request.writesStandardOutput()) {
+        job.BigPath.clear();
+        job.BigStream = ::fileno(m_streams.output);
+    }
     job.PieceCount = found->acrossMedia ? *request.count : found->count.count();
     job.PieceSizes = found->count.sizes;
     job.BigSize = found->count.total;

@@ -2,6 +2,7 @@
 
 #include "CliArguments.h"
 #include "Engine.h"
+#include "JobOutcome.h"
 #include "JobQuestions.h"
 #include "CliStream.h"
 #include "Convert.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 // Carries out one request of snabber-cli on the program's own engine: reads
@@ -59,6 +61,13 @@ private:
     TerminalUi terminalUi(const CliRequest &request, const Convert &job);
     int split(const CliRequest &request, const Options &options);
     std::optional<int> planSplit(const CliRequest &request, const Options &options, Convert &job);
+    // The pipes (CliPipes.cpp): a split of standard input, the terminal that
+    // answers its questions meanwhile, and what a join into standard output
+    // says when that refuses the bytes.
+    std::optional<int> planSplitOfInput(const CliRequest &request, const Options &options, Convert &job);
+    using TerminalInput = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
+    TerminalInput answersFromTerminal(const CliRequest &request);
+    QString joinFailureText(const JobOutcome &outcome) const;
     std::optional<int> locateJoin(const CliRequest &request, const Options &options, Convert &job);
     static TransferOptions transferOptions(const CliRequest &request, const Options &options,
                                            const PieceNaming &naming);
@@ -99,6 +108,7 @@ private:
     CliStream m_output;
     CliStream m_messages;
     bool m_quiet = false;
+    bool m_outputIsData = false;   // join --output -: the output carries the file
 };
 
 // A path as the commands name it: absolute, clean, with native separators.

@@ -337,6 +337,12 @@ constexpr CatalogueLiteral Literals[] = {
     {757, "The sums of the smaller files have not been checked. Delete the smaller files all the same? [y/N]"},
     {758, "Only the size of the restored file has been checked, not the sums of the smaller files."},
     // 600-619 the settings store's reports, settings named by what they mean
+    {580, "Pipes:\n  split - --size SIZE --name NAME\n                    read the file from standard input, to its end: the count\n                    of pieces is known only then. --free-space and --pause\n                    work as usual (questions are asked on the terminal), and\n                    the check file is written at the end. --name is needed;\n                    --delete-big is refused\n  join PIECE --output -\n                    write the rebuilt file to standard output: no file is\n                    made and no piece deleted (--delete-pieces is refused).\n                    With a check file each piece is checked as it is copied;\n                    a damaged piece ends the join there, with exit status 1.\n                    The results then go to standard error.\n  tar c DIR | snabber-cli split - --size 1GiB --name DIR.tar\n  snabber-cli join DIR.tar.Snabbed_1 --output - | tar x"},
+    {581, "standard input"},
+    {582, "standard output"},
+    {583, "split - reads standard input and needs --name for the pieces."},
+    {584, "--output - writes to standard output and cannot go with --delete-pieces: no file would hold the pieces' bytes once they are gone."},
+    {585, "split - reads standard input and cannot go with --delete-big: there is no file to delete."},
     {600, "This setting could not be saved: "},
     {601, "This is not a folder: "},
     {602, "This file is read-only: "},

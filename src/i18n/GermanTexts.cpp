@@ -340,6 +340,12 @@ constexpr CatalogueLiteral Literals[] = {
     {757, "Die Summen der kleineren Dateien wurden nicht geprüft. Die kleineren Dateien trotzdem löschen? [j/N]"},
     {758, "Nur die Größe der wiederhergestellten Datei wurde geprüft, nicht die Summen der kleineren Dateien."},
     // 600-619 the settings store's reports, settings named by what they mean
+    {580, "Pipes:\n  split - --size GRÖSSE --name NAME\n                    die Datei von der Standardeingabe lesen, bis zu ihrem\n                    Ende: erst dann ist die Anzahl der kleineren Dateien\n                    bekannt. --free-space und --pause wirken wie sonst (die\n                    Fragen kommen auf dem Terminal), und die Prüfdatei wird\n                    am Ende geschrieben. --name ist nötig; --delete-big wird\n                    abgelehnt\n  join TEIL --output -\n                    die wiederhergestellte Datei in die Standardausgabe\n                    schreiben: keine Datei entsteht, keine kleinere Datei\n                    wird gelöscht (--delete-pieces wird abgelehnt). Mit einer\n                    Prüfdatei wird jede kleinere Datei beim Kopieren geprüft;\n                    eine beschädigte beendet das Wiederherstellen dort, mit\n                    Exit-Status 1. Die Ergebnisse gehen dann in die\n                    Standardfehlerausgabe.\n  tar c ORDNER | snabber-cli split - --size 1GiB --name ORDNER.tar\n  snabber-cli join ORDNER.tar.Snabbed_1 --output - | tar x"},
+    {581, "Standardeingabe"},
+    {582, "Standardausgabe"},
+    {583, "split - liest die Standardeingabe und braucht --name für die kleineren Dateien."},
+    {584, "--output - schreibt in die Standardausgabe und geht nicht mit --delete-pieces: keine Datei hielte die Bytes der kleineren Dateien, wenn sie fort sind."},
+    {585, "split - liest die Standardeingabe und geht nicht mit --delete-big: es gibt keine Datei zu löschen."},
     {600, "Diese Einstellung konnte nicht gespeichert werden: "},
     {601, "Dies ist kein Ordner: "},
     {602, "Diese Datei ist schreibgeschützt: "},

@@ -338,6 +338,12 @@ constexpr CatalogueLiteral Literals[] = {
     {757, "De mindre filernas summor har inte kontrollerats. Radera de mindre filerna ändå? [j/N]"},
     {758, "Bara den återskapade filens storlek har kontrollerats, inte de mindre filernas summor."},
     // 600-619 the settings store's reports, settings named by what they mean
+    {580, "Rör:\n  split - --size STORLEK --name NAMN\n                    läs filen från standardinmatningen, till dess slut:\n                    antalet mindre filer blir känt först då. --free-space och\n                    --pause fungerar som vanligt (frågorna ställs på\n                    terminalen), och kontrollfilen skrivs i slutet. --name\n                    krävs; --delete-big nekas\n  join DEL --output -\n                    skriv den återskapade filen till standardutmatningen:\n                    ingen fil skapas och ingen mindre fil raderas\n                    (--delete-pieces nekas). Med en kontrollfil kontrolleras\n                    varje mindre fil medan den kopieras; en skadad fil\n                    avslutar återskapandet där, med slutstatus 1. Resultaten\n                    går då till standardfelutmatningen.\n  tar c MAPP | snabber-cli split - --size 1GiB --name MAPP.tar\n  snabber-cli join MAPP.tar.Snabbed_1 --output - | tar x"},
+    {581, "standardinmatningen"},
+    {582, "standardutmatningen"},
+    {583, "split - läser standardinmatningen och behöver --name för de mindre filerna."},
+    {584, "--output - skriver till standardutmatningen och kan inte kombineras med --delete-pieces: ingen fil skulle hålla de mindre filernas byte när de väl är borta."},
+    {585, "split - läser standardinmatningen och kan inte kombineras med --delete-big: det finns ingen fil att radera."},
     {600, "Den här inställningen kunde inte sparas: "},
     {601, "Det här är ingen mapp: "},
     {602, "Den här filen är skrivskyddad: "},

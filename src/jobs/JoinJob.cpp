@@ -28,8 +28,12 @@ JoinJob::~JoinJob() = default;
 bool JoinJob::prepare(JobQuestions &questions)
 {
     const PieceNaming &ending = m_settings.transfer.ending;
+    // A join into a stream (the engine checks that it is no piece) gives its
+    // bytes away as they come: each piece's sum is checked as soon as it is
+    // in, so that a damaged piece ends the stream there.
+    const bool stream = m_job.BigStream >= 0;
     // Rebuilding onto one of the pieces would destroy it before it is read.
-    for (int j = 1; j <= m_job.PieceCount; ++j) {
+    for (int j = 1; j <= m_job.PieceCount && !stream; ++j) {
         if (FileOps::SameFile(m_job.BigPath, PieceName(m_job.PieceBase, ending, j))) {
             m_outcome.result.code = BigFileNotCreatableOutcome;
             m_outcome.result.cause = TransferResult::Cause::BigFileNotCreatable;
@@ -42,7 +46,7 @@ bool JoinJob::prepare(JobQuestions &questions)
     // anything is written; each piece is checked as it is copied.
     if (m_settings.useCheckFile) {
         m_check = std::make_unique<JoinCheck>(m_job.PieceBase, ending, m_job.PieceCount,
-                                              m_settings.transfer.deletePieces);
+                                              m_settings.transfer.deletePieces || stream);
         if (!m_check->refusal().isEmpty()) {
             m_outcome.refusal = m_check->refusal();
             return false;
@@ -57,7 +61,7 @@ bool JoinJob::prepare(JobQuestions &questions)
             return false;
         }
     }
-    if (QFileInfo(m_job.BigPath).isFile()
+    if (!stream && QFileInfo(m_job.BigPath).isFile()
         && !questions.ask({JobQuestion::Kind::ReplaceBigFile, m_job.BigPath, QString()})) {
         m_outcome.declined = true;
         return false;

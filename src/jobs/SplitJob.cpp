@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int WouldOverwriteOwnFileMessage = 907;
+constexpr int TooManyFilesMessage = 48;
+constexpr int ChooseBiggerBaseMessage = 112;
 
 // The number j >= 1 when the big file itself bears the name of piece j of the
 // series about to be written; 0 otherwise. Writing that piece would truncate
@@ -38,11 +40,15 @@ SplitJob::~SplitJob() = default;
 bool SplitJob::prepare(JobQuestions &questions)
 {
     const PieceNaming &ending = m_settings.transfer.ending;
-    if (m_job.BigSize >= 0) {
+    // With free-space sizing or a stream, the new count is known only afterwards.
+    const bool countUnknown = m_settings.transfer.useFreeSpace || m_job.BigStream >= 0;
+    if (m_job.BigSize >= 0 || m_job.BigStream >= 0) {
         // Only a piece the split writes (any, when the count is known only
-        // afterwards) would be the big file.
-        const int clash = pieceNumberOfBigFile(m_job.BigPath, m_job.PieceBase, ending);
-        if (clash > 0 && (m_settings.transfer.useFreeSpace || clash <= m_job.PieceCount)) {
+        // afterwards) would be the big file; a stream has no name.
+        const int clash = m_job.BigStream >= 0
+                              ? 0
+                              : pieceNumberOfBigFile(m_job.BigPath, m_job.PieceBase, ending);
+        if (clash > 0 && (countUnknown || clash <= m_job.PieceCount)) {
             m_outcome.result.code = clash;
             m_outcome.result.piece = clash;
             m_outcome.result.cause = TransferResult::Cause::PieceNotOpened;
@@ -58,8 +64,7 @@ bool SplitJob::prepare(JobQuestions &questions)
         if (m_earlier.highest() != m_earlier.first())
             question.last = PieceName(m_job.PieceBase, ending, m_earlier.highest());
         question.more = m_earlier.numbers.size() > 2;
-        // With free-space sizing the new count is known only afterwards.
-        question.higherGo = m_settings.transfer.useFreeSpace || m_earlier.highest() > m_job.PieceCount;
+        question.higherGo = countUnknown || m_earlier.highest() > m_job.PieceCount;
         if (!questions.ask(question)) {
             m_outcome.declined = true;
             return false;
@@ -107,6 +112,8 @@ const JobOutcome &SplitJob::finish()
     if (m_bigKept)
         m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
                              + Msg(BigKeptMessage) + m_job.BigPath;
+    if (m_outcome.result.cause == TransferResult::Cause::TooManyPieces)
+        m_outcome.failureText = Msg(TooManyFilesMessage) + QLatin1Char(' ') + Msg(ChooseBiggerBaseMessage);
     // What is left of the earlier series beyond the new one would be joined
     // to it.
     if (code == 0) {

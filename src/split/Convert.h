@@ -31,6 +31,12 @@ public:
     QList<qint64> PieceSizes;   // element j is piece j's size; element 0 is never read
     QString PieceDrive;         // folder whose volume free-space sizing measures
     PieceNaming Naming;         // how the pieces are named after PieceBase
+    // The big file as a stream that is already open (a pipe), -1 when it is
+    // BigPath: a split reads it, a join writes it. Its size is known only at
+    // its end, so a split makes pieces of PieceSizes[1] (or of the free
+    // space) until the stream ends and leaves PieceCount at the pieces
+    // written. It is neither locked, replaced nor deleted; BigPath is empty.
+    int BigStream = -1;
 
     // Resizes PieceSizes to count + 1 elements, keeping what remains and
     // filling new elements with 0.

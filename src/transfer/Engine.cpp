@@ -46,6 +46,12 @@ TransferResult transfer(Convert &job, bool splitting, TransferOptions options)
         options.useFreeSpace = false;
         options.deleteBig = false;
     }
+    // A stream keeps what it was given: there is no big file to delete, and
+    // no rebuilt file that would hold the pieces' bytes once they went.
+    if (job.BigStream >= 0) {
+        options.deleteBig = false;
+        options.deletePieces = false;
+    }
     SilentTransferUi silent;
     TransferRun run(job, job.Ui ? *job.Ui : silent, splitting, options);
     return run.run();

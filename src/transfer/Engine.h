@@ -46,6 +46,8 @@ struct TransferResult
         NotAllMedia,          // No to a question for the next medium
         Cancelled,
         InUse,                // another transfer holds the big file or the series
+        EmptyStream,          // split: the big file's stream ended before its first byte
+        TooManyPieces,        // split: the stream goes on beyond the most pieces a series has
     };
 
     int code = 0;

@@ -34,7 +34,8 @@ constexpr int ManyPiecesToFlushOneByOne = 256;
 } // namespace
 
 TransferRun::TransferRun(Convert &job, TransferUi &ui, bool splitting, const TransferOptions &options)
-    : m_job(job), m_ui(ui), m_splitting(splitting), m_options(options), m_progress(ui)
+    : m_job(job), m_ui(ui), m_splitting(splitting), m_options(options),
+      m_stream(job.BigStream >= 0), m_progress(ui)
 {
 }
 
@@ -101,9 +102,13 @@ int TransferRun::prepare()
     // to rebuild and must not replace a file with an empty one.
     if (!m_splitting && m_job.PieceCount <= 0)
         return fail(NotAllDiskettesOutcome, Cause::NotAllMedia);
-    if (const int code = m_splitting ? openBigFileForSplit() : lockSeries())
+    if (const int code = !m_splitting    ? lockSeries()
+                         : m_stream      ? openStreamForSplit()
+                                         : openBigFileForSplit())
         return code;
-    if (const int code = m_splitting ? lockSeries() : openBigFileForJoin())
+    if (const int code = m_splitting ? lockSeries()
+                         : m_stream  ? openStreamForJoin()
+                                     : openBigFileForJoin())
         return code;
 
     m_pause = PauseBeforeEachPiece(m_options.pauseMode, m_job.PieceBase);
@@ -123,7 +128,8 @@ int TransferRun::prepare()
     }
     CopierSettings settings;
     settings.bufferLimit = m_options.bufferLimit;
-    settings.kernelCopy = m_job.UseKernelCopy;
+    // The kernel copies between regular files only.
+    settings.kernelCopy = m_job.UseKernelCopy && !m_stream;
     settings.observer = m_options.check;
     settings.allocate = m_job.AllocateBuffer;
     m_copier.emplace(settings, m_ui, m_progress);
@@ -228,7 +234,9 @@ int TransferRun::transferPieces()
     }
     // A join with a pause measures each piece when its medium is in and
     // works out its scale piece by piece.
-    if (m_splitting || !m_pause)
+    if (m_splitting && m_stream)
+        m_progress.setScale(0, 0, -1);   // the total is known only at the stream's end
+    else if (m_splitting || !m_pause)
         m_progress.setScale(TransferProgressMaximum, total, total);
 
     // Where it helps, a target's blocks are set aside before its bytes come:
@@ -255,6 +263,10 @@ int TransferRun::transferPieces()
         if (const int code = finishPiece(j, piece))
             return code;
         m_ui.pieceFinished(j);
+        if (m_splitting && m_stream) {
+            if (const int code = continueStream())
+                return code;
+        }
     }
     return 0;
 }
@@ -266,7 +278,11 @@ int TransferRun::preparePiece(int j)
         if (const int code = askForMedium(j))
             return code;
     }
-    return m_options.useFreeSpace ? sizeByFreeSpace(j) : 0;
+    if (m_options.useFreeSpace)
+        return sizeByFreeSpace(j);
+    if (m_splitting && m_stream)
+        m_job.PieceSizes[j] = m_streamPieceSize;
+    return 0;
 }
 
 int TransferRun::askForMedium(int j)
@@ -286,6 +302,11 @@ int TransferRun::sizeByFreeSpace(int j)
             return code;
     }
     const qint64 free = qMax<qint64>(0, freeSpace(m_job.PieceDrive));
+    if (m_stream) {
+        // Where a stream's series ends, the stream decides.
+        m_job.PieceSizes[j] = qMax<qint64>(1, free);
+        return 0;
+    }
     if (free >= m_remaining) {
         m_job.PieceSizes[j] = m_remaining;
         m_remaining = 0;
@@ -359,14 +380,24 @@ int TransferRun::openPieceForJoin(int j, Descriptor &piece, struct stat &status)
 // took, and the piece's size on disk (as written, or as found when joining).
 int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &status)
 {
-    const qint64 size = m_job.PieceSizes[j];
+    qint64 size = m_job.PieceSizes[j];
     const int source = m_splitting ? m_big.get() : piece.get();
     const int target = m_splitting ? piece.get() : m_rebuild.get();
-    const qint64 copied = m_copier->copy(j, source, target, size);
+    int error = 0;
+    const qint64 copied = m_splitting && m_stream ? copyFromStream(j, target, size, error)
+                                                  : m_copier->copy(j, source, target, size);
     if (m_splitting && copied != size)
         releaseReserve(target);   // a rebuilt file is cut or removed when the join fails
     if (m_copier->cancelled())
         return fail(CancelledOutcome, Cause::Cancelled);
+    // The byte read ahead that a piece of a stream begins with, refused by it.
+    const bool aheadRefused = error != 0;
+    // A stream that ends within a piece makes it the last, as long as it came.
+    if (m_splitting && m_stream && copied < size && !aheadRefused && m_copier->error() == 0) {
+        size = copied;
+        m_job.PieceSizes[j] = copied;
+        m_streamEnded = true;
+    }
 
     const qint64 pieceSize = m_splitting ? sizeOf(piece.get()) : qint64(status.st_size);
     if (copied != size) {
@@ -376,6 +407,8 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
         // names the big file it rebuilds, not the file it rebuilds it in.
         const QString sourcePath = m_splitting ? m_job.BigPath : m_job.PiecePath;
         const QString targetPath = m_splitting ? m_job.PiecePath : m_bigTarget;
+        if (aheadRefused)
+            return fail(SizesDifferOutcome, Cause::RefusedBytes, targetPath, error);
         if (m_copier->error() != 0 && !m_copier->errorAtSource())
             return fail(SizesDifferOutcome, Cause::RefusedBytes, targetPath, m_copier->error());
         if (m_copier->error() != 0)
@@ -400,7 +433,8 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
 int TransferRun::finishPiece(int j, const Descriptor &piece)
 {
     const int target = m_splitting ? piece.get() : m_rebuild.get();
-    if (m_flushEachPiece && !flushData(target))
+    // A stream is not for flushing.
+    if (m_flushEachPiece && (m_splitting || !m_stream) && !flushData(target))
         return fail(SizesDifferOutcome, Cause::RefusedBytes,
                     m_splitting ? m_job.PiecePath : m_bigTarget, errno);
     // Before the medium is changed, its folder must know the new piece.
@@ -433,7 +467,7 @@ int TransferRun::finishSplit()
 {
     // A big file that grew while it was split (or since it was measured for
     // the plan) is not all in the pieces.
-    if (sizeOf(m_big.get()) != m_pieceTotal)
+    if (!m_stream && sizeOf(m_big.get()) != m_pieceTotal)
         return fail(SizesDifferOutcome, Cause::BigFileChanged, m_job.BigPath);
     if (!m_options.deleteBig)
         return 0;
@@ -466,6 +500,8 @@ int TransferRun::finishSplit()
 
 int TransferRun::finishJoin()
 {
+    if (m_stream)
+        return 0;   // every piece went whole into the stream, and there is nothing to put in place
     if (sizeOf(m_rebuild.get()) != m_pieceTotal)
         return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
     if (::rename(QFile::encodeName(m_rebuildPath).constData(),

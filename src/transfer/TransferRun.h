@@ -46,6 +46,13 @@ private:
     int deleteJoinedPiece(int j);
     int finishSplit();
     int finishJoin();
+    // A big file that is a stream (TransferRunStream.cpp): opened from the
+    // job's descriptor; pieces as long as it lasts.
+    int openStreamForSplit();
+    int openStreamForJoin();
+    int readAhead(bool &more);
+    qint64 copyFromStream(int j, int target, qint64 size, int &error);
+    int continueStream();
     // Leaves what a failed transfer wrote as the failure rules say; returns code.
     int leaveBehind(int code);
 
@@ -71,6 +78,7 @@ private:
     TransferUi &m_ui;
     const bool m_splitting;
     const TransferOptions m_options;
+    const bool m_stream;            // the big file is the job's open stream
     bool m_pause = false;           // asked before each piece
     bool m_flushEachPiece = false;
     bool m_reserveRebuild = false;
@@ -83,6 +91,9 @@ private:
     FileOps::FileIdentity m_bigIdentity;
     qint64 m_bigSize = 0;                 // splitting: the big file's size at the opening
     qint64 m_remaining = 0;               // free-space sizing: bytes not yet given to a piece
+    qint64 m_streamPieceSize = 0;         // a split of a stream: every piece's size
+    bool m_streamEnded = false;           // a split of a stream: its last byte is in a piece
+    char m_ahead = 0;                     // a split of a stream: the next byte, read ahead
     SeriesLock m_seriesLock;              // the series, for the whole run
     FileOps::Descriptor m_pieceFolder;    // the pieces' folder, while no question is open
     std::map<quint64, FileOps::Descriptor> m_pieceVolumes;   // to flush: a piece on each volume

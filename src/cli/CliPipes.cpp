@@ -1,0 +1,61 @@
+// snabber-cli's pipes: a split that reads the big file from standard input
+// (split -) and a join that writes it to standard output (--output -).
+
+#include "CliRunner.h"
+
+#include "Convert.h"
+#include "MessageTexts.h"
+#include "PieceNames.h"
+#include "PiecePlan.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace {
+
+constexpr int OutputNotWrittenMessage = 700;
+
+} // namespace
+
+// The pieces go to --dir, else the working folder, named by --name. Each is
+// of the size given (or of the free space) until the stream ends; the
+// engine counts them. Leading zeros are as many as the most pieces need.
+std::optional<int> CliRunner::planSplitOfInput(const CliRequest &request, const Options &options,
+                                               Convert &job)
+{
+    job.BigStream = ::fileno(m_streams.input);
+    job.BigSize = -1;
+    const QString folder = request.folder.isEmpty() ? QDir::currentPath() : request.folder;
+    job.PieceBase = JoinFolder(
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())), request.name);
+    job.PieceCount = 1;
+    job.ResizePieceSizes(1);
+    if (request.size)
+        job.PieceSizes[1] = *request.size;
+    job.Naming = NamingForSplit(options.ending, options.digits, MaxPieceCount);
+    return std::nullopt;
+}
+
+// While standard input carries the file, the questions before each piece are
+// answered on the terminal, when there is one; without it they are answered
+// as when the input is no terminal.
+CliRunner::TerminalInput CliRunner::answersFromTerminal(const CliRequest &request)
+{
+    if (!request.readsStandardInput())
+        return TerminalInput(nullptr, std::fclose);
+    TerminalInput terminal(std::fopen("/dev/tty", "re"), std::fclose);
+    m_streams.input = terminal.get();
+    m_streams.inputIsTerminal = terminal != nullptr;
+    return terminal;
+}
+
+// A join into standard output that refused the bytes (a reader that went
+// away) says so with the system's reason, not as a full disk.
+QString CliRunner::joinFailureText(const JobOutcome &outcome) const
+{
+    if (m_outputIsData && outcome.result.cause == TransferResult::Cause::RefusedBytes)
+        return Msg(OutputNotWrittenMessage) + QString::fromLocal8Bit(std::strerror(outcome.result.osError));
+    return outcome.failureText;
+}

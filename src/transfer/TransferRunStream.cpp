@@ -1,0 +1,101 @@
+// The steps of a TransferRun whose big file is a stream already open (a
+// pipe): a split reads it to its end, a join writes the pieces into it.
+// A stream cannot be measured, locked, reread, flushed or renamed; a split
+// learns that another piece is needed by reading the next byte ahead,
+// which then begins that piece.
+
+#include "TransferRun.h"
+
+#include "Convert.h"
+#include "CopyObserver.h"
+#include "Outcome.h"
+#include "PieceNames.h"
+#include "PiecePlan.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+using namespace FileOps;
+using Cause = TransferResult::Cause;
+
+int TransferRun::openStreamForSplit()
+{
+    struct stat status;
+    m_big = Descriptor(::fcntl(m_job.BigStream, F_DUPFD_CLOEXEC, 0));
+    if (!m_big || ::fstat(m_big.get(), &status) != 0)
+        return fail(BigFileNotReadableOutcome, Cause::BigFileNotReadable, {}, errno);
+    // A file given as the stream (< file) is never written over by a piece.
+    m_bigIdentity = identityOf(status);
+    m_streamPieceSize = m_job.PieceSizes.value(1);
+    m_job.PieceCount = 1;
+    m_job.ResizePieceSizes(1);
+    bool more = false;
+    if (const int code = readAhead(more))
+        return code;
+    if (!more)
+        return fail(BigFileNotReadableOutcome, Cause::EmptyStream);
+    return refuseAliasedPieces();
+}
+
+int TransferRun::openStreamForJoin()
+{
+    struct stat status;
+    m_rebuild = Descriptor(::fcntl(m_job.BigStream, F_DUPFD_CLOEXEC, 0));
+    if (!m_rebuild || ::fstat(m_rebuild.get(), &status) != 0)
+        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, {}, errno);
+    // A stream that is one of the pieces (> piece) would destroy it before it is read.
+    const FileIdentity target = identityOf(status);
+    for (int j = 1; j <= m_job.PieceCount; ++j) {
+        if (identityOfPath(PieceName(m_job.PieceBase, m_options.ending, j)).sameFileAs(target))
+            return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable,
+                        PieceName(m_job.PieceBase, m_options.ending, j));
+    }
+    return 0;
+}
+
+// Whether the stream holds another byte: waits until its writer gives one
+// or closes it. The byte is kept for the next piece.
+int TransferRun::readAhead(bool &more)
+{
+    for (;;) {
+        const ssize_t got = ::read(m_big.get(), &m_ahead, 1);
+        if (got >= 0) {
+            more = got == 1;
+            return 0;
+        }
+        if (errno != EINTR)
+            return fail(BigFileNotReadableOutcome, Cause::BigFileNotReadable, {}, errno);
+    }
+}
+
+// A piece of the stream: the byte read ahead, then up to size - 1 more.
+// Returns the bytes the piece took; error receives why it took fewer than
+// were read.
+qint64 TransferRun::copyFromStream(int j, int target, qint64 size, int &error)
+{
+    if (writeBlock(target, &m_ahead, 1, error) != 1)
+        return 0;
+    if (m_options.check)
+        m_options.check->bytesCopied(j, &m_ahead, 1);
+    m_progress.advance(1);
+    return 1 + m_copier->copy(j, m_big.get(), target, size - 1);
+}
+
+// After a full piece: one more when the stream goes on, within the most
+// pieces a series has.
+int TransferRun::continueStream()
+{
+    if (m_streamEnded)
+        return 0;
+    bool more = false;
+    if (const int code = readAhead(more))
+        return code;
+    if (!more)
+        return 0;
+    if (m_job.PieceCount >= MaxPieceCount)
+        return fail(SizesDifferOutcome, Cause::TooManyPieces);
+    ++m_job.PieceCount;
+    m_job.ResizePieceSizes(m_job.PieceCount);
+    m_pieceIdentities.resize(size_t(m_job.PieceCount) + 1);
+    return 0;
+}
