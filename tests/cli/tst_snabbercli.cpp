@@ -8,6 +8,7 @@
 #include "TerminalSession.h"
 #include "TestSettings.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +32,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The built snabber-cli, run as a user runs it: in a folder of its own, with a
@@ -97,6 +99,8 @@ private slots:
     void leadingZerosSortAsTheShellDoes();
     void systemLanguageWhileNoneIsStored_data();
     void systemLanguageWhileNoneIsStored();
+    void pipes_data();
+    void pipes();
 
 private:
     struct Result
@@ -119,6 +123,10 @@ private:
     QStringList files() const;
     // Runs a shell command line in the work folder; its exit status.
     int shell(const QString &command) const;
+    // Runs snabber-cli with input on a pipe as its standard input; out holds
+    // its standard output's bytes (Latin-1), err its standard error.
+    Result runPiped(const QStringList &arguments, const QByteArray &input,
+                    const QStringList &environment = {});
 
     static constexpr qint64 BigSize = 3000000;
     static constexpr qint64 BaseSize = 1457664;
@@ -204,6 +212,32 @@ TestSnabberCli::Result TestSnabberCli::run(const QStringList &arguments,
         return result;
     result.exitCode = process.exitCode();
     result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+TestSnabberCli::Result TestSnabberCli::runPiped(const QStringList &arguments, const QByteArray &input,
+                                                const QStringList &environment)
+{
+    QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : environment)
+        variables.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(variables);
+    process.setWorkingDirectory(m_work->path());
+    process.start(QStringLiteral(SNABBER_CLI), arguments);
+    Result result;
+    if (!process.waitForStarted())
+        return result;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.out = QString::fromLatin1(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
 }
@@ -1689,25 +1723,34 @@ void TestSnabberCli::mediumChangedAtEveryPrompt_data()
     QTest::addColumn<bool>("checkFile");
     QTest::addColumn<int>("prompts");
     QTest::addColumn<bool>("tmpfs");   // a real medium, unmounted at every prompt (root only)
+    QTest::addColumn<bool>("piped");   // split: the big file comes on standard input
 
     for (const bool tmpfs : {false, true}) {
     const QString on = tmpfs ? QStringLiteral(", a tmpfs") : QString();
     QTest::addRow("split by base size%s", qPrintable(on))
         << QStringLiteral("split") << QStringList{QStringLiteral("--size"), QStringLiteral("1457664"),
                                                   QStringLiteral("--pause"), QStringLiteral("always")}
-        << false << 3 << tmpfs;
+        << false << 3 << tmpfs << false;
     QTest::addRow("split by free space, asked when the medium is full%s", qPrintable(on))
         << QStringLiteral("split") << QStringList{QStringLiteral("--free-space"), QStringLiteral("--pause"),
                                                   QStringLiteral("never")}
-        << false << 2 << tmpfs;
+        << false << 2 << tmpfs << false;
     QTest::addRow("restore of three pieces, one at a time%s", qPrintable(on))
         << QStringLiteral("join") << QStringList{QStringLiteral("--count"), QStringLiteral("3"),
                                                  QStringLiteral("--pause"), QStringLiteral("always")}
-        << false << 3 << tmpfs;
+        << false << 3 << tmpfs << false;
     QTest::addRow("restore checked by the check file on the first medium%s", qPrintable(on))
         << QStringLiteral("join") << QStringList{QStringLiteral("--count"), QStringLiteral("3"),
                                                  QStringLiteral("--pause"), QStringLiteral("always")}
-        << true << 3 << tmpfs;
+        << true << 3 << tmpfs << false;
+    QTest::addRow("split of standard input by free space, answered on the terminal%s", qPrintable(on))
+        << QStringLiteral("split") << QStringList{QStringLiteral("--free-space"), QStringLiteral("--pause"),
+                                                  QStringLiteral("never")}
+        << false << 2 << tmpfs << true;
+    QTest::addRow("split of standard input asked before every piece%s", qPrintable(on))
+        << QStringLiteral("split") << QStringList{QStringLiteral("--size"), QStringLiteral("1457664"),
+                                                  QStringLiteral("--pause"), QStringLiteral("always")}
+        << false << 3 << tmpfs << true;
     }
 }
 
@@ -1718,6 +1761,7 @@ void TestSnabberCli::mediumChangedAtEveryPrompt()
     QFETCH(bool, checkFile);
     QFETCH(int, prompts);
     QFETCH(bool, tmpfs);
+    QFETCH(bool, piped);
 
     // The medium holds 1,457,664 bytes; at every prompt it is taken out (its
     // files go to the shelf) and the next one put in (a new folder at the
@@ -1746,8 +1790,21 @@ void TestSnabberCli::mediumChangedAtEveryPrompt()
     }
     arguments << options;
 
+    // Standard input from a pipe that the shell's own process, replaced by
+    // the program, reads: the questions must come on the terminal.
+    QString program = QStringLiteral(SNABBER_CLI);
+    if (piped) {
+        QVERIFY(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600) == 0);
+        arguments[1] = QStringLiteral("-");
+        arguments << QStringLiteral("--name") << Big;
+        QString line = QStringLiteral("cat Setup.exe > pipe & exec '%1'").arg(program);
+        for (const QString &argument : arguments)
+            line += QStringLiteral(" '") + argument + QLatin1Char('\'');
+        arguments = QStringList{QStringLiteral("-c"), line + QStringLiteral(" < pipe")};
+        program = QStringLiteral("/bin/sh");
+    }
     TerminalSession terminal;
-    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI), arguments, m_work->path(),
+    QVERIFY(terminal.start(program, arguments, m_work->path(),
                            {QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_FREESPACE_SHIM),
                             QStringLiteral("SNABBER_TEST_MEDIUM=") + medium.path(),
                             QStringLiteral("SNABBER_TEST_CAPACITY=%1").arg(BaseSize),
@@ -1774,5 +1831,146 @@ void TestSnabberCli::mediumChangedAtEveryPrompt()
         QVERIFY2(output.contains(checkFile ? Msg(409) : QStringLiteral("The file is restored!")),
                  qPrintable(output));
         QVERIFY(read(QStringLiteral("Rebuilt")) == m_big);
+    }
+}
+
+// The pipes: a split of standard input makes pieces of the size (or of the
+// free space) until the input ends, the check file at the end; a join into
+// standard output gives the file's bytes there and nothing else, every
+// result line on standard error, and leaves no file.
+void TestSnabberCli::pipes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("input");           // the big file on standard input, else an empty pipe
+    QTest::addColumn<QString>("series");       // before: none, plain, checked (with its check file), damaged
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QList<qint64>>("pieces"); // split: the sizes of Piped.Snabbed_1, 2, ...
+    QTest::addColumn<bool>("checkFile");       // split: Piped.Snabbed.sha256 written
+    QTest::addColumn<qint64>("outBytes");      // join: the big file's first bytes on standard output
+    QTest::addColumn<QString>("errHas");
+
+    const QString size = QString::number(BaseSize);
+    const QStringList split{QStringLiteral("split"), QStringLiteral("-"), QStringLiteral("--name"),
+                            QStringLiteral("Piped")};
+    const QStringList join{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_2"),
+                           QStringLiteral("--output"), QStringLiteral("-")};
+    const QList<qint64> planned{BaseSize, BaseSize, BigSize - 2 * BaseSize};
+    QTest::newRow("split of a pipe with the check file")
+        << split + QStringList{QStringLiteral("--size"), size} << true << "none" << 0 << planned << true
+        << qint64(0) << QString();
+    QTest::newRow("split of a pipe without the check file")
+        << split + QStringList{QStringLiteral("--size"), size, QStringLiteral("--no-check-file")} << true
+        << "none" << 0 << planned << false << qint64(0) << QString();
+    QTest::newRow("split of a pipe ending with a full piece")
+        << split + QStringList{QStringLiteral("--size"), QStringLiteral("1000000")} << true << "none" << 0
+        << QList<qint64>{1000000, 1000000, 1000000} << true << qint64(0) << QString();
+    QTest::newRow("split of a pipe by free space")
+        << split + QStringList{QStringLiteral("--free-space"), QStringLiteral("--dir"), QStringLiteral("disk")}
+        << true << "none" << 0 << QList<qint64>{BigSize} << true << qint64(0) << QString();
+    QTest::newRow("split of an empty pipe")
+        << split + QStringList{QStringLiteral("--size"), size} << false << "none" << 1 << QList<qint64>{}
+        << false << qint64(0) << MsgIn(0, 436) + MsgIn(0, 581);
+    QTest::newRow("join into a pipe with the check file")
+        << join << true << "checked" << 0 << QList<qint64>{} << false << BigSize << MsgIn(0, 409);
+    QTest::newRow("join into a pipe without the check file")
+        << join << true << "plain" << 0 << QList<qint64>{} << false << BigSize << MsgIn(0, 71);
+    QTest::newRow("join into a pipe of a damaged piece")
+        << join << true << "damaged" << 1 << QList<qint64>{} << false << 2 * BaseSize
+        << MsgIn(0, 406) + QStringLiteral("@/Setup.exe.Snabbed_2");
+    QTest::newRow("join into a pipe that deletes the pieces")
+        << join + QStringList{QStringLiteral("--delete-pieces")} << true << "checked" << 2
+        << QList<qint64>{} << false << qint64(0) << MsgIn(0, 584);
+}
+
+void TestSnabberCli::pipes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, input);
+    QFETCH(QString, series);
+    QFETCH(int, exitCode);
+    QFETCH(QList<qint64>, pieces);
+    QFETCH(bool, checkFile);
+    QFETCH(qint64, outBytes);
+    QFETCH(QString, errHas);
+
+    if (series != QLatin1String("none")) {
+        makeSeries();
+        if (series != QLatin1String("plain"))
+            QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(BaseSize),
+                          QStringLiteral("--force")}).exitCode, 0);
+        QVERIFY(QFile::remove(path(Big)));
+    }
+    if (series == QLatin1String("damaged")) {
+        QByteArray damaged = read(defaultPieces()[1]);
+        damaged[10] = char(damaged[10] ^ 1);
+        write(defaultPieces()[1], damaged);
+    }
+    const QString disk = path(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(disk));
+    const QStringList before = files();
+    // Free-space sizing measures the folder "disk" as a medium of 4,000,000 bytes.
+    const Result result = runPiped(arguments, input ? m_big : QByteArray(),
+                                   {QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_FREESPACE_SHIM),
+                                    QStringLiteral("SNABBER_TEST_MEDIUM=") + disk,
+                                    QStringLiteral("SNABBER_TEST_CAPACITY=4000000"),
+                                    QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")});
+    QCOMPARE(result.exitCode, exitCode);
+    QString expectedErr = errHas;
+    expectedErr.replace(QLatin1Char('@'), m_work->path());
+    QVERIFY2(result.err.contains(expectedErr), qPrintable(result.err));
+
+    const bool splitting = arguments.first() == QLatin1String("split");
+    if (splitting) {
+        const QString folder = arguments.contains(QStringLiteral("--dir")) ? disk : m_work->path();
+        QStringList written;
+        QByteArray joined;
+        for (int j = 1; j <= pieces.size(); ++j) {
+            const QString piece = folder + QStringLiteral("/Piped.Snabbed_") + QString::number(j);
+            QCOMPARE(QFileInfo(piece).size(), pieces[j - 1]);
+            QFile file(piece);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            joined += file.readAll();
+        }
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Piped.Snabbed_")
+                                   + QString::number(pieces.size() + 1)));
+        const QString check = folder + QStringLiteral("/Piped.Snabbed.sha256");
+        QCOMPARE(QFileInfo::exists(check), checkFile);
+        if (exitCode != 0) {
+            QCOMPARE(files(), before);
+            QVERIFY(QDir(disk).isEmpty());
+            QVERIFY2(!result.out.contains(MsgIn(0, 37)), qPrintable(result.out));
+            return;
+        }
+        QVERIFY(joined == m_big);
+        QVERIFY2(result.out.startsWith(MsgIn(0, 37) + QStringLiteral("\nNr. of files: ")
+                                       + QString::number(pieces.size()) + QLatin1Char('\n')),
+                 qPrintable(result.out));
+        if (checkFile) {
+            // It sums the bytes that came, under the name given.
+            const Result verified = run({QStringLiteral("verify"), folder + QStringLiteral("/Piped.Snabbed_1")});
+            QCOMPARE(verified.exitCode, 0);
+            QFile file(check);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray whole = QCryptographicHash::hash(m_big, QCryptographicHash::Sha256).toHex();
+            QVERIFY(file.readAll().endsWith(whole + "  Piped\n"));
+        }
+        return;
+    }
+
+    // Standard output holds the file's bytes and nothing else (a damaged
+    // piece's among them, when the check ends there); no file is made and
+    // no piece goes.
+    const QByteArray out = result.out.toLatin1();
+    QCOMPARE(out.size(), outBytes);
+    QVERIFY(out.left(BaseSize) == m_big.left(qMin(outBytes, BaseSize)));
+    if (exitCode == 0)
+        QVERIFY(out == m_big);
+    QCOMPARE(files(), before);
+    if (exitCode == 0) {
+        QVERIFY2(result.err.contains(QStringLiteral("Nr. of files: 3\nstandard output\n")), qPrintable(result.err));
+    } else {
+        // Nothing is claimed done.
+        QVERIFY2(!result.err.contains(MsgIn(0, 71)) && !result.err.contains(MsgIn(0, 409)),
+                 qPrintable(result.err));
     }
 }
