@@ -125,6 +125,7 @@ private:
     int shell(const QString &command) const;
     // Runs snabber-cli with input on a pipe as its standard input; out holds
     // its standard output's bytes (Latin-1), err its standard error.
+    // environment: NAME=VALUE to set, NAME to remove.
     Result runPiped(const QStringList &arguments, const QByteArray &input,
                     const QStringList &environment = {});
 
@@ -221,8 +222,12 @@ TestSnabberCli::Result TestSnabberCli::runPiped(const QStringList &arguments, co
 {
     QProcess process;
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    for (const QString &variable : environment)
-        variables.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    for (const QString &variable : environment) {
+        if (variable.contains(QLatin1Char('=')))
+            variables.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+        else
+            variables.remove(variable);
+    }
     process.setProcessEnvironment(variables);
     process.setWorkingDirectory(m_work->path());
     process.start(QStringLiteral(SNABBER_CLI), arguments);
@@ -1704,12 +1709,12 @@ void TestSnabberCli::systemLanguageWhileNoneIsStored()
     QFETCH(int, language);
     if (stored >= 0)
         m_settings->store(QStringLiteral("Language"), QStringLiteral("Language"), stored);
-    const QByteArray value = lang.toLatin1();
-    const Result join = run({QStringLiteral("join"), Big}, [value] {
-        ::unsetenv("LC_ALL");
-        ::unsetenv("LC_MESSAGES");
-        ::setenv("LANG", value.constData(), 1);
-    });
+    // Given as the child's environment: set by a child modifier instead, the
+    // language stayed in this process's environment too, and every later
+    // test ran the program in it.
+    const Result join = runPiped({QStringLiteral("join"), Big}, QByteArray(),
+                                 {QStringLiteral("LC_ALL"), QStringLiteral("LC_MESSAGES"),
+                                  QStringLiteral("LANG=") + lang});
     QCOMPARE(join.exitCode, 1);
     QVERIFY2(join.err.contains(MsgIn(language, 437)), qPrintable(join.err));
 }
