@@ -228,6 +228,19 @@ qint64 readBlock(int source, char *buffer, qint64 n, int &error)
     return got;
 }
 
+qint64 readSome(int source, char *buffer, qint64 n, int &error)
+{
+    for (;;) {
+        const ssize_t r = ::read(source, buffer, size_t(n));
+        if (r >= 0)
+            return r;
+        if (errno != EINTR) {
+            error = errno;
+            return 0;
+        }
+    }
+}
+
 // Writes n bytes; returns how many the target took before refusing.
 qint64 writeBlock(int target, const char *buffer, qint64 n, int &error)
 {

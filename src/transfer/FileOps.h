@@ -109,6 +109,9 @@ bool removeFile(const QString &path);
 // Reads up to n bytes; fewer only at the end of the file or on an error,
 // which sets error.
 qint64 readBlock(int source, char *buffer, qint64 n, int &error);
+// Reads what a stream has, up to n bytes, waiting only for the first one;
+// 0 at its end or on an error, which sets error.
+qint64 readSome(int source, char *buffer, qint64 n, int &error);
 // Writes n bytes; returns how many the target took before refusing (error set).
 qint64 writeBlock(int target, const char *buffer, qint64 n, int &error);
 // Whether the source has been read to its end.

@@ -126,7 +126,10 @@ qint64 PieceCopier::copyChunkThroughBuffer(int piece, int source, int target, qi
     wanted = qMin(m_bufferSize > 0 ? m_bufferSize : 1, left);
     int readError = 0;
     int writeError = 0;
-    const qint64 read = FileOps::readBlock(source, block, wanted, readError);
+    const qint64 read = m_settings.streamSource ? FileOps::readSome(source, block, wanted, readError)
+                                               : FileOps::readBlock(source, block, wanted, readError);
+    if (m_settings.streamSource && read > 0)
+        wanted = read;   // a stream has ended only when it gives nothing
     const qint64 moved = FileOps::writeBlock(target, block, read, writeError);
     if (writeError != 0) {
         m_error = writeError;

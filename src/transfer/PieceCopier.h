@@ -38,6 +38,9 @@ struct CopierSettings
     int bufferLimit = 100000;            // the most bytes a buffer holds; 0: byte by byte
     bool kernelCopy = true;              // the kernel may copy (and share blocks)
     CopyObserver *observer = nullptr;    // sees every byte; the bytes then pass the buffer
+    // The source is a stream (a pipe): each chunk is what one read gives,
+    // as soon as it comes, instead of a full buffer waited for.
+    bool streamSource = false;
     // The buffer's allocation; nullptr stands for no memory. Empty: new.
     std::function<std::unique_ptr<char[]>(qint64 size)> allocate;
 };

@@ -130,6 +130,7 @@ int TransferRun::prepare()
     settings.bufferLimit = m_options.bufferLimit;
     // The kernel copies between regular files only.
     settings.kernelCopy = m_job.UseKernelCopy && !m_stream;
+    settings.streamSource = m_stream && m_splitting;
     settings.observer = m_options.check;
     settings.allocate = m_job.AllocateBuffer;
     m_copier.emplace(settings, m_ui, m_progress);
