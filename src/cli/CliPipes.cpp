@@ -9,7 +9,6 @@
 #include "PiecePlan.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cstring>
 
@@ -27,9 +26,8 @@ std::optional<int> CliRunner::planSplitOfInput(const CliRequest &request, const 
 {
     job.BigStream = ::fileno(m_streams.input);
     job.BigSize = -1;
-    const QString folder = request.folder.isEmpty() ? QDir::currentPath() : request.folder;
-    job.PieceBase = JoinFolder(
-        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())), request.name);
+    job.PieceBase = JoinFolder(AbsolutePath(request.folder.isEmpty() ? QDir::currentPath() : request.folder),
+                               request.name);
     job.PieceCount = 1;
     job.ResizePieceSizes(1);
     if (request.size)
