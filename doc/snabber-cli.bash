@@ -62,7 +62,7 @@ _snabber_cli()
                      --yes --force --check-file --no-check-file --quiet --verbose --help'
             ;;
         join)
-            options='--output --ending --buffer --delete-pieces --count --pause --yes --force
+            options='--output --ending --buffer --delete-pieces --count --pause --yes --accept-gap --restart --force
                      --check-file --no-check-file --quiet --verbose --help'
             ;;
         verify)

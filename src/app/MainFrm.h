@@ -354,6 +354,8 @@ private:
     // an earlier series in the way, whether a join may stop at a gap with
     // pieces beyond it and replace an existing big file.
     bool askBeforeWriting(const JobQuestion &question);
+    bool askAboutPartial(const JobQuestion &question);
+    QString replacedSizesText(const JobQuestion &question) const;
     // The options of a split or join as the window holds them.
     TransferOptions transferOptions() const;
     // What a split or join ended with, shown, and the commands available next.

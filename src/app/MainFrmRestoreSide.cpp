@@ -10,6 +10,7 @@
 #include "DialogServices.h"
 #include "Diskette.h"
 #include "MessageTexts.h"
+#include "PartialFiles.h"
 #include "PieceNames.h"
 #include "SeriesCheck.h"
 #include "Series.h"
@@ -33,7 +34,9 @@ void TMain::DoJoinClick()
     }
     // A series that does not match its check file must be located again.
     if (!prepared && !join->outcome().refusal.isEmpty()) {
-        m_dialogs.message(Msg(83), join->outcome().refusal, DialogServices::Icon::Error);
+        const QString &caption = join->outcome().refusalCaption;
+        m_dialogs.message(caption.isEmpty() ? Msg(83) : caption, join->outcome().refusal,
+                          DialogServices::Icon::Error);
         StatusPanel1->setText(Msg(83));
         EnableGroup(cgJoin, false);
         EnableGroup(cgPlaceForBigFile, false);
@@ -106,7 +109,14 @@ void TMain::chooseSeriesPiece(const QString &chosen)
     } else {
         SavedCursor = BeginBusy(Msg(65));
         m_job.PieceCount = 0;
-        const SeriesCount series = CountSeries(m_job.PieceBase, m_job.Naming);
+        SeriesCount series = CountSeries(m_job.PieceBase, m_job.Naming);
+        // A restore that deleted the first smaller files left them in its
+        // partly restored file: the series goes on from the lowest one there.
+        if (!series.firstFound) {
+            if (const std::optional<SeriesCount> after =
+                    CountSeriesAfterPartial(m_job.PieceBase, m_job.Naming, m_job.BigPath))
+                series = *after;
+        }
         const QString notRegular = NotRegularPieceText(series);
         if (!series.firstFound || !notRegular.isEmpty()) {
             // The job no longer names a file to split, nor a series: neither

@@ -5,6 +5,7 @@
 #include "DialogServices.h"
 #include "MessageTexts.h"
 #include "Outcome.h"
+#include "PieceFile.h"
 #include "PieceNames.h"
 #include "TransferBridge.h"
 
@@ -122,10 +123,45 @@ bool TMain::askBeforeWriting(const JobQuestion &question)
                + QStringLiteral("\n\n") + Msg(333);
         break;
     case JobQuestion::Kind::ReplaceBigFile:
-        text = Msg(335) + QLatin1Char('\n') + question.first;
+        text = Msg(335) + QLatin1Char('\n') + question.first + QStringLiteral("\n\n")
+               + replacedSizesText(question);
         break;
+    case JobQuestion::Kind::GoOnFromPartial:
+    case JobQuestion::Kind::GoOnUnchecked:
+    case JobQuestion::Kind::StartAgainBesidePartial:
+        return askAboutPartial(question);
     }
     return m_dialogs.askYesNoDefaultNo(caption, text, DialogServices::Icon::Warning);
+}
+
+QString TMain::replacedSizesText(const JobQuestion &question) const
+{
+    const QLocale locale = LanguageLocale(LanguageIndex);
+    if (question.newSize < 0)
+        return Msg(995).arg(locale.toString(question.existingSize));
+    return Msg(988).arg(locale.toString(question.existingSize), locale.toString(question.newSize));
+}
+
+// A partly restored file of the series: Yes goes on from it (or, when it
+// cannot be used, starts again beside it); No leaves it as it is, which is
+// also what Enter answers.
+bool TMain::askAboutPartial(const JobQuestion &question)
+{
+    QString text = question.details + QStringLiteral("\n\n");
+    switch (question.kind) {
+    case JobQuestion::Kind::GoOnFromPartial:
+        text += Msg(975).arg(question.piece) + QLatin1Char('\n')
+                + Msg(FileEntryAt(PieceName(m_job.PieceBase, m_job.Naming, 1)) == FileEntry::Regular
+                          ? 986 : 994);
+        break;
+    case JobQuestion::Kind::GoOnUnchecked:
+        text += Msg(982) + QStringLiteral("\n\n") + Msg(984) + QLatin1Char('\n') + Msg(994);
+        break;
+    default:
+        text += QStringLiteral("\n") + Msg(997);
+        break;
+    }
+    return m_dialogs.askYesNoDefaultNo(Msg(998), text, DialogServices::Icon::Question);
 }
 
 TransferOptions TMain::transferOptions() const

@@ -171,6 +171,8 @@ bool CliArguments::parse(const QStringList &arguments)
     const QCommandLineOption count(option("count"), QString(), option("N"));
     const QCommandLineOption pause(option("pause"), QString(), option("MODE"));
     const QCommandLineOption yes(option("yes"), QString());
+    const QCommandLineOption acceptGap(option("accept-gap"), QString());
+    const QCommandLineOption restart(option("restart"), QString());
     const QCommandLineOption shell(option("shell"), QString());
     const QCommandLineOption force(option("force"), QString());
     const QCommandLineOption checkFile(option("check-file"), QString());
@@ -180,7 +182,8 @@ bool CliArguments::parse(const QStringList &arguments)
     const QList<QCommandLineOption> options{help,   version,      size,  freeSpace, dir,
                                             name,   ending,       buffer, deleteBig, output, digits,
                                             deletePieces, count,  pause, yes,       shell,
-                                            force,  checkFile,    noCheckFile, quiet, verbose};
+                                            force,  checkFile,    noCheckFile, quiet, verbose,
+                                            acceptGap, restart};
     parser.addOptions(options);
 
     if (!parser.parse(arguments))
@@ -211,7 +214,7 @@ bool CliArguments::parse(const QStringList &arguments)
     } else if (command == QLatin1String("join")) {
         request.command = CliRequest::Command::Join;
         allowed = {&output, &ending, &buffer, &deletePieces, &count, &pause, &yes, &force,
-                   &checkFile, &noCheckFile, &quiet, &verbose};
+                   &checkFile, &noCheckFile, &quiet, &verbose, &acceptGap, &restart};
     } else if (command == QLatin1String("verify")) {
         request.command = CliRequest::Command::Verify;
         allowed = {&ending, &quiet};
@@ -334,6 +337,8 @@ bool CliArguments::parse(const QStringList &arguments)
         && request.deletePieces)
         return fail(Msg(OutputStreamKeepsPiecesMessage));
     request.yes = parser.isSet(yes);
+    request.acceptGap = parser.isSet(acceptGap);
+    request.restart = parser.isSet(restart);
     request.shell = parser.isSet(shell);
     request.force = parser.isSet(force);
     if (parser.isSet(checkFile) && parser.isSet(noCheckFile))

@@ -35,7 +35,9 @@ struct CliRequest
     std::optional<QString> ending;
     std::optional<int> bufferLimit;
     std::optional<int> pauseMode;    // 0 always, 1 removable media only, 2 never
-    bool yes = false;                // answer every question Yes, and restore up to a gap
+    bool yes = false;                // answer the media prompts Yes, and go on from an unchecked partial file
+    bool acceptGap = false;          // join: restore the pieces before a gap
+    bool restart = false;            // join: start again, replacing the partly rebuilt file
     bool force = false;              // replace an existing big file or earlier pieces
     // split: write the check file; join: use it (empty: the stored setting
     // when splitting, else yes)

@@ -3,6 +3,7 @@
 #include "BatchFile.h"
 #include "Help.h"
 #include "MessageTexts.h"
+#include "PartialFiles.h"
 #include "PieceNames.h"
 #include "SeriesCheck.h"
 #include "Series.h"
@@ -86,6 +87,19 @@ int CliRunner::verify(const CliRequest &request, const Options &options)
     const LocatedSeries located = seriesOf(AbsolutePath(request.file), options.ending);
     if (located.pieceBase.isEmpty())
         return 1;
+    if (!m_quiet) {
+        // A partly restored file a stopped join left, with the pieces it holds.
+        SeriesCount series = CountSeries(located.pieceBase, located.naming);
+        if (!series.firstFound) {
+            if (const std::optional<SeriesCount> after =
+                    CountSeriesAfterPartial(located.pieceBase, located.naming, located.pieceBase))
+                series = *after;
+        }
+        const QStringList partials =
+            PartialFilesText(located.pieceBase, located.naming, series, located.pieceBase);
+        if (!partials.isEmpty())
+            print(m_streams.messages, partials.join(QLatin1Char('\n')));
+    }
     const SeriesVerdict verdict = VerifySeries(located.pieceBase, located.naming);
     if (!verdict.present)
         return reportFailure(Msg(NoCheckFileMessage) + verdict.checkPath);

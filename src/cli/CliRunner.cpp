@@ -12,6 +12,7 @@
 #include "Help.h"
 #include "MessageTexts.h"
 #include "Outcome.h"
+#include "PartialFiles.h"
 #include "PieceFile.h"
 #include "PieceNames.h"
 #include "PiecePlan.h"
@@ -59,6 +60,14 @@ constexpr int WritingPieceMessage = 701;
 constexpr int ReadingPieceMessage = 702;
 constexpr int StandardInputMessage = 581;
 constexpr int StandardOutputMessage = 582;
+constexpr int PartialFoundMessage = 973;
+constexpr int NotUncheckedWithoutYesMessage = 983;
+constexpr int NotRestartedWithoutRestartMessage = 985;
+constexpr int SizesOfReplacedMessage = 988;
+constexpr int SizeOfReplacedMessage = 995;
+constexpr int UnfinishedNotForcedMessage = 991;
+constexpr int NotRestoredWithoutAcceptGapMessage = 992;
+constexpr int HoldsNoWholePieceMessage = 993;
 
 } // namespace
 
@@ -340,20 +349,56 @@ bool CliRunner::answerBeforeWriting(const CliRequest &request, const JobQuestion
         print(m_streams.messages, Msg(NotSplitWithoutForceMessage));
         return false;
     case JobQuestion::Kind::RestoreBeforeGap:
-        if (request.yes)
+        if (request.acceptGap)
             return true;
         print(m_streams.messages, Msg(SmallerFileMissingMessage) + question.first);
         print(m_streams.messages, Msg(SeriesGoesOnMessage) + question.last);
-        print(m_streams.messages, Msg(NotRestoredWithoutYesMessage));
+        print(m_streams.messages, Msg(NotRestoredWithoutAcceptGapMessage));
         return false;
     case JobQuestion::Kind::ReplaceBigFile:
         if (request.force)
             return true;
         print(m_streams.messages, Msg(ReplaceBigFileMessage) + QLatin1Char(' ') + question.first);
+        print(m_streams.messages, ReplacedSizesText(question));
         print(m_streams.messages, Msg(NotRestoredWithoutForceMessage));
+        return false;
+    case JobQuestion::Kind::GoOnFromPartial:
+        // The join goes on by itself; what it found and uses is said after.
+        return true;
+    case JobQuestion::Kind::GoOnUnchecked:
+        if (request.yes)
+            return true;
+        print(m_streams.messages, question.details);
+        print(m_streams.messages, Msg(NotUncheckedWithoutYesMessage));
+        return false;
+    case JobQuestion::Kind::StartAgainBesidePartial:
+        print(m_streams.messages, question.details);
+        print(m_streams.messages, Msg(NotRestartedWithoutRestartMessage));
         return false;
     }
     return false;
+}
+
+QString ReplacedSizesText(const JobQuestion &question)
+{
+    const QLocale locale = LanguageLocale(LanguageIndex);
+    if (question.newSize < 0)
+        return Msg(SizeOfReplacedMessage).arg(locale.toString(question.existingSize));
+    return Msg(SizesOfReplacedMessage)
+        .arg(locale.toString(question.existingSize), locale.toString(question.newSize));
+}
+
+QStringList PartialFilesText(const QString &bigPath, const PieceNaming &naming, const SeriesCount &series,
+                             const QString &pieceBase)
+{
+    QStringList lines;
+    for (const QString &path : PartialFilesOf(bigPath)) {
+        const ResumePlan plan = PlanResume(path, pieceBase, naming, series.count(), series.sizes,
+                                           CheckFileSums(pieceBase, naming));
+        lines << Msg(PartialFoundMessage) + path;
+        lines << (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
+    }
+    return lines;
 }
 
 // The series of the piece the request names, counted from piece 1: nothing
@@ -375,6 +420,14 @@ std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request
     if (found.pieceBase.isEmpty())
         return std::nullopt;
     found.count = CountSeries(found.pieceBase, found.naming);
+    // A join that deleted the first pieces left them in its partly rebuilt
+    // file: the series goes on from the lowest piece there.
+    if (!found.count.firstFound && request.command == CliRequest::Command::Join && !request.restart) {
+        const QString bigPath = request.output.isEmpty() ? found.pieceBase : absolutePath(request.output);
+        if (const std::optional<SeriesCount> after =
+                CountSeriesAfterPartial(found.pieceBase, found.naming, bigPath))
+            found.count = *after;
+    }
     if (const QString notRegular = NotRegularPieceText(found.count); !notRegular.isEmpty()) {
         status = reportFailure(notRegular);
         return std::nullopt;
@@ -439,12 +492,19 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     TerminalUi ui = terminalUi(request, job);
     job.Ui = &ui;
     AnsweredBy questions([&](const JobQuestion &question) { return answerBeforeWriting(request, question); });
-    if (join.prepare(questions))
+    const bool prepared = join.prepare(questions);
+    if (!request.quiet && !join.outcome().notes.isEmpty())
+        print(m_streams.messages, join.outcome().notes.join(QLatin1Char('\n')));
+    if (prepared) {
         join.transfer();
-    else if (join.outcome().declined)
+    } else if (join.outcome().declined) {
         return 1;
-    else if (!join.outcome().refusal.isEmpty())
-        return reportFailure(join.outcome().refusal);
+    } else if (!join.outcome().refusal.isEmpty()) {
+        const int status = reportFailure(join.outcome().refusal);
+        if (!join.outcome().refusalCaption.isEmpty() && request.force)
+            print(m_streams.messages, Msg(UnfinishedNotForcedMessage));
+        return status;
+    }
     const JobOutcome &outcome = join.finish();
     ui.finish();
     const int status = reportOutcome(outcome.result, JoinDoneMessage, JoinPieceMessage,

@@ -116,3 +116,13 @@ QString AbsolutePath(const QString &path);
 
 // A catalogue text on one line: backslash, tab, CR and LF written as \\, \t, \r, \n.
 QString EscapeCatalogueText(const QString &text);
+
+struct JobQuestion;
+struct SeriesCount;
+// The sizes a question before replacing a file names: the file there, and
+// the one the series makes when it is known.
+QString ReplacedSizesText(const JobQuestion &question);
+// The partly rebuilt files of a series found beside bigPath, each with the
+// pieces it holds, two lines each.
+QStringList PartialFilesText(const QString &bigPath, const PieceNaming &naming, const SeriesCount &series,
+                             const QString &pieceBase);

@@ -10,7 +10,9 @@ struct JobOutcome
 {
     TransferResult result;
     bool declined = false;     // a question before writing was answered No: nothing written
-    QString refusal;           // refused before writing, with this text (the check file's)
+    QString refusal;           // refused before writing, with this text
+    QString refusalCaption;    // the window's caption for it (empty: the standard one)
+    QStringList notes;         // join: the partly rebuilt files found, and the one it uses or replaces
     QString doneText;          // on success, in place of the standard done text (empty: that)
     QString failureText;       // on failure, in place of the outcome code's text (empty: that)
     QString details;           // what the transfer left behind, one line each

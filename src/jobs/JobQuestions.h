@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <utility>
@@ -15,6 +16,9 @@ struct JobQuestion
         ReplaceEarlierPieces,   // pieces of an earlier series lie where the split writes
         RestoreBeforeGap,       // the series stops at a gap with pieces beyond it
         ReplaceBigFile,         // a file is where the join rebuilds the big file
+        GoOnFromPartial,        // a partly rebuilt file of the series is there: go on from it?
+        GoOnUnchecked,          // the same, but the pieces it holds cannot be checked
+        StartAgainBesidePartial,   // it cannot be used: start again, leaving it in place?
     };
 
     Kind kind;
@@ -28,6 +32,14 @@ struct JobQuestion
     bool more = false;
     // ReplaceEarlierPieces: those beyond the new series are deleted after it.
     bool higherGo = false;
+    // ReplaceBigFile: the size of the file there and of the file the series
+    // makes (-1 when not known before the join: pieces measured on their media).
+    qint64 existingSize = -1;
+    qint64 newSize = -1;
+    // The partly rebuilt file's questions (first names it): the piece the
+    // join goes on from, and the lines that say what was found.
+    int piece = 0;
+    QString details{};
 };
 
 class JobQuestions

@@ -5,9 +5,12 @@
 #include "JobQuestions.h"
 #include "MessageTexts.h"
 #include "Outcome.h"
+#include "PartialFiles.h"
+#include "PieceFile.h"
 #include "PieceNames.h"
 #include "SeriesCheck.h"
 #include "SeriesFolder.h"
+#include "Drives.h"
 
 #include <QFileInfo>
 
@@ -15,6 +18,23 @@ namespace {
 
 constexpr int VerifiedMessage = 409;
 constexpr int WouldOverwritePieceMessage = 908;
+constexpr int DamagedPieceMessage = 406;
+constexpr int PartialFoundMessage = 973;
+constexpr int GoesOnMessage = 974;
+constexpr int ReplacesMessage = 976;
+constexpr int PartialUnusableMessage = 977;
+constexpr int PiecesGoneMessage = 987;
+constexpr int UnfinishedSplitCaption = 989;
+constexpr int UnfinishedSplitMessage = 990;
+constexpr int HoldsNoWholePieceMessage = 993;
+
+qint64 seriesTotal(const Convert &job)
+{
+    qint64 total = 0;
+    for (int j = 1; j <= job.PieceCount && j < job.PieceSizes.size(); ++j)
+        total += job.PieceSizes[j];
+    return total;
+}
 
 } // namespace
 
@@ -24,6 +44,19 @@ JoinJob::JoinJob(Convert &job, const JoinSettings &settings)
 }
 
 JoinJob::~JoinJob() = default;
+
+bool JoinJob::refuse(const QString &text, const QString &caption)
+{
+    m_outcome.refusal = text;
+    m_outcome.refusalCaption = caption;
+    return false;
+}
+
+bool JoinJob::decline()
+{
+    m_outcome.declined = true;
+    return false;
+}
 
 bool JoinJob::prepare(JobQuestions &questions)
 {
@@ -47,44 +80,153 @@ bool JoinJob::prepare(JobQuestions &questions)
     if (m_settings.useCheckFile) {
         m_check = std::make_unique<JoinCheck>(m_job.PieceBase, ending, m_job.PieceCount,
                                               m_settings.transfer.deletePieces || stream);
-        if (!m_check->refusal().isEmpty()) {
-            m_outcome.refusal = m_check->refusal();
-            return false;
-        }
+        if (!m_check->refusal().isEmpty())
+            return refuse(m_check->refusal());
     }
+    // A series cut short never replaces the file it was being split from.
+    // A join into a stream replaces nothing and leaves nothing behind.
+    if (!stream && unfinishedSplitInPlace())
+        return refuse(Msg(UnfinishedSplitMessage) + QLatin1Char('\n') + m_job.BigPath,
+                      Msg(UnfinishedSplitCaption));
+    if (!stream && !choosePartial(questions))
+        return false;
     if (const std::optional<SeriesGap> gap =
             GapAfter(PiecesPresent(m_job.PieceBase, ending), m_job.PieceCount)) {
         if (!questions.ask({JobQuestion::Kind::RestoreBeforeGap,
                             PieceName(m_job.PieceBase, ending, gap->missing),
-                            PieceName(m_job.PieceBase, ending, gap->highest)})) {
-            m_outcome.declined = true;
-            return false;
-        }
+                            PieceName(m_job.PieceBase, ending, gap->highest)}))
+            return decline();
     }
-    if (!stream && QFileInfo(m_job.BigPath).isFile()
-        && !questions.ask({JobQuestion::Kind::ReplaceBigFile, m_job.BigPath, QString()})) {
-        m_outcome.declined = true;
+    return stream || askBeforeReplacing(questions);
+}
+
+bool JoinJob::unfinishedSplitInPlace() const
+{
+    const QFileInfo existing(m_job.BigPath);
+    const qint64 total = seriesTotal(m_job);
+    const QString first = PieceName(m_job.PieceBase, m_settings.transfer.ending, 1);
+    if (!existing.isFile() || total <= 0 || total >= existing.size() || m_job.PieceSizes.size() < 2
+        || FileEntryAt(first) != FileEntry::Regular)
         return false;
+    return FileStartsWith(m_job.BigPath, first, m_job.PieceSizes[1]);
+}
+
+bool JoinJob::askBeforeReplacing(JobQuestions &questions)
+{
+    const QFileInfo existing(m_job.BigPath);
+    if (!existing.isFile())
+        return true;
+    JobQuestion question{JobQuestion::Kind::ReplaceBigFile, m_job.BigPath, QString()};
+    question.existingSize = existing.size();
+    // Pieces measured on their media are not known before the join.
+    if (!PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase))
+        question.newSize = seriesTotal(m_job);
+    return questions.ask(question) || decline();
+}
+
+bool JoinJob::choosePartial(JobQuestions &questions)
+{
+    const QStringList partials = PartialFilesOf(m_job.BigPath);
+    if (partials.isEmpty())
+        return true;
+    for (const QString &path : partials)
+        m_outcome.notes << Msg(PartialFoundMessage) + path;
+    const QString newest = NewestPartialFile(partials);
+    if (m_settings.restart) {
+        m_replacePartial = newest;
+        m_outcome.notes << Msg(ReplacesMessage) + newest;
+        return true;
     }
+    // Pieces measured on their media only when they are in give no sizes
+    // to find the pieces in it by: the join starts anew beside it.
+    if (PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase))
+        return true;
+    const QList<QByteArray> sums = m_check && m_check->present()
+                                       ? CheckFileSums(m_job.PieceBase, m_settings.transfer.ending)
+                                       : QList<QByteArray>();
+    const ResumePlan plan = PlanResume(newest, m_job.PieceBase, m_settings.transfer.ending,
+                                       m_job.PieceCount, m_job.PieceSizes, sums);
+    if (!askAboutPartial(questions, plan))
+        return false;
+    if (!m_resume)
+        return true;
+    m_job.PieceSizes = plan.sizes;
+    m_job.BigSize = seriesTotal(m_job);
+    m_outcome.notes << (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
+    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + newest;
+    if (!sums.isEmpty())
+        m_resumedCheck = std::make_unique<ResumedCheck>(sums, plan.held, m_settings.transfer.deletePieces);
     return true;
+}
+
+// Yes goes on from the file; No starts again beside it, leaving it under its
+// name, when piece 1 is still there to start from.
+bool JoinJob::askAboutPartial(JobQuestions &questions, const ResumePlan &plan)
+{
+    const bool canStartAgain = plan.firstPresent == 1;
+    JobQuestion question{JobQuestion::Kind::GoOnFromPartial, plan.path, QString()};
+    question.piece = plan.held + 1;
+    question.details = m_outcome.notes.join(QLatin1Char('\n')) + QLatin1Char('\n')
+                       + (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
+    if (plan.state == ResumePlan::State::Unusable) {
+        const QString why = Msg(PartialUnusableMessage) + plan.path + QLatin1Char('\n') + plan.problem;
+        if (!canStartAgain)
+            return refuse(why + QLatin1Char('\n') + Msg(PiecesGoneMessage).arg(plan.firstPresent));
+        question.kind = JobQuestion::Kind::StartAgainBesidePartial;
+        question.details = why;
+        return questions.ask(question) || decline();
+    }
+    if (plan.state == ResumePlan::State::Unchecked)
+        question.kind = JobQuestion::Kind::GoOnUnchecked;
+    if (questions.ask(question)) {
+        m_resume = std::make_unique<ResumePlan>(plan);
+        return true;
+    }
+    return canStartAgain || decline();
 }
 
 TransferResult JoinJob::transfer()
 {
     TransferOptions options = m_settings.transfer;
     options.check = m_check ? m_check->observer() : nullptr;
+    options.replacePartial = m_replacePartial;
+    if (m_resume) {
+        options.resumePath = m_resume->path;
+        options.resumeAfter = m_resume->held;
+        options.resumeLength = m_resume->wholeLength;
+        options.check = m_resumedCheck.get();
+    }
     m_outcome.result = Engine::Join(m_job, options);
     return m_outcome.result;
+}
+
+// Pieces that were still there although the partly rebuilt file held them
+// (a join without deletion stopped, or the one before the last) go as the
+// others went.
+void JoinJob::deleteResumedPieces()
+{
+    for (int j = m_resume->firstPresent; j <= m_resume->held; ++j) {
+        const QString path = PieceName(m_job.PieceBase, m_settings.transfer.ending, j);
+        if (!FileOps::removeFile(path))
+            m_job.NotDeleted << path;
+    }
 }
 
 const JobOutcome &JoinJob::finish()
 {
     const int code = m_outcome.result.code;
+    if (m_resume && code == 0 && m_settings.transfer.deletePieces)
+        deleteResumedPieces();
     if (m_check) {
         m_check->dropWhenPiecesAreGone(code, m_job.BigPath);
         if (code == 0 && m_check->present())
             m_outcome.doneText = Msg(VerifiedMessage);
         m_outcome.failureText = m_check->damageText();
+    }
+    if (m_resumedCheck) {
+        if (const int damaged = m_resumedCheck->damagedPiece())
+            m_outcome.failureText = Msg(DamagedPieceMessage)
+                                    + PieceName(m_job.PieceBase, m_settings.transfer.ending, damaged);
     }
     m_outcome.details = OutcomeDetails(m_job);
     return m_outcome;

@@ -7,18 +7,25 @@
 class Convert;
 class JobQuestions;
 class JoinCheck;
+class ResumedCheck;
+struct ResumePlan;
 
 struct JoinSettings
 {
     TransferOptions transfer;     // its check is the job's own
     bool useCheckFile = true;     // compare the series with its check file
+    // Start again in the series' partly rebuilt file, replacing it, instead
+    // of going on from it.
+    bool restart = false;
 };
 
 // A join, from a located series to its outcome, the same for the window and
 // the command line: the checks before anything is written (a big file that is
-// one of the pieces, a series that does not match its check file, a gap, a
-// file in the big file's place), the copy with each piece's sum checked, the
-// check file's end with the pieces, and the texts of the outcome. The
+// one of the pieces, a series that does not match its check file, an
+// unfinished split of the file in the big file's place, a gap, a file in
+// that place), going on from a partly rebuilt file a stopped join left, the
+// copy with each piece's sum checked, the check file's end with the pieces,
+// and the texts of the outcome. The
 // transfer may run on another thread than prepare and finish. The job record
 // must outlive it.
 class JoinJob
@@ -34,8 +41,23 @@ public:
     const JobOutcome &outcome() const { return m_outcome; }
 
 private:
+    bool refuse(const QString &text, const QString &caption = QString());
+    bool decline();
+    // Whether the series is an unfinished split of the file in the big
+    // file's place: shorter than it, its first piece its first bytes.
+    bool unfinishedSplitInPlace() const;
+    // The series' partly rebuilt files: which one to go on from or replace,
+    // with the questions about it. False when the join is not to go ahead.
+    bool choosePartial(JobQuestions &questions);
+    bool askAboutPartial(JobQuestions &questions, const ResumePlan &plan);
+    bool askBeforeReplacing(JobQuestions &questions);
+    void deleteResumedPieces();
+
     Convert &m_job;
     JoinSettings m_settings;
     std::unique_ptr<JoinCheck> m_check;
+    std::unique_ptr<ResumePlan> m_resume;     // the partly rebuilt file gone on from
+    std::unique_ptr<ResumedCheck> m_resumedCheck;
+    QString m_replacePartial;
     JobOutcome m_outcome;
 };

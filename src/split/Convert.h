@@ -55,12 +55,13 @@ public:
     bool UseKernelCopy = true;
 
     // What the last transfer left behind beyond its outcome code, for its report.
-    // A join that failed after deleting pieces keeps the file it was rebuilding:
-    // PartialPath holds pieces 1..PartialPieces, and the pieces after them are
-    // still in place.
+    // A join that stopped once it held a whole piece keeps the file it was
+    // rebuilding: PartialPath holds pieces 1..PartialPieces, and the pieces
+    // after them are still in place (a join run again goes on from it).
     QString PartialPath;
     int PartialPieces = 0;
-    // A split that did not end in success: the highest piece it created (0 when none).
+    // A split that did not end in success: the highest piece it wrote whole
+    // (0 when none); the piece it was writing when it stopped is removed.
     int LastPieceWritten = 0;
     // A join that stopped because a piece changed while it was read: its number.
     int ChangedPiece = 0;

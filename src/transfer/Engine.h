@@ -27,6 +27,15 @@ struct TransferOptions
     // Split with deleteBig: runs once every piece is checked and on the disk,
     // just before the big file goes; false keeps the big file.
     std::function<bool()> beforeDeletingBig = {};
+    // join: a partly rebuilt file to go on from. Its first resumeLength
+    // bytes are pieces 1..resumeAfter whole (anything past them, from a copy
+    // cut short, is cut off first); the pieces after them are appended.
+    QString resumePath{};
+    int resumeAfter = 0;
+    qint64 resumeLength = 0;
+    // join: a partly rebuilt file that this join replaces, rebuilding in it
+    // from its first byte (empty: a new file beside the big file's place).
+    QString replacePartial{};
 };
 
 // How a split or join ended: the outcome code the texts are chosen by (see

@@ -10,7 +10,9 @@ namespace {
 constexpr int SizesDifferMessage = 94;
 constexpr int CancelledMessage = 370;
 constexpr int PartialKeptMessage = 321;
-constexpr int PartialHoldsMessage = 322;
+constexpr int PartialHoldsOneMessage = 970;
+constexpr int PartialHoldsMessage = 971;
+constexpr int GoOnLaterMessage = 972;
 constexpr int RestFromMessage = 323;
 constexpr int RestStillThereMessage = 324;
 constexpr int NotDeletedMessage = 325;
@@ -74,15 +76,22 @@ QString FailureText(const TransferResult &result, int pieceMessage, const QStrin
     return text;
 }
 
+QString PartialHoldsText(int pieces)
+{
+    return pieces == 1 ? Msg(PartialHoldsOneMessage) : Msg(PartialHoldsMessage).arg(pieces);
+}
+
 QString OutcomeDetails(const Convert &job)
 {
     QStringList lines;
     if (!job.PartialPath.isEmpty()) {
         lines << Msg(PartialKeptMessage) + job.PartialPath;
-        lines << Msg(PartialHoldsMessage) + QString::number(job.PartialPieces) + QLatin1Char('.');
-        if (job.PartialPieces < job.PieceCount)
-            lines << Msg(RestFromMessage) + QString::number(job.PartialPieces + 1)
-                         + Msg(RestStillThereMessage);
+        lines << PartialHoldsText(job.PartialPieces);
+        if (job.PartialPieces < job.PieceCount) {
+            const QString next = QString::number(job.PartialPieces + 1);
+            lines << Msg(RestFromMessage) + next + Msg(RestStillThereMessage);
+            lines << Msg(GoOnLaterMessage).arg(next);
+        }
     }
     if (job.ChangedPiece > 0)
         lines << Msg(ChangedPieceMessage) + job.PiecePath;

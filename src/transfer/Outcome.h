@@ -42,8 +42,11 @@ QString FailureDetails(const TransferResult &result);
 QString FailureText(const TransferResult &result, int pieceMessage,
                     const QString &failureText = QString());
 
+// What a partly rebuilt file holding pieces 1..pieces holds, as a sentence.
+QString PartialHoldsText(int pieces);
+
 // What the last transfer of job left behind that its outcome code does not
-// tell, one line each: a kept partly rebuilt file and the pieces that are
-// still there, a split's incomplete series, files a delete option could not
+// tell, one line each: a kept partly rebuilt file, the pieces that are
+// still there and how to go on, a split's incomplete series, files a delete option could not
 // remove. Empty when there is nothing to add.
 QString OutcomeDetails(const Convert &job);

@@ -203,15 +203,44 @@ int TransferRun::openBigFileForJoin()
             return fail(InUseOutcome, Cause::InUse, m_bigTarget);
     }
 
-    int error = 0;
-    m_rebuild = createRebuildFile(m_bigTarget, m_rebuildPath, error);
-    if (!m_rebuild)
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, error);
+    if (const int code = openRebuildFile())
+        return code;
     if (exists)
         ::fchmod(m_rebuild.get(), status.st_mode & 07777);   // the replaced file's permissions
     if (m_options.deletePieces)
         flushFolder(FolderOf(m_rebuildPath));   // the file must outlive a crash once pieces go
     m_reserveRebuild = reservingSpeedsUp(m_rebuild.get());
+    return 0;
+}
+
+// The file the big file is rebuilt in: a new one beside its place, the
+// partly rebuilt file a stopped join left (cut back to its whole pieces and
+// appended to), or that file emptied when the join starts again in it.
+int TransferRun::openRebuildFile()
+{
+    int error = 0;
+    const QString &kept = m_options.resumePath.isEmpty() ? m_options.replacePartial
+                                                         : m_options.resumePath;
+    if (kept.isEmpty()) {
+        m_rebuild = createRebuildFile(m_bigTarget, m_rebuildPath, error);
+        if (!m_rebuild)
+            return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, error);
+        return 0;
+    }
+    struct stat status;
+    const bool resuming = !m_options.resumePath.isEmpty();
+    m_rebuild = openRegular(kept, O_WRONLY | (resuming ? 0 : O_TRUNC), status);
+    if (!m_rebuild || (resuming && qint64(status.st_size) < m_options.resumeLength))
+        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, kept, errno);
+    m_rebuildPath = kept;
+    if (resuming) {
+        if (::ftruncate(m_rebuild.get(), off_t(m_options.resumeLength)) != 0
+            || ::lseek(m_rebuild.get(), 0, SEEK_END) != off_t(m_options.resumeLength))
+            return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, kept, errno);
+        m_pieceTotal = m_options.resumeLength;
+        m_piecesDone = m_options.resumeAfter;
+        m_resumed = true;
+    }
     return 0;
 }
 
@@ -226,11 +255,13 @@ int TransferRun::lockSeries()
 
 int TransferRun::transferPieces()
 {
+    // A join that goes on from a partly rebuilt file starts after its pieces.
+    const int first = m_splitting ? 1 : m_piecesDone + 1;
     qint64 total = 0;   // the bytes to move, unless a join measures them as it goes
     if (m_splitting) {
         total = m_bigSize;
     } else if (!m_pause) {
-        for (int j = 1; j <= m_job.PieceCount; ++j)
+        for (int j = first; j <= m_job.PieceCount; ++j)
             total += m_job.PieceSizes[j];
     }
     // A join with a pause measures each piece when its medium is in and
@@ -244,12 +275,12 @@ int TransferRun::transferPieces()
     // the rebuilt file's for the whole series at once (piece by piece when
     // each is measured on its medium), each piece's when it is opened. A
     // split by free space fills the disk, so nothing is set aside there.
-    if (m_reserveRebuild && !m_pause && writesAreLarge(total, m_job.PieceCount))
-        reserveSpace(m_rebuild.get(), 0, total);
+    if (m_reserveRebuild && !m_pause && writesAreLarge(total, m_job.PieceCount - first + 1))
+        reserveSpace(m_rebuild.get(), m_pieceTotal, total);
     if (m_splitting)
         m_pieceIdentities.assign(size_t(m_job.PieceCount) + 1, FileIdentity{});
 
-    for (int j = 1; j <= m_job.PieceCount; ++j) {
+    for (int j = first; j <= m_job.PieceCount; ++j) {
         if (const int code = preparePiece(j))
             return code;
         m_job.PiecePath = PieceName(m_job.PieceBase, m_options.ending, j);
@@ -450,17 +481,26 @@ int TransferRun::finishPiece(int j, const Descriptor &piece)
     return m_options.deletePieces ? deleteJoinedPiece(j) : 0;
 }
 
-// A piece goes only once the rebuilt file holds its bytes on disk.
+// A piece goes only once the rebuilt file holds its bytes on disk. The one
+// before the last stays until the last is in too: whatever stops the join,
+// a piece that is not the last is then still there, and its size tells
+// where the pieces end in the partly rebuilt file when the join goes on.
 int TransferRun::deleteJoinedPiece(int j)
 {
+    const int last = m_job.PieceCount;
+    if (j == last - 1)
+        return 0;
     if (sizeOf(m_rebuild.get()) != m_pieceTotal)
         return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
     if (!m_flushEachPiece && !flushData(m_rebuild.get()))
         return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, errno);
-    if (removeFile(m_job.PiecePath))
-        m_piecesDeleted = j;
-    else
-        m_job.NotDeleted << m_job.PiecePath;
+    for (const int number : {j - 1, j}) {
+        if (number < 1 || (number == j - 1 && (j != last || number <= m_options.resumeAfter)))
+            continue;
+        const QString path = PieceName(m_job.PieceBase, m_options.ending, number);
+        if (!removeFile(path))
+            m_job.NotDeleted << path;
+    }
     return 0;
 }
 
@@ -517,22 +557,43 @@ int TransferRun::finishJoin()
 
 int TransferRun::leaveBehind(int code)
 {
-    if (m_splitting || m_rebuildPath.isEmpty())
+    if (m_splitting) {
+        removeCutShortPiece();
         return code;
-    if (m_piecesDeleted == 0) {
-        // Every piece is still there: the rebuilt file goes, and an old file
-        // at the big file's path was never touched.
+    }
+    if (m_rebuildPath.isEmpty())
+        return code;
+    if (m_piecesDone == 0 && !m_resumed) {
+        // Not one piece is in: the rebuilt file goes, and an old file at the
+        // big file's path was never touched.
         m_rebuild.reset();
         removeFile(m_rebuildPath);
         return code;
     }
-    // Pieces have gone: their bytes exist only in the rebuilt file, which is
-    // kept holding exactly the pieces that were checked.
+    // The rebuilt file is kept holding exactly the pieces that were checked,
+    // so that a join run again goes on from it; the bytes of pieces that
+    // have gone exist only there.
     if (::ftruncate(m_rebuild.get(), m_pieceTotal) == 0)
         flushData(m_rebuild.get());
     m_job.PartialPath = m_rebuildPath;
     m_job.PartialPieces = m_piecesDone;
     return code;
+}
+
+// A split that stopped leaves only whole pieces: the one it was writing goes,
+// when its name still is the file this split wrote.
+void TransferRun::removeCutShortPiece()
+{
+    const int j = m_job.LastPieceWritten;
+    if (j <= m_piecesDone || size_t(j) >= m_pieceIdentities.size())
+        return;
+    const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
+    if (identityOfPath(path).sameFileAs(m_pieceIdentities[size_t(j)])) {
+        m_pieceIdentities[size_t(j)] = FileIdentity{};
+        if (!removeFile(path))
+            return;
+    }
+    m_job.LastPieceWritten = m_piecesDone;
 }
 
 int TransferRun::releaseMedium()

@@ -34,6 +34,7 @@ private:
     int openBigFileForSplit();
     int refuseAliasedPieces();
     int openBigFileForJoin();
+    int openRebuildFile();
     int lockSeries();
     int transferPieces();
     int preparePiece(int j);
@@ -55,6 +56,7 @@ private:
     int continueStream();
     // Leaves what a failed transfer wrote as the failure rules say; returns code.
     int leaveBehind(int code);
+    void removeCutShortPiece();
 
     // Asks the user, with nothing held on the pieces' medium meanwhile.
     // Returns 0 for Yes, the outcome code otherwise.
@@ -111,5 +113,5 @@ private:
     qint64 m_measuredSoFar = 0;           // a paused join: pieces measured on insertion
     qint64 m_pieceTotal = 0;              // bytes of the pieces finished and checked
     int m_piecesDone = 0;                 // pieces finished and checked
-    int m_piecesDeleted = 0;              // joining: pieces deleted after their check
+    bool m_resumed = false;               // joining: gone on from a partly rebuilt file
 };

@@ -1,0 +1,311 @@
+#include "PartialFiles.h"
+
+#include "CheckFile.h"
+#include "MessageTexts.h"
+#include "PieceFile.h"
+#include "SeriesFolder.h"
+#include "SeriesHasher.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int LongerThanSeriesMessage = 978;
+constexpr int DiffersFromPieceMessage = 979;
+constexpr int DiffersFromCheckFileMessage = 980;
+constexpr int NoWholePiecesMessage = 981;
+constexpr int NotReadableMessage = 996;
+
+constexpr qint64 BlockSize = qint64(1) << 20;
+constexpr qint64 LargestCheckFileRead = qint64(64) << 20;
+
+// A file opened for reading without blocking, closed when it goes.
+class ReadOnly
+{
+public:
+    explicit ReadOnly(const QString &path) : m_fd(OpenRegularForReading(path)) {}
+    ~ReadOnly()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReadOnly(const ReadOnly &) = delete;
+    ReadOnly &operator=(const ReadOnly &) = delete;
+    int fd() const { return m_fd; }
+    qint64 size() const
+    {
+        struct stat status;
+        return m_fd >= 0 && ::fstat(m_fd, &status) == 0 ? qint64(status.st_size) : -1;
+    }
+
+private:
+    int m_fd;
+};
+
+// Reads exactly n bytes at offset; false on an error or an early end.
+bool readAt(int fd, char *buffer, qint64 n, qint64 offset)
+{
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, buffer, size_t(n), off_t(offset));
+        if (got <= 0)
+            return false;
+        buffer += got;
+        offset += got;
+        n -= got;
+    }
+    return true;
+}
+
+// Whether length bytes of one file at one offset equal those of another.
+bool sameBytes(int first, qint64 firstAt, int second, qint64 secondAt, qint64 length)
+{
+    const qint64 block = qMin(length, BlockSize);
+    std::unique_ptr<char[]> one(new char[size_t(qMax<qint64>(block, 1))]);
+    std::unique_ptr<char[]> two(new char[size_t(qMax<qint64>(block, 1))]);
+    for (qint64 done = 0; done < length;) {
+        const qint64 n = qMin(block, length - done);
+        if (!readAt(first, one.get(), n, firstAt + done) || !readAt(second, two.get(), n, secondAt + done)
+            || std::memcmp(one.get(), two.get(), size_t(n)) != 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The first of pieces 1..held whose sum, read from the partly rebuilt file
+// in the series' sizes, differs from the check file's; 0 when none, -1 when
+// the file cannot be read. The sums are taken as a join takes them, several
+// pieces at once.
+int firstDamaged(int fd, const QList<qint64> &sizes, int held, const QList<QByteArray> &sums)
+{
+    SeriesHasher hasher(false);
+    hasher.expectSums(sums.mid(0, held + 1), false);
+    std::unique_ptr<char[]> buffer(new char[size_t(BlockSize)]);
+    qint64 offset = 0;
+    for (int j = 1; j <= held; ++j) {
+        for (qint64 left = sizes[j]; left > 0;) {
+            const qint64 n = qMin(left, BlockSize);
+            if (!readAt(fd, buffer.get(), n, offset)) {
+                hasher.finish();
+                return -1;
+            }
+            hasher.bytesCopied(j, buffer.get(), n);
+            offset += n;
+            left -= n;
+        }
+        hasher.pieceDone(j);
+    }
+    hasher.finish();
+    return hasher.damagedPiece();
+}
+
+ResumePlan unusable(ResumePlan plan, const QString &problem)
+{
+    plan.state = ResumePlan::State::Unusable;
+    plan.problem = problem;
+    return plan;
+}
+
+// The size of the pieces gone (1..first-1), taken to be alike, as a split
+// plans them: that of the first piece there when it is not the last;
+// otherwise what the partly rebuilt file's length allows, with or without
+// the last piece in it. -1 when it cannot be told.
+qint64 sizeOfPiecesGone(int partial, qint64 length, int first, int count, const QList<qint64> &sizes,
+                        int lastPiece)
+{
+    if (first < count)
+        return sizes[first];
+    const qint64 gone = first - 1;
+    const qint64 withLast = length - sizes[count];
+    if (withLast >= 0 && withLast % gone == 0 && sameBytes(partial, withLast, lastPiece, 0, sizes[count]))
+        return withLast / gone;
+    return length % gone == 0 ? length / gone : -1;
+}
+
+} // namespace
+
+QStringList PartialFilesOf(const QString &bigPath)
+{
+    const QString stem = FileNamePart(bigPath) + QStringLiteral(".partial");
+    const QDir folder(FolderOf(bigPath));
+    QStringList found;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (!name.startsWith(stem))
+            continue;
+        const QStringView number = QStringView(name).mid(stem.size());
+        bool digits = true;
+        for (const QChar c : number)
+            digits = digits && c.isDigit();
+        if (digits && FileEntryAt(folder.filePath(name)) == FileEntry::Regular)
+            found.append(QDir::toNativeSeparators(folder.filePath(name)));
+    }
+    // .partial, .partial2, ... .partial10 in the engine's order.
+    std::stable_sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return found;
+}
+
+QString NewestPartialFile(const QStringList &partials)
+{
+    QString newest;
+    QDateTime newestTime;
+    for (const QString &path : partials) {
+        const QDateTime modified = QFileInfo(path).lastModified();
+        if (newest.isEmpty() || modified >= newestTime) {
+            newest = path;
+            newestTime = modified;
+        }
+    }
+    return newest;
+}
+
+std::optional<SeriesCount> CountSeriesAfterPartial(const QString &pieceBase, const PieceNaming &naming,
+                                                   const QString &bigPath)
+{
+    if (FileEntryAt(PieceName(pieceBase, naming, 1)) != FileEntry::Absent
+        || PartialFilesOf(bigPath).isEmpty())
+        return std::nullopt;
+    const QList<int> present = PiecesPresent(pieceBase, naming);
+    if (present.isEmpty())
+        return std::nullopt;
+    SeriesCount series;
+    series.firstFound = true;
+    series.sizes = QList<qint64>(present.constFirst(), 0);
+    for (int j = present.constFirst();; ++j) {
+        const QString path = PieceName(pieceBase, naming, j);
+        const QFileInfo info(path);
+        if (FileEntryAt(path) != FileEntry::Regular) {
+            series.firstMissing = path;
+            series.notRegular = FileEntryAt(path) == FileEntry::NotRegular ? j : 0;
+            break;
+        }
+        series.sizes.append(info.size());
+        series.total += info.size();
+    }
+    return series;
+}
+
+ResumePlan PlanResume(const QString &path, const QString &pieceBase, const PieceNaming &naming,
+                      int count, const QList<qint64> &sizes, const QList<QByteArray> &sums)
+{
+    ResumePlan plan;
+    plan.path = path;
+    plan.sizes = sizes;
+    plan.sizes.resize(count + 1);
+    const ReadOnly partial(path);
+    const qint64 length = partial.size();
+    if (length < 0 || count < 1)
+        return unusable(plan, Msg(NotReadableMessage));
+    int first = 1;
+    while (first <= count && FileEntryAt(PieceName(pieceBase, naming, first)) != FileEntry::Regular)
+        ++first;
+    if (first > count)
+        return unusable(plan, Msg(NoWholePiecesMessage));
+    plan.firstPresent = first;
+    if (first > 1) {
+        const ReadOnly last(PieceName(pieceBase, naming, count));
+        const qint64 gone = sizeOfPiecesGone(partial.fd(), length, first, count, plan.sizes, last.fd());
+        if (gone < 0)
+            return unusable(plan, Msg(NoWholePiecesMessage));
+        for (int j = 1; j < first; ++j)
+            plan.sizes[j] = gone;
+    }
+    QList<qint64> ends(count + 1, 0);   // ends[j]: where piece j ends in the file
+    for (int j = 1; j <= count; ++j)
+        ends[j] = ends[j - 1] + plan.sizes[j];
+    if (length > ends[count])
+        return unusable(plan, Msg(LongerThanSeriesMessage));
+    int held = 0;
+    while (held < count && ends[held + 1] <= length)
+        ++held;
+    if (held < first - 1)
+        return unusable(plan, Msg(NoWholePiecesMessage));
+    plan.held = held;
+    plan.wholeLength = ends[held];
+
+    // What a copy cut short left past the whole pieces must be the start of
+    // the next piece, and the pieces there must be the file's bytes.
+    if (length > ends[held]) {
+        const ReadOnly next(PieceName(pieceBase, naming, held + 1));
+        if (!sameBytes(partial.fd(), ends[held], next.fd(), 0, length - ends[held]))
+            return unusable(plan, Msg(DiffersFromPieceMessage).arg(held + 1));
+    }
+    if (sums.size() > held) {
+        const int damaged = firstDamaged(partial.fd(), plan.sizes, held, sums);
+        if (damaged < 0)
+            return unusable(plan, Msg(NotReadableMessage));
+        if (damaged > 0)
+            return unusable(plan, Msg(DiffersFromCheckFileMessage).arg(damaged));
+        plan.state = ResumePlan::State::Usable;
+        return plan;
+    }
+    for (int j = first; j <= held; ++j) {
+        const ReadOnly piece(PieceName(pieceBase, naming, j));
+        if (!sameBytes(partial.fd(), ends[j - 1], piece.fd(), 0, plan.sizes[j]))
+            return unusable(plan, Msg(DiffersFromPieceMessage).arg(j));
+    }
+    plan.state = first > 1 ? ResumePlan::State::Unchecked : ResumePlan::State::Usable;
+    return plan;
+}
+
+QList<QByteArray> CheckFileSums(const QString &pieceBase, const PieceNaming &naming)
+{
+    QFile file;
+    const int fd = OpenRegularForReading(CheckFilePath(pieceBase, naming));
+    if (fd < 0)
+        return {};
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    const std::optional<QList<CheckEntry>> entries = ParseCheckFile(file.read(LargestCheckFileRead));
+    if (!entries)
+        return {};
+    const std::optional<CheckList> list = PiecesOfSeries(*entries, pieceBase, naming);
+    return list ? list->sums : QList<QByteArray>();
+}
+
+bool FileStartsWith(const QString &path, const QString &start, qint64 length)
+{
+    const ReadOnly file(path);
+    const ReadOnly beginning(start);
+    return file.fd() >= 0 && beginning.fd() >= 0 && sameBytes(file.fd(), 0, beginning.fd(), 0, length);
+}
+
+ResumedCheck::ResumedCheck(const QList<QByteArray> &sums, int held, bool eachPiece)
+    : m_hasher(std::make_unique<SeriesHasher>(false)), m_held(held)
+{
+    QList<QByteArray> rest{QByteArray()};
+    rest.append(sums.mid(held + 1));
+    m_hasher->expectSums(rest, eachPiece);
+}
+
+ResumedCheck::~ResumedCheck() = default;
+
+void ResumedCheck::bytesCopied(int piece, const char *data, qint64 size)
+{
+    m_hasher->bytesCopied(piece - m_held, data, size);
+}
+
+bool ResumedCheck::pieceDone(int piece)
+{
+    return m_hasher->pieceDone(piece - m_held);
+}
+
+int ResumedCheck::damagedPiece()
+{
+    m_hasher->finish();
+    const int damaged = m_hasher->damagedPiece();
+    return damaged == 0 ? 0 : damaged + m_held;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "PieceNames.h"
+#include "Series.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include "CopyObserver.h"
+
+#include <memory>
+#include <optional>
+
+class SeriesHasher;
+
+// The partly rebuilt files a stopped join leaves beside the big file's place
+// (NAME.partial, NAME.partial2, ... as the engine names them), and how far a
+// join can go on from one.
+
+// Those of the big file at bigPath that are there, in the order of their names.
+QStringList PartialFilesOf(const QString &bigPath);
+// The one written last of them; empty when there is none.
+QString NewestPartialFile(const QStringList &partials);
+
+// A series whose first pieces are gone, as a join that deleted them leaves
+// it with a partly rebuilt file of the big file at bigPath: counted from its
+// lowest piece that is there; sizes[j] is 0 for the pieces before it.
+// Nothing when piece 1 is there, no partly rebuilt file is, or no piece is.
+std::optional<SeriesCount> CountSeriesAfterPartial(const QString &pieceBase, const PieceNaming &naming,
+                                                   const QString &bigPath);
+
+// How a join can go on from a partly rebuilt file.
+struct ResumePlan
+{
+    enum class State {
+        Usable,      // pieces 1..held are in its first wholeLength bytes, checked
+        Unchecked,   // as Usable, but the pieces it holds are gone and no check file is there
+        Unusable,    // it is not the start of this series: problem says why
+    };
+    State state = State::Unusable;
+    QString path;
+    int held = 0;               // whole pieces it holds
+    qint64 wholeLength = 0;     // their bytes; anything past them is cut off
+    int firstPresent = 1;       // the lowest piece still there
+    QString problem;            // Unusable: the sentence that says why
+    QList<qint64> sizes;        // the series' sizes, those of pieces gone worked out
+};
+
+// Works out which pieces the partly rebuilt file at path holds, by the sizes
+// of the series (pieces 1..count, sizes[j] of those there; the pieces gone
+// are taken to be as large as the first one there, as a split plans them),
+// and checks them: with the check file's sums (sums[j] for piece j, empty
+// without one) by reading the file, else against the pieces still there
+// where they overlap. Nothing is written.
+ResumePlan PlanResume(const QString &path, const QString &pieceBase, const PieceNaming &naming,
+                      int count, const QList<qint64> &sizes, const QList<QByteArray> &sums);
+
+// Whether the first length bytes of the file at path are those of start.
+bool FileStartsWith(const QString &path, const QString &start, qint64 length);
+
+// The check file's sums of the pieces a join appends to a partly rebuilt
+// file holding pieces 1..held: each piece checked as a join checks it, at
+// once when it is deleted after it, else once the last is in.
+class ResumedCheck final : public CopyObserver
+{
+public:
+    ResumedCheck(const QList<QByteArray> &sums, int held, bool eachPiece);
+    ~ResumedCheck() override;
+    void bytesCopied(int piece, const char *data, qint64 size) override;
+    bool pieceDone(int piece) override;
+    // After the join: the first piece whose sum differed; 0 when none.
+    int damagedPiece();
+
+private:
+    std::unique_ptr<SeriesHasher> m_hasher;
+    int m_held;
+};
+
+// The sums the check file beside the series lists for its pieces, 1-based;
+// empty when there is none that fits.
+QList<QByteArray> CheckFileSums(const QString &pieceBase, const PieceNaming &naming);
