@@ -12,6 +12,7 @@
 #include "SeriesFolder.h"
 #include "Drives.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -212,6 +213,27 @@ void JoinJob::deleteResumedPieces()
     }
 }
 
+// Sums checked only once the last piece was in found a damaged piece among
+// those the partly rebuilt file holds: it keeps only the pieces before it,
+// or goes when that is none and every piece is still there.
+void JoinJob::keepOnlyPiecesBefore(int damaged)
+{
+    if (m_job.PartialPath.isEmpty() || damaged > m_job.PartialPieces)
+        return;
+    const int kept = damaged - 1;
+    if (kept == 0 && !m_resume) {
+        QFile::remove(m_job.PartialPath);
+        m_job.PartialPath.clear();
+        m_job.PartialPieces = 0;
+        return;
+    }
+    qint64 length = 0;
+    for (int j = 1; j <= kept; ++j)
+        length += m_job.PieceSizes[j];
+    if (QFile::resize(m_job.PartialPath, length))
+        m_job.PartialPieces = kept;
+}
+
 const JobOutcome &JoinJob::finish()
 {
     const int code = m_outcome.result.code;
@@ -223,11 +245,15 @@ const JobOutcome &JoinJob::finish()
             m_outcome.doneText = Msg(VerifiedMessage);
         m_outcome.failureText = m_check->damageText();
     }
+    int damaged = m_check && !m_resumedCheck ? m_check->damagedPiece() : 0;
     if (m_resumedCheck) {
-        if (const int damaged = m_resumedCheck->damagedPiece())
+        damaged = m_resumedCheck->damagedPiece();
+        if (damaged > 0)
             m_outcome.failureText = Msg(DamagedPieceMessage)
                                     + PieceName(m_job.PieceBase, m_settings.transfer.ending, damaged);
     }
+    if (damaged > 0)
+        keepOnlyPiecesBefore(damaged);
     m_outcome.details = OutcomeDetails(m_job);
     return m_outcome;
 }

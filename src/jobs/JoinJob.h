@@ -52,6 +52,7 @@ private:
     bool askAboutPartial(JobQuestions &questions, const ResumePlan &plan);
     bool askBeforeReplacing(JobQuestions &questions);
     void deleteResumedPieces();
+    void keepOnlyPiecesBefore(int damaged);
 
     Convert &m_job;
     JoinSettings m_settings;

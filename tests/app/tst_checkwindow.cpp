@@ -209,7 +209,17 @@ void TestCheckWindow::damagedSeriesIsNamed()
     QVERIFY(!QApplication::overrideCursor());
 
     QCOMPARE(SeriesDamage::pieceBytes(base), before);
-    QCOMPARE(QDir(app.files.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    // The pieces before the damaged one are kept in the partly restored
+    // file, for a restore that goes on from it.
+    QStringList expected = filesBefore;
+    if (!beforeWriting && named > 1) {
+        expected << QStringLiteral("Setup.exe.partial");
+        QVERIFY(AppFixture::read(base + QStringLiteral(".partial")) == before.mid(0, named - 1).join());
+    }
+    QStringList after = QDir(app.files.path()).entryList(QDir::Files | QDir::Hidden);
+    after.sort();
+    expected.sort();
+    QCOMPARE(after, expected);
     QVERIFY(!QFile::exists(base));
 }
 

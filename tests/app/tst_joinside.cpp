@@ -432,17 +432,16 @@ void TestJoinSide::failedRestoreLeavesTheOldFile()
 
     QCOMPARE(app.dialogs.messages().size(), 1);
     QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("Abnormal termination!"));
+    // The first two pieces are in the kept file, gone or not, with how to go on.
     QString text = QStringLiteral("Could not read smaller file number: 3\nFile: ")
                    + app.path(QStringLiteral("part.bin.Snabbed_3"))
                    + QStringLiteral("\nReason: ") + QString::fromLocal8Bit(std::strerror(ENOENT));
-    if (deletePieces) {
-        // The first two pieces are gone; their bytes are in the kept file.
-        const QString partial = big + QStringLiteral(".partial");
-        QVERIFY(AppFixture::read(partial) == whole.left(3000));
-        text += QStringLiteral("\n\nThe partly restored file is kept: ") + partial
-                + QStringLiteral("\nIt holds the smaller files from number 1 to 2."
-                                 "\nThe smaller files from number 3 on are still there.");
-    }
+    const QString partial = big + QStringLiteral(".partial");
+    QVERIFY(AppFixture::read(partial) == whole.left(3000));
+    text += QStringLiteral("\n\nThe partly restored file is kept: ") + partial
+            + QStringLiteral("\nIt holds the smaller files from number 1 to 2."
+                             "\nThe smaller files from number 3 on are still there."
+                             "\nRestore again to go on from smaller file number 3.");
     QCOMPARE(app.dialogs.messages().first().text, text);
     QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Abnormal termination!"));
     QVERIFY(AppFixture::read(big) == old);
@@ -634,7 +633,9 @@ void TestJoinSide::existingBigFile()
     QCOMPARE(question.kind, ScriptedDialogs::Kind::YesNo);
     QCOMPARE(question.caption, QStringLiteral("Replace existing files?"));
     QVERIFY(question.noIsDefault);
-    QCOMPARE(question.text, QStringLiteral("Replace the big file that already exists?\n") + notes);
+    QCOMPARE(question.text, QStringLiteral("Replace the big file that already exists?\n") + notes
+                                + QStringLiteral("\n\nThe file there now: %1 B. The restored file: 1,024 B.")
+                                      .arg(unrelated.size()));
     QCOMPARE(AppFixture::read(notes), agree ? whole : unrelated);
     QCOMPARE(window.StatusPanel1->text(),
              agree ? QStringLiteral("The file is restored!") : QStringLiteral("Nothing was written."));

@@ -220,14 +220,21 @@ void TestWindowAtWork::cancelledRestoreLeavesNoBigFile()
 
     QCOMPARE(finished.first().first().toInt(), CancelledOutcome);
     QVERIFY(!QFile::exists(app.path(QStringLiteral("out/Setup.exe"))));
-    QCOMPARE(QDir(app.path(QStringLiteral("out"))).entryList(QDir::Files), QStringList());
+    // The piece joined before the stop is kept for a restore that goes on.
+    const QString partial = app.path(QStringLiteral("out/Setup.exe.partial"));
+    QCOMPARE(QDir(app.path(QStringLiteral("out"))).entryList(QDir::Files),
+             QStringList{QStringLiteral("Setup.exe.partial")});
+    QVERIFY(AppFixture::read(partial) == content.left(1000000));
     for (int j = 1; j <= 3; ++j)
         QVERIFY(AppFixture::read(app.path(QStringLiteral("Setup.exe.Snabbed_%1").arg(j)))
                 == content.mid((j - 1) * 1000000, 1000000));
     QCOMPARE(app.dialogs.messages().size(), 1);
     QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("The transfer was cancelled."));
     QCOMPARE(app.dialogs.messages().first().text,
-             QStringLiteral("The smaller files are unchanged, and no big file was written."));
+             QStringLiteral("The partly restored file is kept: ") + partial
+                 + QStringLiteral("\nIt holds smaller file number 1."
+                                  "\nThe smaller files from number 2 on are still there."
+                                  "\nRestore again to go on from smaller file number 2."));
     QVERIFY(!window.DoJoin->isEnabled());
 }
 

@@ -208,7 +208,19 @@ void TestCheckCli::damagedSeriesIsNamed()
 
     // Every piece kept as it was; no big file, whole or in part.
     QCOMPARE(SeriesDamage::pieceBytes(path(Big)), before);
-    QCOMPARE(files(), filesBefore);
+    // The pieces before the damaged one are kept in the partly restored
+    // file, for a join that goes on from it.
+    QStringList expected = filesBefore;
+    if (!beforeWriting && named > 1) {
+        expected << Big + QStringLiteral(".partial");
+        QFile partial(path(Big + QStringLiteral(".partial")));
+        QVERIFY(partial.open(QIODevice::ReadOnly));
+        QVERIFY(partial.readAll() == before.mid(0, named - 1).join());
+    }
+    QStringList after = files();
+    after.sort();
+    expected.sort();
+    QCOMPARE(after, expected);
     QVERIFY(!QFile::exists(path(Big)));
 }
 

@@ -745,10 +745,10 @@ void TestSnabberCli::refusedUnlessAllowed_data()
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"),
                        QStringLiteral("--output"), QStringLiteral("Rebuilt.exe"),
                        QStringLiteral("--delete-pieces")}
-        << QStringLiteral("gap") << QStringLiteral("--yes")
+        << QStringLiteral("gap") << QStringLiteral("--accept-gap")
         << QStringList{QStringLiteral("A smaller file is missing: @/Setup.exe.Snabbed_2"),
                        QStringLiteral("The series goes on up to: @/Setup.exe.Snabbed_3"),
-                       QStringLiteral("Nothing was restored: give --yes to restore the big file "
+                       QStringLiteral("Nothing was restored: give --accept-gap to restore the big file "
                                       "from the smaller files before the gap.")}
         << QStringList{QStringLiteral("Rebuilt.exe"), Big, QStringLiteral("Setup.exe.Snabbed_3")}
         << QStringLiteral("Rebuilt.exe");
@@ -1182,29 +1182,34 @@ void TestSnabberCli::refusingTargetEndsAtOnce()
 
     if (splitting) {
         QVERIFY(read(Big) == m_big);
-        QVERIFY2(result.err.contains(QStringLiteral("The smaller files do not make a complete "
-                                                    "series. The last one written is number ")),
-                 qPrintable(result.err));
+        // Only whole pieces are left, and the series is said to be unfinished.
+        const QStringList left = QDir(volume)
+                                     .entryList({QStringLiteral("Setup.exe.Snabbed_*")}, QDir::Files);
+        if (!left.isEmpty())
+            QVERIFY2(result.err.contains(QStringLiteral("The smaller files do not make a complete "
+                                                        "series. The last one written is number %1.")
+                                             .arg(left.size())),
+                     qPrintable(result.err));
         return;
     }
     QVERIFY(!QFileInfo::exists(volume + QStringLiteral("/Setup.exe")));
-    QByteArray kept;
-    int held = 0;
-    if (deleting) {
-        const QString partial = volume + QStringLiteral("/Setup.exe.partial");
-        kept = read(QStringLiteral("volume/Setup.exe.partial"));
-        held = int(kept.size() / 300000);
-        QVERIFY(held >= 1);
-        QCOMPARE(kept.size(), held * 300000);
-        QVERIFY2(result.err.contains(QStringLiteral("The partly restored file is kept: ") + partial),
-                 qPrintable(result.err));
-        QVERIFY(result.err.contains(
-            QStringLiteral("It holds the smaller files from number 1 to %1.").arg(held)));
-        QVERIFY(result.err.contains(
-            QStringLiteral("The smaller files from number %1 on are still there.").arg(held + 1)));
-    } else {
-        QVERIFY(QDir(volume).entryList(QDir::Files).isEmpty());
-    }
+    // The pieces joined are kept in the partly restored file, with or
+    // without deletion, and the text says how to go on.
+    const QString partial = volume + QStringLiteral("/Setup.exe.partial");
+    QByteArray kept = read(QStringLiteral("volume/Setup.exe.partial"));
+    const int held = int(kept.size() / 300000);
+    QVERIFY(held >= 1);
+    QCOMPARE(kept.size(), held * 300000);
+    QVERIFY2(result.err.contains(QStringLiteral("The partly restored file is kept: ") + partial),
+             qPrintable(result.err));
+    QVERIFY(result.err.contains(held == 1 ? QStringLiteral("It holds smaller file number 1.")
+                                          : QStringLiteral("It holds the smaller files from number 1 to %1.").arg(held)));
+    QVERIFY(result.err.contains(
+        QStringLiteral("The smaller files from number %1 on are still there.").arg(held + 1)));
+    QVERIFY(result.err.contains(
+        QStringLiteral("Restore again to go on from smaller file number %1.").arg(held + 1)));
+    if (deleting)
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("Setup.exe.Snabbed_1"))));
     for (int j = held + 1; j <= 10; ++j)
         kept += read(QStringLiteral("Setup.exe.Snabbed_%1").arg(j));
     QVERIFY(kept == m_big);

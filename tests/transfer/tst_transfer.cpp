@@ -741,17 +741,14 @@ void TestTransfer::joinWithMissingPiece()
     job.PieceCount = 5;
     job.PieceSizes = sizesList(sizes);
     QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = deletePieces}).code, 3);
-    // Without deletion nothing is rebuilt; once pieces have gone, the file
-    // that holds their bytes is kept and named.
+    // The file that holds the pieces joined is kept and named, with or
+    // without deletion, for a join that goes on from it.
     QVERIFY(!QFileInfo::exists(job.BigPath));
-    if (deletePieces) {
-        QVERIFY(readFile(job.PartialPath) == firstTwo);
-        QCOMPARE(job.PartialPieces, 2);
-        QCOMPARE(FolderOf(job.PartialPath), folder);
-    } else {
-        QVERIFY(job.PartialPath.isEmpty());
-        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
-    }
+    QVERIFY(readFile(job.PartialPath) == firstTwo);
+    QCOMPARE(job.PartialPieces, 2);
+    QCOMPARE(FolderOf(job.PartialPath), folder);
+    if (!deletePieces)
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 5);
     QCOMPARE(QFileInfo::exists(PieceName(base, DefaultEnding, 1)), !deletePieces);
     QCOMPARE(QFileInfo::exists(PieceName(base, DefaultEnding, 2)), !deletePieces);
     QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 4)));
@@ -862,7 +859,10 @@ void TestTransfer::shortSourceWritesOnlyWhatWasRead()
     job.UseKernelCopy = kernelCopy;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), {6000, 6000});
     QCOMPARE(Engine::Split(job, {.bufferLimit = bufferLimit, .pauseMode = 2, .deleteBig = true}).code, -1);
-    QVERIFY(readFile(PieceName(job.PieceBase, DefaultEnding, 2)) == data.mid(6000));
+    // The piece cut short is not left as if it were whole.
+    QVERIFY(!QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 2)));
+    QVERIFY(readFile(PieceName(job.PieceBase, DefaultEnding, 1)) == data.left(6000));
+    QCOMPARE(job.LastPieceWritten, 1);
     QVERIFY(QFileInfo::exists(job.BigPath));
     QCOMPARE(ui.positions.last(), 0);
     for (const int position : ui.positions)
@@ -950,24 +950,21 @@ void TestTransfer::targetRefusingBytes()
 
     if (splitting) {
         QVERIFY(readFile(job.BigPath) == original);
-        // The piece that was refused is the last one there.
-        QVERIFY(result.lastPieceWritten >= 1 && result.lastPieceWritten < job.PieceCount);
-        const QString refused = PieceName(job.PieceBase, DefaultEnding, result.lastPieceWritten);
-        QVERIFY(QFileInfo(refused).size() < job.PieceSizes[result.lastPieceWritten]);
+        // The piece that was refused is gone; those before it are whole.
+        QVERIFY(result.lastPieceWritten >= 0 && result.lastPieceWritten < job.PieceCount);
+        for (int j = 1; j <= result.lastPieceWritten; ++j)
+            QCOMPARE(QFileInfo(PieceName(job.PieceBase, DefaultEnding, j)).size(), job.PieceSizes[j]);
         QVERIFY(!QFileInfo::exists(
             PieceName(job.PieceBase, DefaultEnding, result.lastPieceWritten + 1)));
     } else {
         QVERIFY(!QFileInfo::exists(job.BigPath));
+        // The pieces joined are kept in the partly rebuilt file, with or
+        // without deletion.
         QByteArray kept;
-        if (deleting) {
-            QVERIFY(result.partialPieces >= 1);
-            kept = readFile(result.partialPath);
-            QCOMPARE(kept.size(), result.partialPieces * 4000);
-            QVERIFY(!QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 1)));
-        } else {
-            QVERIFY(result.partialPath.isEmpty());
-            QVERIFY(QDir(targetFolder).entryList({QStringLiteral("big*")}, QDir::Files).isEmpty());
-        }
+        QVERIFY(result.partialPieces >= 1);
+        kept = readFile(result.partialPath);
+        QCOMPARE(kept.size(), result.partialPieces * 4000);
+        QCOMPARE(QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 1)), !deleting);
         for (int j = result.partialPieces + 1; j <= job.PieceCount; ++j)
             kept += readFile(PieceName(job.PieceBase, DefaultEnding, j));
         QVERIFY(kept == original);
@@ -1277,7 +1274,12 @@ void TestTransfer::joinReplacesAnOldFileOnlyWhenDone()
     }
     QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .pauseMode = pauseMode}).code, outcome);
 
-    QCOMPARE(filesIn(folder), QStringList{QStringLiteral("big")});
+    // Beside the old file, at most the partly rebuilt file with the whole
+    // pieces joined before the stop.
+    QStringList expected{QStringLiteral("big")};
+    if (job.PartialPieces > 0)
+        expected << QStringLiteral("big.partial");
+    QCOMPARE(filesIn(folder), expected);
     if (outcome == 0) {
         QVERIFY(readFile(big) == all);
         struct stat status;
@@ -1561,26 +1563,26 @@ void TestTransfer::cancelEndsCleanly()
     QCOMPARE(ui.cancelQuestions, 6);   // asked after every chunk, and no further
     QCOMPARE(ui.positions.last(), 0);
     if (splitting) {
-        // The big file stays; the pieces so far are there and reported as
-        // an incomplete series.
+        // The big file stays; the whole pieces so far are there and
+        // reported as an incomplete series, and the one cut short is gone.
         QVERIFY(readFile(job.BigPath) == data);
         QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == data.left(2000));
-        QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 4)));
-        QCOMPARE(job.LastPieceWritten, 3);
-        QCOMPARE(OutcomeDetails(job), Msg(326) + QStringLiteral("3."));
-    } else if (!deleting) {
-        // Every piece stays, and no rebuilt file is left.
-        QCOMPARE(filesIn(folder).size(), 4);
-        QVERIFY(OutcomeDetails(job).isEmpty());
+        QVERIFY(readFile(PieceName(base, DefaultEnding, 2)) == data.mid(2000, 2000));
+        QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 3)));
+        QCOMPARE(job.LastPieceWritten, 2);
+        QCOMPARE(OutcomeDetails(job), Msg(326) + QStringLiteral("2."));
     } else {
-        QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 2)));
+        // The whole pieces joined are kept in the partly rebuilt file, with
+        // or without deletion, and the details say how to go on.
+        QCOMPARE(QFileInfo::exists(PieceName(base, DefaultEnding, 2)), !deleting);
         QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 3)));
+        QCOMPARE(filesIn(folder).size(), deleting ? 3 : 5);
         QCOMPARE(job.PartialPieces, 2);
         QCOMPARE(QFileInfo(job.PartialPath).size(), 4000);
         QVERIFY(!QFileInfo::exists(job.BigPath));
         QCOMPARE(OutcomeDetails(job),
-                 Msg(321) + job.PartialPath + QLatin1Char('\n') + Msg(322) + QStringLiteral("2.\n")
-                     + Msg(323) + QLatin1Char('3') + Msg(324));
+                 Msg(321) + job.PartialPath + QLatin1Char('\n') + Msg(971).arg(2) + QLatin1Char('\n')
+                     + Msg(323) + QLatin1Char('3') + Msg(324) + QLatin1Char('\n') + Msg(972).arg(3));
     }
 }
 
@@ -2224,5 +2226,7 @@ void TestTransfer::pieceChangingWhileReadStopsTheRestore()
     QCOMPARE(OutcomeText(PieceChangedOutcome, 93), Msg(900));
     QVERIFY(OutcomeDetails(job).contains(Msg(901) + second));
     QVERIFY(!QFileInfo::exists(job.BigPath));
-    QCOMPARE(filesIn(folder).size(), 3);
+    // Piece 1, checked, is kept in the partly rebuilt file.
+    QCOMPARE(filesIn(folder).size(), 4);
+    QCOMPARE(job.PartialPieces, 1);
 }
