@@ -488,7 +488,8 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     Convert job;
     if (const std::optional<int> refused = locateJoin(request, options, job))
         return *refused;
-    JoinJob join(job, JoinSettings{transferOptions(request, options, job.Naming), options.checkFile});
+    JoinJob join(job, JoinSettings{transferOptions(request, options, job.Naming), options.checkFile,
+                                   request.restart});
     TerminalUi ui = terminalUi(request, job);
     job.Ui = &ui;
     AnsweredBy questions([&](const JobQuestion &question) { return answerBeforeWriting(request, question); });
