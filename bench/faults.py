@@ -304,6 +304,54 @@ def killed(command: str) -> Callable[[Case], Result]:
     return run
 
 
+def killed_then_joined_again(delete: bool) -> Callable[[Case], Result]:
+    """SIGKILL at a random moment of a join (once its partly rebuilt file has
+    bytes), then the same join run again: it must go on from what the first
+    one left and rebuild the file whole."""
+    def run(case: Case) -> Result:
+        case.make_pieces(PIECE // 8)
+        os.remove(case.big)
+        options = ["--pause", "never"] + (["--delete-pieces"] if delete else [])
+        partial = case.big + ".partial"
+        start = time.perf_counter()
+        process = case.start([case.cli, "join", case.big + ENDING + "1", "--buffer", "4096"] + options)
+        stop_at = random.uniform(0, 0.9) * RACING_SIZE
+        while (process.poll() is None and time.perf_counter() - start < case.limit
+               and (not os.path.exists(partial) or os.path.getsize(partial) < stop_at)):
+            time.sleep(0.0002)
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+        first, status = finish(process)
+        left = os.path.getsize(partial) if os.path.exists(partial) else 0
+        remaining = case.pieces()
+        if not remaining:
+            return Result("ended before the kill: " + first, status,
+                          same_bytes([case.big], case.kept), time.perf_counter() - start)
+        again, status2, _ = run_one(case, [case.cli, "join", remaining[0]] + options)
+        seconds = time.perf_counter() - start
+        whole = os.path.exists(case.big) and same_bytes([case.big], case.kept)
+        pieces_as_asked = not case.pieces() if delete else len(case.pieces()) == RACING_SIZE // (PIECE // 8)
+        said_again = [line for line in again.split(" / ") if "Goes on" in line or "restored" in line]
+        outcome = (f"killed with {left:,} B partial, {len(remaining)} pieces left; again: "
+                   + " / ".join(said_again or [again]))
+        return Result(outcome, f"{status}/{status2}", whole and pieces_as_asked and status2 == "0", seconds)
+    return run
+
+
+def unfinished_split_over_original(options: List[str]) -> Callable[[Case], Result]:
+    """A series cut short (pieces 3 on never written) joined over the file it
+    came from: refused, whatever the options, and the original untouched."""
+    def run(case: Case) -> Result:
+        case.make_pieces()
+        for piece in case.pieces()[2:]:
+            os.remove(piece)
+        before = snapshot(case.folder)
+        argv = [case.cli, "join", case.big + ENDING + "1", "--pause", "never"] + options
+        outcome, status, seconds = run_one(case, argv)
+        return Result(outcome, status, unchanged(before, case.folder) and status == "1", seconds)
+    return run
+
+
 def join_cancelled_over_old_file(case: Case) -> Result:
     """--pause always with no terminal: the question for piece 1 is answered No."""
     case.make_pieces()
@@ -526,6 +574,13 @@ CASES = [
                 0.01), False),
     ("split --delete-big killed mid-transfer", killed("split"), False),
     ("join --delete-pieces killed mid-transfer", killed("join"), False),
+    ("join killed at a random moment, then joined again", killed_then_joined_again(False), False),
+    ("join --delete-pieces killed at a random moment, then joined again",
+     killed_then_joined_again(True), False),
+    ("unfinished split joined over its file, --force", unfinished_split_over_original(["--force", "--no-check-file"]), False),
+    ("unfinished split joined over its file, --force --yes --accept-gap",
+     unfinished_split_over_original(["--force", "--yes", "--accept-gap", "--no-check-file"]), False),
+    ("join with piece 3 missing, --delete-pieces --yes", join_with_gap(["--yes"]), False),
     ("join cancelled at the first question over an old file", join_cancelled_over_old_file, False),
     ("join onto an unrelated file of the same name", join_over_unrelated_file, False),
     ("split onto a tmpfs unmounted at every prompt", media_change(True), True),
