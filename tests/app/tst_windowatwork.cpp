@@ -409,17 +409,15 @@ void TestWindowAtWork::closingDuringATransferAsks()
         QVERIFY2(box.text.startsWith(QStringLiteral(
                      "The big file is unchanged. The smaller files written so far are incomplete.")),
                  qPrintable(box.text));
-    } else if (!deleting) {
-        QCOMPARE(box.text, QStringLiteral("The smaller files are unchanged, and no big file was written."));
-        QCOMPARE(QDir(app.path(QStringLiteral("out"))).entryList(QDir::Files), QStringList());
-        for (int j = 1; j <= 3; ++j)
-            QVERIFY(AppFixture::read(piece(j)) == content.mid((j - 1) * pieceSize, pieceSize));
     } else {
-        // The first piece is gone into the partly restored file, which is
-        // kept, and the box says where and from which piece to go on.
+        // The first piece is in the partly restored file (and, deleting,
+        // gone), which is kept, and the box says where and from which piece
+        // to go on.
         const QString partial = big + QStringLiteral(".partial");
-        QVERIFY(!QFile::exists(piece(1)));
+        QCOMPARE(QFile::exists(piece(1)), !deleting);
         QVERIFY(AppFixture::read(partial) == content.left(pieceSize));
+        QVERIFY2(box.text.contains(QStringLiteral("Restore again to go on from smaller file number 2.")),
+                 qPrintable(box.text));
         for (int j = 2; j <= 3; ++j)
             QVERIFY(AppFixture::read(piece(j)) == content.mid((j - 1) * pieceSize, pieceSize));
         QVERIFY2(box.text.contains(QStringLiteral("The partly restored file is kept: ") + partial),
