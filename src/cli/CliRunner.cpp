@@ -423,7 +423,7 @@ std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request
     // A join that deleted the first pieces left them in its partly rebuilt
     // file: the series goes on from the lowest piece there.
     if (!found.count.firstFound && request.command == CliRequest::Command::Join && !request.restart) {
-        const QString bigPath = request.output.isEmpty() ? found.pieceBase : absolutePath(request.output);
+        const QString bigPath = request.output.isEmpty() ? found.pieceBase : AbsolutePath(request.output);
         if (const std::optional<SeriesCount> after =
                 CountSeriesAfterPartial(found.pieceBase, found.naming, bigPath))
             found.count = *after;

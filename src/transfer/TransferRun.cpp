@@ -498,7 +498,9 @@ int TransferRun::deleteJoinedPiece(int j)
         if (number < 1 || (number == j - 1 && (j != last || number <= m_options.resumeAfter)))
             continue;
         const QString path = PieceName(m_job.PieceBase, m_options.ending, number);
-        if (!removeFile(path))
+        if (removeFile(path))
+            m_piecesDeleted = true;
+        else
             m_job.NotDeleted << path;
     }
     return 0;
@@ -563,9 +565,12 @@ int TransferRun::leaveBehind(int code)
     }
     if (m_rebuildPath.isEmpty())
         return code;
-    if (m_piecesDone == 0 && !m_resumed) {
-        // Not one piece is in: the rebuilt file goes, and an old file at the
-        // big file's path was never touched.
+    // A rebuilt file that cannot be put in place would not be put there by
+    // a join run again either.
+    const bool cannotBePlaced = m_result.cause == Cause::BigFileNotCreatable && !m_piecesDeleted;
+    if ((m_piecesDone == 0 || cannotBePlaced) && !m_resumed) {
+        // Not one piece is in (or it could never be used): the rebuilt file
+        // goes, and an old file at the big file's path was never touched.
         m_rebuild.reset();
         removeFile(m_rebuildPath);
         return code;

@@ -114,4 +114,5 @@ private:
     qint64 m_pieceTotal = 0;              // bytes of the pieces finished and checked
     int m_piecesDone = 0;                 // pieces finished and checked
     bool m_resumed = false;               // joining: gone on from a partly rebuilt file
+    bool m_piecesDeleted = false;         // joining: a piece was deleted after its check
 };

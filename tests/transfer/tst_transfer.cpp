@@ -945,7 +945,8 @@ void TestTransfer::targetRefusingBytes()
     QCOMPARE(result.outcome, -1);
     // The refusal's own reason is kept, with the file it refused.
     QCOMPARE(result.osError, fullVolume ? ENOSPC : EFBIG);
-    QCOMPARE(result.path, splitting ? PieceName(job.PieceBase, DefaultEnding, result.lastPieceWritten)
+    // (A split names the piece it refused, which is gone after the whole ones.)
+    QCOMPARE(result.path, splitting ? PieceName(job.PieceBase, DefaultEnding, result.lastPieceWritten + 1)
                                     : job.BigPath);
 
     if (splitting) {
