@@ -7,15 +7,16 @@
 #include "PieceFile.h"
 #include "PieceNames.h"
 #include "SeriesFolder.h"
+#include "RangeSum.h"
 #include "SeriesHasher.h"
 #include "Sha256.h"
+#include "WorkThreads.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,7 +143,7 @@ void SplitCheck::earlierSeriesGoes()
 SplitCheck::Result SplitCheck::finish(const Convert &job, int outcome, bool freeSpaceSizing)
 {
     if (m_hasher)
-        m_hasher->finish();
+        m_hasher->finish(outcome == 0);
     if (m_onBigFile)
         return outcome != 0 ? Result::NotSplit : m_wanted ? Result::NotWritten : Result::Off;
     const auto dropEarlier = [this] {
@@ -340,20 +341,13 @@ SeriesVerdict VerifySeries(const QString &pieceBase, const PieceNaming &naming)
                                                              : PieceVerdict::State::Missing;
                 continue;
             }
-            const QByteArray sum = Sha256::ofDescriptor(fd);
+            const QByteArray sum = SumOfDescriptor(fd);
             if (sum != sums[i + 1])
                 piece.state = sum.isEmpty() ? PieceVerdict::State::Missing
                                             : PieceVerdict::State::Damaged;
         }
     };
-    const int threads =
-        std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, qMin(4, listed));
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread &helper : helpers)
-        helper.join();
+    RunOnThreads(qMax(1, qMin(UsefulThreads(8) / 2, qMin(4, listed))), work);
     return verdict;
 }
 

@@ -5,22 +5,23 @@
 #include <QByteArray>
 #include <QList>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
+#include <optional>
 
-// Sums a transfer's bytes with SHA-256 while they are copied: each piece on
-// its own and, when asked, all bytes in order (the big file). The copy only
-// moves the bytes into a ring of blocks; threads take them from there, so
-// that hashing keeps pace beside the copy instead of adding to it: with the
-// whole file, one thread for the pieces and one for the whole; without it,
-// two threads that take turns piece by piece, so that one piece's sum can
-// run on while the next piece is copied. The ring is bounded: a copy that
-// runs ahead waits for the slowest sum.
-// When it is given the sums a series should have, a piece whose sum differs
-// stops the transfer.
+class OrderedSums;
+class PieceSums;
+class Sha256;
+
+// Sums a transfer's pieces with SHA-256 beside the copy, which stays the
+// kernel's: the bytes are read once more, from the page cache or the shared
+// blocks, never pushed through the copy. A split's hasher (sumWholeFile)
+// reads the big file once in order for the whole file's sum and each
+// piece's (OrderedSums); a join's reads the pieces on a pool of threads,
+// several at once (PieceSums), and sums a small piece from the copy's own
+// buffer as it passes, where a read of its own would cost more than the
+// piece. When it is given the sums a series should have, a piece whose sum
+// differs stops the transfer.
 class SeriesHasher final : public CopyObserver
 {
 public:
@@ -30,62 +31,49 @@ public:
     SeriesHasher &operator=(const SeriesHasher &) = delete;
 
     // The sums pieces 1..N must have (1-based, element 0 unused). With
-    // eachPiece, pieceDone(j) waits for piece j's sum and answers whether it
-    // matches (something is done with piece j next, such as deleting it).
-    // Otherwise only pieceDone(N) waits, for every sum, and answers for all
-    // of them; an earlier pieceDone answers false only once a difference is
-    // already known.
+    // eachPiece, pieceDone(j) waits for piece j's sum and refuses piece j
+    // when it differs (something is done with piece j next, such as deleting
+    // it). Otherwise only pieceDone(N) waits, for every sum, and names the
+    // first piece that differs; an earlier pieceDone refuses only once a
+    // difference is already known, and names that piece.
     void expectSums(const QList<QByteArray> &sums, bool eachPiece);
 
+    bool seesBytesOf(qint64 pieceSize) const override;
     void bytesCopied(int piece, const char *data, qint64 size) override;
-    bool pieceDone(int piece) override;
+    void pieceCopied(int piece, int source, qint64 offset, qint64 size) override;
+    int pieceDone(int piece) override;
+    void letGoOfPieces() override;
 
-    // Waits until every byte handed over has been summed and stops the
-    // threads. The results below are complete only after this.
-    void finish();
+    // Waits until every piece handed over has been summed and stops the
+    // threads. The results below are complete only after this. A split
+    // that failed (not complete) leaves the rest of the big file unread.
+    void finish(bool complete = true);
     // The sums of the pieces that were done, 1-based (element 0 unused).
-    QList<QByteArray> pieceSums() const { return m_pieceSums; }
+    QList<QByteArray> pieceSums() const;
     // The sum of all bytes in order; empty unless asked for.
     QByteArray wholeSum() const { return m_wholeSum; }
     // The first piece whose sum differs from the one expected; 0 when none.
     int damagedPiece() const { return m_damagedPiece; }
 
 private:
-    struct Block
-    {
-        std::unique_ptr<char[]> data;
-        qint64 size = 0;
-        int piece = 0;
-        bool endsPiece = false;
-    };
-
-    Block &filling();
-    void submit();
-    // Reader r sums the pieces whose number modulo the piece readers is r, or
-    // the whole file when r is the last reader of a hasher that sums it.
-    void readBlocks(int reader);
-    int readerOf(int piece) const { return piece % m_pieceReaders; }
-    bool readPast(int reader, qint64 block) const { return m_read[size_t(reader)] > block; }
-    qint64 slowestRead() const;
+    void summed(int piece, const QByteArray &sum);
     // Whether piece's sum is known to differ; call with the mutex held.
     bool differs(int piece) const;
+    int firstDifferent() const;
 
     const bool m_sumWholeFile;
-    const int m_pieceReaders;
-    std::vector<Block> m_ring;
-    qint64 m_submitted = 0;             // blocks handed to the readers
-    std::vector<qint64> m_read;         // blocks each reader is done with
-    bool m_fillingReady = false;        // the block at m_submitted is free to fill
-    bool m_stopping = false;
+    std::unique_ptr<OrderedSums> m_ordered;
+    std::unique_ptr<PieceSums> m_pool;
+    std::unique_ptr<Sha256> m_small;    // the piece passing the buffer
+    std::unique_ptr<Sha256> m_shownWhole;   // a split's bytes that passed the buffer
+    int m_smallPiece = 0;
+    int m_readItself = 0;               // the last piece handed over to be read
+
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;     // new blocks, a block read, or stopping
-    std::vector<std::thread> m_threads;
-
-    // Written by the readers under the mutex.
-    QList<QByteArray> m_pieceSums;
+    QList<QByteArray> m_pieceSums;      // written under the mutex
+    QList<bool> m_summed;               // a sum arrived for the piece
+    QList<int> m_done;                  // pieces done, in order
     QByteArray m_wholeSum;
-    bool m_differenceSeen = false;
-
     QList<QByteArray> m_expected;
     bool m_answerEachPiece = true;
     int m_damagedPiece = 0;

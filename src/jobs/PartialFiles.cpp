@@ -293,14 +293,30 @@ ResumedCheck::ResumedCheck(const QList<QByteArray> &sums, int held, bool eachPie
 
 ResumedCheck::~ResumedCheck() = default;
 
+bool ResumedCheck::seesBytesOf(qint64 pieceSize) const
+{
+    return m_hasher->seesBytesOf(pieceSize);
+}
+
 void ResumedCheck::bytesCopied(int piece, const char *data, qint64 size)
 {
     m_hasher->bytesCopied(piece - m_held, data, size);
 }
 
-bool ResumedCheck::pieceDone(int piece)
+void ResumedCheck::pieceCopied(int piece, int source, qint64 offset, qint64 size)
 {
-    return m_hasher->pieceDone(piece - m_held);
+    m_hasher->pieceCopied(piece - m_held, source, offset, size);
+}
+
+int ResumedCheck::pieceDone(int piece)
+{
+    const int refused = m_hasher->pieceDone(piece - m_held);
+    return refused == 0 ? 0 : refused + m_held;
+}
+
+void ResumedCheck::letGoOfPieces()
+{
+    m_hasher->letGoOfPieces();
 }
 
 int ResumedCheck::damagedPiece()

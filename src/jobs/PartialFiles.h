@@ -69,8 +69,11 @@ class ResumedCheck final : public CopyObserver
 public:
     ResumedCheck(const QList<QByteArray> &sums, int held, bool eachPiece);
     ~ResumedCheck() override;
+    bool seesBytesOf(qint64 pieceSize) const override;
     void bytesCopied(int piece, const char *data, qint64 size) override;
-    bool pieceDone(int piece) override;
+    void pieceCopied(int piece, int source, qint64 offset, qint64 size) override;
+    int pieceDone(int piece) override;
+    void letGoOfPieces() override;
     // After the join: the first piece whose sum differed; 0 when none.
     int damagedPiece();
 

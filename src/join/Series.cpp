@@ -4,6 +4,7 @@
 #include "MessageTexts.h"
 #include "PieceFile.h"
 #include "PieceNames.h"
+#include "WorkThreads.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +13,6 @@
 #include <limits>
 #include <map>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -186,14 +185,14 @@ namespace {
 // most of what a join does before its first byte.
 constexpr int MeasuredInTurn = 1024;
 constexpr int BlockOfPieces = 1024;
-constexpr unsigned MostMeasuringThreads = 4;
+constexpr int MostMeasuringThreads = 4;
 
 // Measures pieces first, first + 1, ... until the first number missing, in
 // blocks on several threads, and appends their sizes to sizes. Returns the
 // first number missing.
 qint64 MeasureOnInBlocks(const PieceSizes &pieces, qint64 first, QList<qint64> &sizes)
 {
-    const unsigned threads = qBound(2u, std::thread::hardware_concurrency(), MostMeasuringThreads);
+    const int threads = qMax(2, UsefulThreads(MostMeasuringThreads));
     std::atomic<qint64> nextBlock{0};
     std::atomic<qint64> firstMissing{std::numeric_limits<qint64>::max()};
     std::mutex found;
@@ -221,17 +220,7 @@ qint64 MeasureOnInBlocks(const PieceSizes &pieces, qint64 first, QList<qint64> &
             blocks.emplace(block, std::move(measured));
         }
     };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(measure);
-        } catch (const std::system_error &) {
-            break;   // no more threads to be had: this one measures the rest
-        }
-    }
-    measure();
-    for (std::thread &helper : helpers)
-        helper.join();
+    RunOnThreads(threads, measure);
 
     // Every number below the first missing one lies in a block that was
     // measured up to its end or up to that number; the series ends at the

@@ -2,19 +2,49 @@
 
 #include <QtGlobal>
 
-// Sees every byte of a transfer as it is copied, piece by piece and in order,
-// and may stop the transfer after a piece. The check file's hashing is one.
-// When a job has an observer, the engine copies through its own buffer so
-// that the bytes pass through it; otherwise it may let the kernel copy.
+// Takes the sums of a transfer's pieces (the check file's), piece by piece
+// and in order, and may stop the transfer after a piece. The copy itself
+// stays the kernel's (and so shares blocks where the filesystem can): the
+// observer reads the bytes of a copied piece itself, beside the copy. Only
+// the bytes of pieces it asks to see pass through the engine's buffer.
 class CopyObserver
 {
 public:
     virtual ~CopyObserver() = default;
 
+    // Whether the bytes of a piece of this size are to be shown as they are
+    // copied (bytesCopied) rather than read by the observer (pieceCopied):
+    // for small pieces, where a read of their own costs more than the copy.
+    virtual bool seesBytesOf(qint64 pieceSize) const
+    {
+        Q_UNUSED(pieceSize);
+        return false;
+    }
     // The next bytes of piece `piece` (1-based), just copied.
-    virtual void bytesCopied(int piece, const char *data, qint64 size) = 0;
-    // Piece `piece` is complete and its size check passed; nothing has been
-    // deleted for it yet. False ends the transfer with the piece's number as
-    // its outcome, before anything of that piece is deleted or put in place.
-    virtual bool pieceDone(int piece) = 0;
+    virtual void bytesCopied(int piece, const char *data, qint64 size)
+    {
+        Q_UNUSED(piece);
+        Q_UNUSED(data);
+        Q_UNUSED(size);
+    }
+    // Piece `piece` was copied and its size check passed: its bytes are in
+    // source, size of them from offset on. The observer reads them, now or
+    // later through a descriptor of its own (source stays the engine's and
+    // may be closed as soon as this returns).
+    virtual void pieceCopied(int piece, int source, qint64 offset, qint64 size)
+    {
+        Q_UNUSED(piece);
+        Q_UNUSED(source);
+        Q_UNUSED(offset);
+        Q_UNUSED(size);
+    }
+    // Piece `piece` is complete; nothing has been deleted for it yet.
+    // Returns 0 to go on, else the number of a piece that was refused (this
+    // one or an earlier one): the transfer then ends with that piece as its
+    // outcome, before anything more is deleted or put in place.
+    virtual int pieceDone(int piece) = 0;
+    // Returns once the observer holds nothing of the pieces any more: every
+    // piece handed over read and closed. Asked before each question for a
+    // medium, and when the transfer ends.
+    virtual void letGoOfPieces() {}
 };

@@ -211,12 +211,11 @@ bool removeFile(const QString &path)
     return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
 }
 
-// Reads up to n bytes; fewer only at the end of the file or on an error.
-qint64 readBlock(int source, char *buffer, qint64 n, int &error)
+qint64 readBlockAt(int source, qint64 offset, char *buffer, qint64 n, int &error)
 {
     qint64 got = 0;
     while (got < n) {
-        const ssize_t r = ::read(source, buffer + got, size_t(n - got));
+        const ssize_t r = ::pread(source, buffer + got, size_t(n - got), off_t(offset + got));
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
@@ -241,7 +240,8 @@ qint64 readSome(int source, char *buffer, qint64 n, int &error)
     }
 }
 
-// Writes n bytes; returns how many the target took before refusing.
+// Writes n bytes at the target's position (a stream's); returns how many
+// the target took before refusing.
 qint64 writeBlock(int target, const char *buffer, qint64 n, int &error)
 {
     qint64 put = 0;
@@ -260,19 +260,33 @@ qint64 writeBlock(int target, const char *buffer, qint64 n, int &error)
     return put;
 }
 
-// Whether the source has been read to its end.
-bool atEnd(int source)
+qint64 writeBlockAt(int target, qint64 offset, const char *buffer, qint64 n, int &error)
 {
-    const off_t position = ::lseek(source, 0, SEEK_CUR);
-    return position < 0 || position >= sizeOf(source);
+    qint64 put = 0;
+    while (put < n) {
+        const ssize_t w = ::pwrite(target, buffer + put, size_t(n - put), off_t(offset + put));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            error = errno;
+        else if (w == 0)
+            error = ENOSPC;
+        if (w <= 0)
+            break;
+        put += w;
+    }
+    return put;
 }
 
-qint64 copyInKernel(int source, int target, qint64 n, int &error)
+qint64 copyInKernel(int source, qint64 sourceOffset, int target, qint64 targetOffset, qint64 n,
+                    int &error)
 {
     qint64 moved = 0;
 #ifdef Q_OS_LINUX
+    loff_t from = sourceOffset;
+    loff_t to = targetOffset;
     while (moved < n) {
-        const ssize_t r = ::copy_file_range(source, nullptr, target, nullptr, size_t(n - moved), 0);
+        const ssize_t r = ::copy_file_range(source, &from, target, &to, size_t(n - moved), 0);
         if (r > 0) {
             moved += r;
             continue;
@@ -280,16 +294,83 @@ qint64 copyInKernel(int source, int target, qint64 n, int &error)
         if (r < 0 && errno == EINTR)
             continue;
         // Some filesystems answer 0 rather than an error when they cannot copy.
-        error = r < 0 ? errno : atEnd(source) ? 0 : EOPNOTSUPP;
+        error = r < 0 ? errno : from >= sizeOf(source) ? 0 : EOPNOTSUPP;
         break;
     }
 #else
     Q_UNUSED(source);
+    Q_UNUSED(sourceOffset);
     Q_UNUSED(target);
+    Q_UNUSED(targetOffset);
     Q_UNUSED(n);
     error = ENOSYS;
 #endif
     return moved;
+}
+
+bool mayHoldHoles(int fd)
+{
+    struct stat status;
+    return ::fstat(fd, &status) == 0
+           && qint64(status.st_blocks) * 512 < qint64(status.st_size);
+}
+
+// Asked of the file's own map (SEEK_DATA, SEEK_HOLE), which leaves its
+// position wherever the answer lies: callers read and write at offsets.
+qint64 runEnd(int fd, qint64 offset, bool &hole)
+{
+    hole = false;
+    const qint64 size = sizeOf(fd);
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+    const off_t data = ::lseek(fd, off_t(offset), SEEK_DATA);
+    if (data < 0 && errno == ENXIO) {
+        hole = offset < size;   // a hole up to the end
+        return qMax(size, offset);
+    }
+    if (data > offset) {
+        hole = true;
+        return qint64(data);
+    }
+    if (data == offset) {
+        const off_t nextHole = ::lseek(fd, off_t(offset), SEEK_HOLE);
+        if (nextHole > offset)
+            return qMin(qint64(nextHole), qMax(size, offset));
+    }
+#else
+    Q_UNUSED(fd);
+#endif
+    return qMax(size, offset);
+}
+
+void punchHole(int fd, qint64 offset, qint64 length)
+{
+#if defined(Q_OS_LINUX) && defined(FALLOC_FL_PUNCH_HOLE)
+    if (length > 0)
+        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length));
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+#endif
+}
+
+bool flushRange(int fd, qint64 offset, qint64 length)
+{
+#ifdef Q_OS_LINUX
+    if (length <= 0)
+        return true;
+    int result;
+    do {
+        result = ::sync_file_range(fd, off_t(offset), off_t(length),
+                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                       | SYNC_FILE_RANGE_WAIT_AFTER);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 || errno == EINVAL || errno == ESPIPE;
+#else
+    Q_UNUSED(offset);
+    Q_UNUSED(length);
+    return flushData(fd);
+#endif
 }
 
 bool kernelCannotCopyHere(int error)

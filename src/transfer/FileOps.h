@@ -106,22 +106,42 @@ void meetFileSizeLimitAsAnError();
 
 bool removeFile(const QString &path);
 
-// Reads up to n bytes; fewer only at the end of the file or on an error,
-// which sets error.
-qint64 readBlock(int source, char *buffer, qint64 n, int &error);
 // Reads what a stream has, up to n bytes, waiting only for the first one;
 // 0 at its end or on an error, which sets error.
 qint64 readSome(int source, char *buffer, qint64 n, int &error);
-// Writes n bytes; returns how many the target took before refusing (error set).
+// Writes n bytes at the target's position (a stream's); returns how many
+// the target took before refusing (error set).
 qint64 writeBlock(int target, const char *buffer, qint64 n, int &error);
-// Whether the source has been read to its end.
-bool atEnd(int source);
 
-// Lets the kernel move up to n bytes from source to target at their current
-// positions (on btrfs and XFS by sharing the blocks). Returns the bytes
-// moved: fewer than n when the source ends or the call failed, which sets
-// error (0 when the source ended, or the kernel gave up without a reason).
-qint64 copyInKernel(int source, int target, qint64 n, int &error);
+// Reads up to n bytes from offset on; fewer only at the end of the file or
+// on an error, which sets error. The file's position is left alone.
+qint64 readBlockAt(int source, qint64 offset, char *buffer, qint64 n, int &error);
+// Writes n bytes at offset; returns how many the target took before
+// refusing (error set).
+qint64 writeBlockAt(int target, qint64 offset, const char *buffer, qint64 n, int &error);
+
+// Lets the kernel move up to n bytes from source at sourceOffset to target
+// at targetOffset (on btrfs and XFS by sharing the blocks). Returns the
+// bytes moved: fewer than n when the source ends or the call failed, which
+// sets error (0 when the source ended, or the kernel gave up without a
+// reason).
+qint64 copyInKernel(int source, qint64 sourceOffset, int target, qint64 targetOffset, qint64 n,
+                    int &error);
+
+// Whether the file may hold holes: fewer blocks than its size needs.
+bool mayHoldHoles(int fd);
+// Where the run of data or of a hole at offset ends (the next hole or the
+// next data, at most at the end of the file), and whether it is a hole.
+// Where the system cannot tell, everything counts as data.
+qint64 runEnd(int fd, qint64 offset, bool &hole);
+// Gives up the blocks of length bytes from offset on, leaving a hole (a
+// target whose blocks were set aside keeps none where the source has a hole).
+void punchHole(int fd, qint64 offset, qint64 length);
+// Waits until the bytes from offset on, length of them, have reached the
+// device, starting their write if it was still to come; false when the
+// device did not take them.
+bool flushRange(int fd, qint64 offset, qint64 length);
+
 // Whether an error of the kernel's copy means only that it cannot copy
 // between these files here (as cp reads it), not that the target is full
 // or broken: the bytes then go through the program.

@@ -3,8 +3,10 @@
 #include "CopyObserver.h"
 #include "FileOps.h"
 
-#include <chrono>
+#include <cerrno>
 #include <new>
+
+#include <unistd.h>
 
 namespace {
 
@@ -55,24 +57,33 @@ void ProgressMeter::reset()
 }
 
 PieceCopier::PieceCopier(const CopierSettings &settings, TransferUi &ui, ProgressMeter &progress)
-    : m_settings(settings), m_ui(ui), m_progress(progress),
-      m_kernelCopy(settings.kernelCopy && !settings.observer && settings.bufferLimit > 0),
+    : m_settings(settings), m_ui(ui), m_progress(progress), m_device(settings.followDevice, !settings.streamTarget),
+      m_kernelCopy(settings.kernelCopy && settings.bufferLimit > 0),
       m_kernelChunk(SmallestKernelChunk)
 {
 }
 
-qint64 PieceCopier::copy(int piece, int source, int target, qint64 size)
+qint64 PieceCopier::copy(const PieceSpan &span, CopyObserver *seer)
 {
     m_buffer.reset();
     m_bufferSize = -1;
+    // Holes are looked for only in a file that has some; the bytes an
+    // observer sees are read, zeros and all.
+    const bool holes = !seer && !m_settings.streamTarget && FileOps::mayHoldHoles(span.source);
     qint64 copied = 0;
-    while (copied < size) {
-        const qint64 left = size - copied;
+    while (copied < span.size) {
+        qint64 left = span.size - copied;
+        bool hole = false;
+        if (holes) {
+            const qint64 at = span.sourceOffset + copied;
+            const qint64 end = FileOps::runEnd(span.source, at, hole);
+            if (end > at)
+                left = qMin(left, end - at);
+        }
         bool fellBack = false;
-        qint64 wanted = 0;
-        const qint64 moved = m_kernelCopy
-                                 ? copyChunkInKernel(source, target, left, wanted, fellBack)
-                                 : copyChunkThroughBuffer(piece, source, target, size, left, wanted);
+        qint64 wanted = left;
+        const qint64 moved = hole ? skipHole(span, copied, left)
+                                  : copyRun(span, copied, left, seer, wanted, fellBack);
         if (moved > 0) {
             copied += moved;
             m_progress.advance(moved);
@@ -85,24 +96,61 @@ qint64 PieceCopier::copy(int piece, int source, int target, qint64 size)
             break;   // the source has ended or the target refuses bytes
     }
     m_buffer.reset();
-    return copied;
+    return endTarget(span, copied) ? copied : 0;
 }
 
-qint64 PieceCopier::copyChunkInKernel(int source, int target, qint64 left, qint64 &wanted,
-                                      bool &fellBack)
+qint64 PieceCopier::copyRun(const PieceSpan &span, qint64 done, qint64 left, CopyObserver *seer,
+                            qint64 &wanted, bool &fellBack)
+{
+    const qint64 moved = m_kernelCopy && !seer
+                             ? copyChunkInKernel(span, done, left, wanted, fellBack)
+                             : copyChunkThroughBuffer(span, done, left, seer, wanted);
+    int error = 0;
+    if (moved > 0 && !m_device.written(span.target, span.targetOffset + done, moved, error)) {
+        m_error = error;
+        m_errorAtSource = false;
+        wanted = moved + 1;   // the device refused them: the copy ends here
+        return 0;
+    }
+    return moved;
+}
+
+// A hole of the source is left unwritten in the target, which keeps no
+// block there (one set aside for it is given back).
+qint64 PieceCopier::skipHole(const PieceSpan &span, qint64 done, qint64 length)
+{
+    FileOps::punchHole(span.target, span.targetOffset + done, length);
+    return length;
+}
+
+// A target that ends in a hole gets its size; false when it refuses it.
+bool PieceCopier::endTarget(const PieceSpan &span, qint64 copied)
+{
+    const qint64 end = span.targetOffset + copied;
+    if (copied <= 0 || m_settings.streamTarget || FileOps::sizeOf(span.target) >= end)
+        return true;
+    if (::ftruncate(span.target, off_t(end)) == 0)
+        return true;
+    m_error = errno;
+    m_errorAtSource = false;
+    return false;
+}
+
+qint64 PieceCopier::copyChunkInKernel(const PieceSpan &span, qint64 done, qint64 left,
+                                      qint64 &wanted, bool &fellBack)
 {
     wanted = qMin(m_kernelChunk, left);
     int error = 0;
     const auto start = std::chrono::steady_clock::now();
-    const qint64 moved = FileOps::copyInKernel(source, target, wanted, error);
-    const auto taken = std::chrono::steady_clock::now() - start;
+    const qint64 moved = FileOps::copyInKernel(span.source, span.sourceOffset + done, span.target,
+                                               span.targetOffset + done, wanted, error);
     if (moved > 0)
-        m_kernelTarget = target;
+        m_kernelTarget = span.target;
     if (moved < wanted && error != 0) {
         // The kernel may give way to the buffer only while it has put
         // nothing into this target: afterwards the same error is the
         // target's own (as cp treats it).
-        if (FileOps::kernelCannotCopyHere(error) && m_kernelTarget != target) {
+        if (FileOps::kernelCannotCopyHere(error) && m_kernelTarget != span.target) {
             m_kernelCopy = false;   // for the rest of the transfer
             fellBack = true;
         } else {
@@ -111,26 +159,37 @@ qint64 PieceCopier::copyChunkInKernel(int source, int target, qint64 left, qint6
             m_error = error;
             m_errorAtSource = false;
         }
-    } else if (moved == m_kernelChunk && taken < QuickChunk) {
-        m_kernelChunk = qMin(2 * m_kernelChunk, LargestKernelChunk);
-    } else if (taken > SlowChunk) {
-        m_kernelChunk = qMax(m_kernelChunk / 2, SmallestKernelChunk);
+    } else {
+        adaptKernelChunk(moved, std::chrono::steady_clock::now() - start);
     }
     return moved;
 }
 
-qint64 PieceCopier::copyChunkThroughBuffer(int piece, int source, int target, qint64 size,
-                                           qint64 left, qint64 &wanted)
+void PieceCopier::adaptKernelChunk(qint64 moved, std::chrono::steady_clock::duration taken)
 {
-    char *block = blockFor(size);
+    if (moved == m_kernelChunk && taken < QuickChunk)
+        m_kernelChunk = qMin(2 * m_kernelChunk, LargestKernelChunk);
+    else if (taken > SlowChunk || m_device.following())
+        m_kernelChunk = qMax(m_kernelChunk / 2, SmallestKernelChunk);
+}
+
+qint64 PieceCopier::copyChunkThroughBuffer(const PieceSpan &span, qint64 done, qint64 left,
+                                           CopyObserver *seer, qint64 &wanted)
+{
+    char *block = blockFor(span.size);
     wanted = qMin(m_bufferSize > 0 ? m_bufferSize : 1, left);
     int readError = 0;
     int writeError = 0;
-    const qint64 read = m_settings.streamSource ? FileOps::readSome(source, block, wanted, readError)
-                                               : FileOps::readBlock(source, block, wanted, readError);
+    const qint64 read =
+        m_settings.streamSource
+            ? FileOps::readSome(span.source, block, wanted, readError)
+            : FileOps::readBlockAt(span.source, span.sourceOffset + done, block, wanted, readError);
     if (m_settings.streamSource && read > 0)
         wanted = read;   // a stream has ended only when it gives nothing
-    const qint64 moved = FileOps::writeBlock(target, block, read, writeError);
+    const qint64 moved =
+        m_settings.streamTarget
+            ? FileOps::writeBlock(span.target, block, read, writeError)
+            : FileOps::writeBlockAt(span.target, span.targetOffset + done, block, read, writeError);
     if (writeError != 0) {
         m_error = writeError;
         m_errorAtSource = false;
@@ -138,8 +197,8 @@ qint64 PieceCopier::copyChunkThroughBuffer(int piece, int source, int target, qi
         m_error = readError;
         m_errorAtSource = true;
     }
-    if (moved > 0 && m_settings.observer)
-        m_settings.observer->bytesCopied(piece, block, moved);
+    if (moved > 0 && seer)
+        seer->bytesCopied(span.piece, block, moved);
     return moved;
 }
 

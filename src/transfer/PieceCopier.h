@@ -1,9 +1,11 @@
 #pragma once
 
+#include "DeviceFollower.h"
 #include "TransferUi.h"
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -37,51 +39,75 @@ struct CopierSettings
 {
     int bufferLimit = 100000;            // the most bytes a buffer holds; 0: byte by byte
     bool kernelCopy = true;              // the kernel may copy (and share blocks)
-    CopyObserver *observer = nullptr;    // sees every byte; the bytes then pass the buffer
+    bool followDevice = false;           // the progress waits for the target's device
     // The source is a stream (a pipe): each chunk is what one read gives,
     // as soon as it comes, instead of a full buffer waited for.
     bool streamSource = false;
+    // The target is a stream: written where it stands, no holes, no flush.
+    bool streamTarget = false;
     // The buffer's allocation; nullptr stands for no memory. Empty: new.
     std::function<std::unique_ptr<char[]>(qint64 size)> allocate;
 };
 
-// Moves the bytes of one piece after another. The kernel copies while it can
-// and no observer needs to see the bytes; otherwise they go through a buffer
-// of at most the memory limit, allocated per piece (halved while the
-// allocation fails, down to one byte at a time). After every chunk the
-// progress moves and the user's cancel is asked. A failure keeps the
-// system's reason.
+// Where one piece's bytes come from and go to.
+struct PieceSpan
+{
+    int piece = 0;
+    int source = -1;
+    qint64 sourceOffset = 0;
+    int target = -1;
+    qint64 targetOffset = 0;
+    qint64 size = 0;
+};
+
+// Moves the bytes of one piece after another. The kernel copies while it
+// can; otherwise, and for the bytes an observer is to see, they go through
+// a buffer of at most the memory limit, allocated per piece (halved while
+// the allocation fails, down to one byte at a time). The source's holes
+// stay holes in the target. After every chunk the progress moves (once the
+// chunk is on the device, where the copy follows the device) and the user's
+// cancel is asked. A failure keeps the system's reason.
 class PieceCopier
 {
 public:
     PieceCopier(const CopierSettings &settings, TransferUi &ui, ProgressMeter &progress);
 
-    // Copies up to size bytes of piece `piece` from source to target at
-    // their positions. Only bytes that were read are written, so a source
-    // that ends early leaves the target short. Returns the bytes the target
-    // took.
-    qint64 copy(int piece, int source, int target, qint64 size);
+    // Copies up to span.size bytes. Only bytes that were read are written,
+    // so a source that ends early leaves the target short. With seer, the
+    // bytes pass the buffer and seer sees them. Returns the bytes the
+    // target took.
+    qint64 copy(const PieceSpan &span, CopyObserver *seer = nullptr);
 
     bool cancelled() const { return m_cancelled; }
-    // The errno of the last failed read, write or kernel copy; 0 when none.
+    // The errno of the last failed read, write, flush or kernel copy; 0 when none.
     int error() const { return m_error; }
     // Whether that error came from reading the source, not from the target.
     bool errorAtSource() const { return m_errorAtSource; }
+    // Whether the copy waits for the target's device (asked for, or found slow).
+    bool followsDevice() const { return m_device.following(); }
 
     // The most a single write puts into the target of a piece of this size:
     // the whole piece or a kernel chunk of at least 1 MiB, else the buffer.
     qint64 writeSizeFor(qint64 pieceSize) const;
 
 private:
+    // One run of the piece (data, or a hole), from done bytes on.
+    qint64 copyRun(const PieceSpan &span, qint64 done, qint64 left, CopyObserver *seer,
+                   qint64 &wanted, bool &fellBack);
     // One chunk each; wanted receives the bytes the chunk was to move.
-    qint64 copyChunkInKernel(int source, int target, qint64 left, qint64 &wanted, bool &fellBack);
-    qint64 copyChunkThroughBuffer(int piece, int source, int target, qint64 size, qint64 left,
-                                  qint64 &wanted);
+    qint64 copyChunkInKernel(const PieceSpan &span, qint64 done, qint64 left, qint64 &wanted,
+                             bool &fellBack);
+    qint64 copyChunkThroughBuffer(const PieceSpan &span, qint64 done, qint64 left,
+                                  CopyObserver *seer, qint64 &wanted);
+    qint64 skipHole(const PieceSpan &span, qint64 done, qint64 length);
+    bool endTarget(const PieceSpan &span, qint64 copied);
+    void adaptKernelChunk(qint64 moved, std::chrono::steady_clock::duration taken);
     char *blockFor(qint64 pieceSize);
 
     const CopierSettings m_settings;
     TransferUi &m_ui;
     ProgressMeter &m_progress;
+    DeviceFollower m_device;
     bool m_kernelCopy;
     qint64 m_kernelChunk;
     int m_kernelTarget = -1;        // the target the kernel has copied into

@@ -81,6 +81,8 @@ TransferResult TransferRun::run()
     m_progress.reset();
 
     int code = transferPieces();
+    if (m_options.check)
+        m_options.check->letGoOfPieces();
     m_ui.piecesEnded(code == 0);
     m_progress.reset();
     if (code == 0)
@@ -131,7 +133,9 @@ int TransferRun::prepare()
     // The kernel copies between regular files only.
     settings.kernelCopy = m_job.UseKernelCopy && !m_stream;
     settings.streamSource = m_stream && m_splitting;
-    settings.observer = m_options.check;
+    settings.streamTarget = m_stream && !m_splitting;
+    settings.followDevice =
+        !m_stream && PiecesOnDiskette(m_splitting ? m_job.PieceBase : m_bigTarget);
     settings.allocate = m_job.AllocateBuffer;
     m_copier.emplace(settings, m_ui, m_progress);
     return 0;
@@ -146,6 +150,7 @@ int TransferRun::openBigFileForSplit()
     if (!lockFile(m_big.get(), m_job.BigPath))
         return fail(InUseOutcome, Cause::InUse, m_job.BigPath);
     m_bigIdentity = identityOf(status);
+    m_bigStatus = status;
     m_bigSize = qint64(status.st_size);
     ::posix_fadvise(m_big.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return refuseAliasedPieces();
@@ -370,7 +375,7 @@ int TransferRun::openPieceForSplit(int j, Descriptor &piece, struct stat &status
     m_job.LastPieceWritten = j;
     m_written.insert(identity);
     m_pieceIdentities[size_t(j)] = identity;
-    if (m_options.deleteBig && !m_flushEachPiece && !m_pieceVolumes.count(identity.device))
+    if (!m_flushEachPiece && !m_pieceVolumes.count(identity.device))
         m_pieceVolumes.emplace(identity.device, Descriptor(::dup(piece.get())));
     return 0;
 }
@@ -410,27 +415,45 @@ int TransferRun::openPieceForJoin(int j, Descriptor &piece, struct stat &status)
 
 // Copies piece j and checks the sizes on the open files: what the target
 // took, and the piece's size on disk (as written, or as found when joining).
+// The check file's sums are then taken from the bytes copied.
 int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &status)
 {
-    qint64 size = m_job.PieceSizes[j];
-    const int source = m_splitting ? m_big.get() : piece.get();
-    const int target = m_splitting ? piece.get() : m_rebuild.get();
+    PieceSpan span;
+    span.piece = j;
+    span.size = m_job.PieceSizes[j];
+    span.source = m_splitting ? m_big.get() : piece.get();
+    span.sourceOffset = m_splitting ? m_pieceTotal : 0;
+    span.target = m_splitting ? piece.get() : m_rebuild.get();
+    span.targetOffset = m_splitting ? 0 : m_pieceTotal;
+    CopyObserver *const check = m_options.check;
+    // A stream cannot be read twice: the check sees its bytes as they pass.
+    CopyObserver *const seer =
+        check && ((m_splitting && m_stream) || check->seesBytesOf(span.size)) ? check : nullptr;
     int error = 0;
-    const qint64 copied = m_splitting && m_stream ? copyFromStream(j, target, size, error)
-                                                  : m_copier->copy(j, source, target, size);
-    if (m_splitting && copied != size)
-        releaseReserve(target);   // a rebuilt file is cut or removed when the join fails
+    const qint64 copied = m_splitting && m_stream ? copyFromStream(span, seer, error)
+                                                  : m_copier->copy(span, seer);
+    if (m_splitting && copied != span.size)
+        releaseReserve(span.target);   // a rebuilt file is cut or removed when the join fails
     if (m_copier->cancelled())
         return fail(CancelledOutcome, Cause::Cancelled);
-    // The byte read ahead that a piece of a stream begins with, refused by it.
-    const bool aheadRefused = error != 0;
     // A stream that ends within a piece makes it the last, as long as it came.
-    if (m_splitting && m_stream && copied < size && !aheadRefused && m_copier->error() == 0) {
-        size = copied;
+    if (m_splitting && m_stream && copied < span.size && error == 0 && m_copier->error() == 0) {
+        span.size = copied;
         m_job.PieceSizes[j] = copied;
         m_streamEnded = true;
     }
+    if (const int code = checkCopiedSizes(j, piece, status, copied, error))
+        return code;
+    if (check && !seer)
+        check->pieceCopied(j, span.source, span.sourceOffset, span.size);
+    return 0;
+}
 
+// aheadError: why the byte a piece of a stream begins with was refused.
+int TransferRun::checkCopiedSizes(int j, const Descriptor &piece, const struct stat &status,
+                                  qint64 copied, int aheadError)
+{
+    const qint64 size = m_job.PieceSizes[j];
     const qint64 pieceSize = m_splitting ? sizeOf(piece.get()) : qint64(status.st_size);
     if (copied != size) {
         // A target that refused bytes says why, and so does a source that
@@ -439,8 +462,8 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
         // names the big file it rebuilds, not the file it rebuilds it in.
         const QString sourcePath = m_splitting ? m_job.BigPath : m_job.PiecePath;
         const QString targetPath = m_splitting ? m_job.PiecePath : m_bigTarget;
-        if (aheadRefused)
-            return fail(SizesDifferOutcome, Cause::RefusedBytes, targetPath, error);
+        if (aheadError != 0)
+            return fail(SizesDifferOutcome, Cause::RefusedBytes, targetPath, aheadError);
         if (m_copier->error() != 0 && !m_copier->errorAtSource())
             return fail(SizesDifferOutcome, Cause::RefusedBytes, targetPath, m_copier->error());
         if (m_copier->error() != 0)
@@ -460,149 +483,10 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
     return 0;
 }
 
-// After its copy: piece j's bytes to the disk where asked, its check, and
-// its deletion when a join deletes the pieces.
-int TransferRun::finishPiece(int j, const Descriptor &piece)
-{
-    const int target = m_splitting ? piece.get() : m_rebuild.get();
-    // A stream is not for flushing.
-    if (m_flushEachPiece && (m_splitting || !m_stream) && !flushData(target))
-        return fail(SizesDifferOutcome, Cause::RefusedBytes,
-                    m_splitting ? m_job.PiecePath : m_bigTarget, errno);
-    // Before the medium is changed, its folder must know the new piece.
-    if (m_splitting && m_pause)
-        flushFolder(FolderOf(m_job.PiecePath));
-    if (m_options.check && !m_options.check->pieceDone(j)) {
-        m_result.piece = j;
-        return fail(j, Cause::Damaged, m_job.PiecePath);
-    }
-    m_pieceTotal += m_job.PieceSizes[j];
-    m_piecesDone = j;
-    return m_options.deletePieces ? deleteJoinedPiece(j) : 0;
-}
-
-// A piece goes only once the rebuilt file holds its bytes on disk. The one
-// before the last stays until the last is in too: whatever stops the join,
-// a piece that is not the last is then still there, and its size tells
-// where the pieces end in the partly rebuilt file when the join goes on.
-int TransferRun::deleteJoinedPiece(int j)
-{
-    const int last = m_job.PieceCount;
-    if (j == last - 1)
-        return 0;
-    if (sizeOf(m_rebuild.get()) != m_pieceTotal)
-        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
-    if (!m_flushEachPiece && !flushData(m_rebuild.get()))
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, errno);
-    for (const int number : {j - 1, j}) {
-        if (number < 1 || (number == j - 1 && (j != last || number <= m_options.resumeAfter)))
-            continue;
-        const QString path = PieceName(m_job.PieceBase, m_options.ending, number);
-        if (removeFile(path))
-            m_piecesDeleted = true;
-        else
-            m_job.NotDeleted << path;
-    }
-    return 0;
-}
-
-int TransferRun::finishSplit()
-{
-    // A big file that grew while it was split (or since it was measured for
-    // the plan) is not all in the pieces.
-    if (!m_stream && sizeOf(m_big.get()) != m_pieceTotal)
-        return fail(SizesDifferOutcome, Cause::BigFileChanged, m_job.BigPath);
-    if (!m_options.deleteBig)
-        return 0;
-
-    // The big file goes only when every piece is on the disk, and is still
-    // the file of its planned size that this split wrote (those on media
-    // changed since were flushed before the change).
-    for (const auto &entry : m_pieceVolumes) {
-        if (!entry.second)
-            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath);
-        if (!flushVolume(entry.second.get()))
-            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath, errno);
-    }
-    for (int j = m_firstOnMedium; j <= m_job.PieceCount; ++j) {
-        struct stat status;
-        const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
-        if (!statPath(path, status))
-            return fail(SizesDifferOutcome, Cause::SizesDiffer, path, errno);
-        if (!identityOf(status).sameFileAs(m_pieceIdentities[size_t(j)])
-            || qint64(status.st_size) != m_job.PieceSizes[j])
-            return fail(SizesDifferOutcome, Cause::SizesDiffer, path);
-    }
-    // What must be on the disk before the big file goes (its check file).
-    if (m_options.beforeDeletingBig && !m_options.beforeDeletingBig())
-        return 0;
-    if (!identityOfPath(m_job.BigPath).sameFileAs(m_bigIdentity) || !removeFile(m_job.BigPath))
-        m_job.NotDeleted << m_job.BigPath;
-    return 0;
-}
-
-int TransferRun::finishJoin()
-{
-    if (m_stream)
-        return 0;   // every piece went whole into the stream, and there is nothing to put in place
-    if (sizeOf(m_rebuild.get()) != m_pieceTotal)
-        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
-    if (::rename(QFile::encodeName(m_rebuildPath).constData(),
-                 QFile::encodeName(m_bigTarget).constData())
-        != 0)
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, errno);
-    m_rebuildPath.clear();
-    if (m_options.deletePieces)
-        flushFolder(FolderOf(m_bigTarget));
-    return 0;
-}
-
-int TransferRun::leaveBehind(int code)
-{
-    if (m_splitting) {
-        removeCutShortPiece();
-        return code;
-    }
-    if (m_rebuildPath.isEmpty())
-        return code;
-    // A rebuilt file that cannot be put in place would not be put there by
-    // a join run again either.
-    const bool cannotBePlaced = m_result.cause == Cause::BigFileNotCreatable && !m_piecesDeleted;
-    if ((m_piecesDone == 0 || cannotBePlaced) && !m_resumed) {
-        // Not one piece is in (or it could never be used): the rebuilt file
-        // goes, and an old file at the big file's path was never touched.
-        m_rebuild.reset();
-        removeFile(m_rebuildPath);
-        return code;
-    }
-    // The rebuilt file is kept holding exactly the pieces that were checked,
-    // so that a join run again goes on from it; the bytes of pieces that
-    // have gone exist only there.
-    if (::ftruncate(m_rebuild.get(), m_pieceTotal) == 0)
-        flushData(m_rebuild.get());
-    m_job.PartialPath = m_rebuildPath;
-    m_job.PartialPieces = m_piecesDone;
-    return code;
-}
-
-// A split that stopped leaves only whole pieces: the one it was writing goes,
-// when its name still is the file this split wrote.
-void TransferRun::removeCutShortPiece()
-{
-    const int j = m_job.LastPieceWritten;
-    if (j <= m_piecesDone || size_t(j) >= m_pieceIdentities.size())
-        return;
-    const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
-    if (identityOfPath(path).sameFileAs(m_pieceIdentities[size_t(j)])) {
-        m_pieceIdentities[size_t(j)] = FileIdentity{};
-        if (!removeFile(path))
-            return;
-    }
-    m_job.LastPieceWritten = m_piecesDone;
-}
-
 int TransferRun::releaseMedium()
 {
+    if (m_options.check)
+        m_options.check->letGoOfPieces();
     m_pieceFolder.reset();
     m_written.clear();
     m_firstOnMedium = m_piecesDone + 1;

@@ -43,7 +43,10 @@ private:
     int openPieceForSplit(int j, FileOps::Descriptor &piece, struct stat &status);
     int openPieceForJoin(int j, FileOps::Descriptor &piece, struct stat &status);
     int copyPiece(int j, const FileOps::Descriptor &piece, const struct stat &status);
+    int checkCopiedSizes(int j, const FileOps::Descriptor &piece, const struct stat &status,
+                         qint64 copied, int aheadError);
     int finishPiece(int j, const FileOps::Descriptor &piece);
+    bool flushesEachPiece() const;
     int deleteJoinedPiece(int j);
     int finishSplit();
     int finishJoin();
@@ -52,7 +55,7 @@ private:
     int openStreamForSplit();
     int openStreamForJoin();
     int readAhead(bool &more);
-    qint64 copyFromStream(int j, int target, qint64 size, int &error);
+    qint64 copyFromStream(const PieceSpan &span, CopyObserver *seer, int &error);
     int continueStream();
     // Leaves what a failed transfer wrote as the failure rules say; returns code.
     int leaveBehind(int code);
@@ -91,6 +94,7 @@ private:
 
     FileOps::Descriptor m_big;            // the big file: read when splitting
     FileOps::FileIdentity m_bigIdentity;
+    struct stat m_bigStatus {};           // splitting: the big file at the opening
     qint64 m_bigSize = 0;                 // splitting: the big file's size at the opening
     qint64 m_remaining = 0;               // free-space sizing: bytes not yet given to a piece
     qint64 m_streamPieceSize = 0;         // a split of a stream: every piece's size

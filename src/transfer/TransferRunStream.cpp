@@ -68,17 +68,20 @@ int TransferRun::readAhead(bool &more)
     }
 }
 
-// A piece of the stream: the byte read ahead, then up to size - 1 more.
-// Returns the bytes the piece took; error receives why it took fewer than
-// were read.
-qint64 TransferRun::copyFromStream(int j, int target, qint64 size, int &error)
+// A piece of the stream: the byte read ahead, then up to size - 1 more,
+// shown to seer as they pass. Returns the bytes the piece took; error
+// receives why it took fewer than were read.
+qint64 TransferRun::copyFromStream(const PieceSpan &span, CopyObserver *seer, int &error)
 {
-    if (writeBlock(target, &m_ahead, 1, error) != 1)
+    if (writeBlockAt(span.target, span.targetOffset, &m_ahead, 1, error) != 1)
         return 0;
-    if (m_options.check)
-        m_options.check->bytesCopied(j, &m_ahead, 1);
+    if (seer)
+        seer->bytesCopied(span.piece, &m_ahead, 1);
     m_progress.advance(1);
-    return 1 + m_copier->copy(j, m_big.get(), target, size - 1);
+    PieceSpan rest = span;
+    rest.targetOffset += 1;
+    rest.size -= 1;
+    return 1 + m_copier->copy(rest, seer);
 }
 
 // After a full piece: one more when the stream goes on, within the most

@@ -2,11 +2,19 @@
 #include "CheckFile.h"
 #include "Sha256.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
-// The sums taken beside a copy: each piece's and the whole file's, whatever
-// the chunks the copy hands over, and the stop at a piece that differs.
+#include <fcntl.h>
+#include <unistd.h>
+
+// The sums taken beside a copy: a split's, read from the big file in order
+// (each piece's and the whole file's, holes and all); a join's, read from
+// the pieces on threads or seen in the copy's buffer; and the stop at a
+// piece that differs.
 class TestSeriesHasher : public QObject
 {
     Q_OBJECT
@@ -14,10 +22,15 @@ class TestSeriesHasher : public QObject
 private slots:
     void sumsEveryPieceAndTheWhole_data();
     void sumsEveryPieceAndTheWhole();
+    void holesAreSummedAsZeros();
     void stopsAtThePieceThatDiffers_data();
     void stopsAtThePieceThatDiffers();
     void anUnfinishedPieceGetsNoSum();
     void finishesWithoutAnyByte();
+    void letsGoOfEveryPiece();
+
+private:
+    QTemporaryDir m_folder;
 };
 
 namespace {
@@ -38,24 +51,24 @@ QByteArray randomBytes(qint64 size, quint32 seed)
     return bytes;
 }
 
-// Hands piece after piece to the hasher in chunks of chunk bytes, as the
-// engine does; returns the pieces' bytes, 1-based.
-QList<QByteArray> copyPieces(SeriesHasher &hasher, const QList<qint64> &sizes, qint64 chunk,
-                             QList<bool> *answers = nullptr)
+int openFile(const QString &path, const QByteArray &bytes)
 {
-    QList<QByteArray> pieces{QByteArray()};
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return -1;
+    file.close();
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+// Hands the pieces of a big file to a split's hasher as the engine does.
+void splitPieces(SeriesHasher &hasher, int big, const QList<qint64> &sizes)
+{
+    qint64 at = 0;
     for (qsizetype j = 1; j < sizes.size(); ++j) {
-        const QByteArray bytes = randomBytes(sizes[j], quint32(j));
-        for (qint64 at = 0; at < bytes.size(); at += chunk)
-            hasher.bytesCopied(int(j), bytes.constData() + at, qMin(chunk, bytes.size() - at));
-        const bool going = hasher.pieceDone(int(j));
-        if (answers)
-            answers->append(going);
-        pieces.append(bytes);
-        if (!going)
-            break;
+        hasher.pieceCopied(int(j), big, at, sizes[j]);
+        QCOMPARE(hasher.pieceDone(int(j)), 0);
+        at += sizes[j];
     }
-    return pieces;
 }
 
 } // namespace
@@ -63,34 +76,69 @@ QList<QByteArray> copyPieces(SeriesHasher &hasher, const QList<qint64> &sizes, q
 void TestSeriesHasher::sumsEveryPieceAndTheWhole_data()
 {
     QTest::addColumn<QList<qint64>>("sizes");   // 1-based
-    QTest::addColumn<qint64>("chunk");
-    QTest::newRow("byte by byte") << QList<qint64>{0, 3000, 1, 2999} << qint64(1);
-    QTest::newRow("engine's default chunks")
-        << QList<qint64>{0, 1457664, 1457664, 84672} << qint64(100000);
-    QTest::newRow("chunks larger than the ring's blocks")
-        << QList<qint64>{0, 9 << 20, (1 << 20) + 1} << qint64(5 << 20);
-    QTest::newRow("empty pieces between") << QList<qint64>{0, 0, 5, 0, 0, 7} << qint64(3);
+    QTest::newRow("one byte pieces") << QList<qint64>{0, 1, 1, 1, 2999};
+    QTest::newRow("engine's default pieces") << QList<qint64>{0, 1457664, 1457664, 84672};
+    QTest::newRow("pieces larger than the ring")
+        << QList<qint64>{0, 9 << 20, (1 << 20) + 1};
+    QTest::newRow("empty pieces between") << QList<qint64>{0, 0, 5, 0, 0, 7};
     QTest::newRow("many small pieces")
-        << QList<qint64>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130} << qint64(64);
+        << QList<qint64>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130};
+    QList<qint64> thousands{0};
+    for (int j = 0; j < 3000; ++j)
+        thousands.append(j % 7);
+    QTest::newRow("thousands of tiny pieces") << thousands;
 }
 
 void TestSeriesHasher::sumsEveryPieceAndTheWhole()
 {
     QFETCH(QList<qint64>, sizes);
-    QFETCH(qint64, chunk);
+    qint64 total = 0;
+    for (qsizetype j = 1; j < sizes.size(); ++j)
+        total += sizes[j];
+    const QByteArray big = randomBytes(total, 7);
+    const int fd = openFile(m_folder.filePath(QStringLiteral("big")), big);
+    QVERIFY(fd >= 0);
     SeriesHasher hasher(true);
-    const QList<QByteArray> pieces = copyPieces(hasher, sizes, chunk);
+    splitPieces(hasher, fd, sizes);
+    ::close(fd);   // the hasher reads through a descriptor of its own
     hasher.finish();
 
     const QList<QByteArray> sums = hasher.pieceSums();
     QCOMPARE(sums.size(), sizes.size());
-    QByteArray whole;
-    for (qsizetype j = 1; j < pieces.size(); ++j) {
-        QCOMPARE(HexOf(sums[j]), HexOf(sumOf(pieces[j])));
-        whole += pieces[j];
+    qint64 at = 0;
+    for (qsizetype j = 1; j < sizes.size(); ++j) {
+        QCOMPARE(HexOf(sums[j]), HexOf(sumOf(big.mid(at, sizes[j]))));
+        at += sizes[j];
     }
-    QCOMPARE(HexOf(hasher.wholeSum()), HexOf(sumOf(whole)));
+    QCOMPARE(HexOf(hasher.wholeSum()), HexOf(sumOf(big)));
     QCOMPARE(hasher.damagedPiece(), 0);
+}
+
+// A sparse big file: its holes count as the zeros they read as.
+void TestSeriesHasher::holesAreSummedAsZeros()
+{
+    const QString path = m_folder.filePath(QStringLiteral("sparse"));
+    const QByteArray data = randomBytes(70000, 3);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.seek(5 << 20));
+    QCOMPARE(file.write(data), data.size());
+    QVERIFY(file.resize((9 << 20) + 12345));
+    file.close();
+    QByteArray bytes((9 << 20) + 12345, '\0');
+    bytes.replace(5 << 20, data.size(), data);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const QList<qint64> sizes{0, 3 << 20, 3 << 20, bytes.size() - (6 << 20)};
+    SeriesHasher hasher(true);
+    splitPieces(hasher, fd, sizes);
+    ::close(fd);
+    hasher.finish();
+    const QList<QByteArray> sums = hasher.pieceSums();
+    QCOMPARE(HexOf(sums[1]), HexOf(sumOf(bytes.mid(0, 3 << 20))));
+    QCOMPARE(HexOf(sums[2]), HexOf(sumOf(bytes.mid(3 << 20, 3 << 20))));
+    QCOMPARE(HexOf(sums[3]), HexOf(sumOf(bytes.mid(6 << 20))));
+    QCOMPARE(HexOf(hasher.wholeSum()), HexOf(sumOf(bytes)));
 }
 
 void TestSeriesHasher::stopsAtThePieceThatDiffers_data()
@@ -98,7 +146,9 @@ void TestSeriesHasher::stopsAtThePieceThatDiffers_data()
     QTest::addColumn<QList<qint64>>("sizes");   // 1-based
     QTest::addColumn<int>("damaged");
     QTest::addColumn<bool>("eachPiece");
-    const QList<qint64> mixed{0, 300000, 2 << 20, 0, 12345};   // piece 3 empty, never damaged
+    // Piece 3 empty, never damaged; pieces 1 and 4 small enough to be seen
+    // in the copy's buffer, 2 read by the hasher.
+    const QList<qint64> mixed{0, 30000, 2 << 20, 0, 12345};
     const QList<qint64> many = QList<qint64>(21, 100000);
     for (const bool eachPiece : {true, false}) {
         const char *mode = eachPiece ? "answered each piece" : "answered at the end";
@@ -118,52 +168,67 @@ void TestSeriesHasher::stopsAtThePieceThatDiffers()
     QFETCH(bool, eachPiece);
     const int pieces = int(sizes.size()) - 1;
     QList<QByteArray> expected{QByteArray()};
+    QList<QByteArray> bytes{QByteArray()};
     for (int j = 1; j <= pieces; ++j) {
-        QByteArray bytes = randomBytes(sizes[j], quint32(j));
+        bytes.append(randomBytes(sizes[j], quint32(j)));
+        QByteArray listed = bytes[j];
         if (j == damaged)
-            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
-        expected.append(sumOf(bytes));
+            listed[listed.size() / 2] = char(listed[listed.size() / 2] ^ 1);
+        expected.append(sumOf(listed));
     }
 
     SeriesHasher hasher(false);
     hasher.expectSums(expected, eachPiece);
-    QList<bool> answers;
-    copyPieces(hasher, sizes, 65536, &answers);
+    QList<int> answers;
+    for (int j = 1; j <= pieces; ++j) {
+        if (hasher.seesBytesOf(sizes[j])) {
+            for (qint64 at = 0; at < sizes[j]; at += 1000)
+                hasher.bytesCopied(j, bytes[j].constData() + at, qMin<qint64>(1000, sizes[j] - at));
+        } else {
+            const int fd = openFile(m_folder.filePath(QStringLiteral("piece%1").arg(j)), bytes[j]);
+            QVERIFY(fd >= 0);
+            hasher.pieceCopied(j, fd, 0, sizes[j]);
+            ::close(fd);
+        }
+        answers.append(hasher.pieceDone(j));
+        if (answers.last() != 0)
+            break;
+    }
     hasher.finish();
     QCOMPARE(hasher.damagedPiece(), damaged);
     QVERIFY(hasher.wholeSum().isEmpty());
     if (damaged == 0) {
-        QCOMPARE(answers, QList<bool>(pieces, true));
+        QCOMPARE(answers, QList<int>(pieces, 0));
         return;
     }
     // Every piece before the damaged one is let through; the transfer
     // stops at the damaged piece itself when each piece is answered, else
-    // at the latest with the last piece.
+    // at the latest with the last piece, and the answer names it.
     QVERIFY(answers.size() >= damaged);
-    QCOMPARE(answers.mid(0, damaged - 1), QList<bool>(damaged - 1, true));
-    QVERIFY(!answers.last());
-    QCOMPARE(answers.count(false), 1);
+    QCOMPARE(answers.mid(0, damaged - 1), QList<int>(damaged - 1, 0));
+    QCOMPARE(answers.last(), damaged);
+    QCOMPARE(answers.size() - answers.count(0), 1);
     if (eachPiece)
         QCOMPARE(answers.size(), damaged);
 }
 
-// A piece the copy left unfinished (the transfer ended inside it) has no
-// sum, and its bytes do not leak into the next piece's.
+// A piece the split left unfinished (the transfer ended before it was
+// done) has no sum.
 void TestSeriesHasher::anUnfinishedPieceGetsNoSum()
 {
+    const QByteArray big = randomBytes((3 << 20) + 2000, 1);
+    const int fd = openFile(m_folder.filePath(QStringLiteral("big")), big);
+    QVERIFY(fd >= 0);
     SeriesHasher hasher(true);
-    const QByteArray first = randomBytes(3 << 20, 1);
-    const QByteArray second = randomBytes(1000, 2);
-    hasher.bytesCopied(1, first.constData(), first.size());
-    hasher.bytesCopied(2, second.constData(), second.size());
-    hasher.pieceDone(2);
-    hasher.bytesCopied(3, second.constData(), 10);
+    hasher.pieceCopied(1, fd, 0, 3 << 20);
+    QCOMPARE(hasher.pieceDone(1), 0);
+    hasher.pieceCopied(2, fd, 3 << 20, 1000);
+    ::close(fd);
     hasher.finish();
     const QList<QByteArray> sums = hasher.pieceSums();
     QCOMPARE(sums.size(), 3);
-    QVERIFY(sums[1].isEmpty());
-    QCOMPARE(sums[2], sumOf(second));
-    QCOMPARE(hasher.wholeSum(), sumOf(first + second + second.left(10)));
+    QCOMPARE(sums[1], sumOf(big.left(3 << 20)));
+    QVERIFY(sums[2].isEmpty());
 }
 
 void TestSeriesHasher::finishesWithoutAnyByte()
@@ -173,6 +238,31 @@ void TestSeriesHasher::finishesWithoutAnyByte()
     hasher.finish();
     QCOMPARE(hasher.pieceSums().size(), 1);
     QCOMPARE(hasher.wholeSum(), sumOf(QByteArray()));
+}
+
+// Once it has let go, the join's hasher holds no piece open: each can be
+// removed and its medium taken out.
+void TestSeriesHasher::letsGoOfEveryPiece()
+{
+    SeriesHasher hasher(false);
+    QList<QByteArray> sums{QByteArray()};
+    for (int j = 1; j <= 12; ++j) {
+        const QByteArray bytes = randomBytes(300000, quint32(j));
+        sums.append(sumOf(bytes));
+        const int fd = openFile(m_folder.filePath(QStringLiteral("held%1").arg(j)), bytes);
+        QVERIFY(fd >= 0);
+        hasher.pieceCopied(j, fd, 0, bytes.size());
+        ::close(fd);
+        QCOMPARE(hasher.pieceDone(j), 0);
+    }
+    hasher.letGoOfPieces();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &entry : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        QVERIFY2(!entry.symLinkTarget().contains(QStringLiteral("/held")), qPrintable(entry.symLinkTarget()));
+    hasher.finish();
+    const QList<QByteArray> found = hasher.pieceSums();
+    for (int j = 1; j <= 12; ++j)
+        QCOMPARE(HexOf(found[j]), HexOf(sums[j]));
 }
 
 QTEST_GUILESS_MAIN(TestSeriesHasher)

@@ -233,31 +233,47 @@ ChildOutcome runInChild(Convert &job, rlim_t fileSizeLimit,
     return result;
 }
 
-// Sees the bytes as the engine copies them, and may refuse a piece.
+// Sees the bytes as the engine copies them (shown through the buffer, or
+// read from the source at the place the engine names), and may refuse a piece.
 class RecordingObserver : public CopyObserver
 {
 public:
+    bool seesBytesOf(qint64) const override { return showBytes; }
     void bytesCopied(int piece, const char *data, qint64 size) override
     {
-        if (piece != done.size() + 1)
-            order = false;   // piece j's bytes come after piece j - 1 was done
-        if (pieces.size() < piece)
-            pieces.resize(piece);
-        pieces[piece - 1].append(data, size);
+        record(piece, QByteArray(data, size));
     }
-    bool pieceDone(int piece) override
+    void pieceCopied(int piece, int source, qint64 offset, qint64 size) override
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        if (::pread(source, bytes.data(), size_t(size), off_t(offset)) != ssize_t(size))
+            bytes = "unreadable";
+        record(piece, bytes);
+    }
+    int pieceDone(int piece) override
     {
         done << piece;
         if (onDone)
             onDone(piece);
-        return piece != refuse;
+        return piece == refuse ? piece : 0;
     }
 
     QList<QByteArray> pieces;   // element j - 1: the bytes of piece j seen
     QList<int> done;
     bool order = true;          // bytes came piece after piece
-    int refuse = 0;             // pieceDone answers false for this piece
+    int refuse = 0;             // pieceDone refuses this piece
+    bool showBytes = false;     // the bytes pass the engine's buffer
     std::function<void(int)> onDone;
+
+private:
+    void record(int piece, const QByteArray &bytes)
+    {
+        if (piece != done.size() + 1)
+            order = false;   // piece j's bytes come after piece j - 1 was done
+        if (pieces.size() < piece)
+            pieces.resize(piece);
+        pieces[piece - 1].append(bytes);
+    }
 };
 
 // A screen that takes its time over every piece and every step of the bar,
@@ -1656,17 +1672,22 @@ void TestTransfer::observerSeesEveryByte_data()
 {
     QTest::addColumn<bool>("splitting");
     QTest::addColumn<int>("refuse");   // the piece the observer refuses, 0 none
+    QTest::addColumn<bool>("showBytes");
 
-    QTest::newRow("split") << true << 0;
-    QTest::newRow("split, piece 2 refused") << true << 2;
-    QTest::newRow("join") << false << 0;
-    QTest::newRow("join, piece 2 refused") << false << 2;
+    for (const bool show : {false, true}) {
+        const char *how = show ? "shown" : "read";
+        QTest::addRow("split, %s", how) << true << 0 << show;
+        QTest::addRow("split, piece 2 refused, %s", how) << true << 2 << show;
+        QTest::addRow("join, %s", how) << false << 0 << show;
+        QTest::addRow("join, piece 2 refused, %s", how) << false << 2 << show;
+    }
 }
 
 void TestTransfer::observerSeesEveryByte()
 {
     QFETCH(bool, splitting);
     QFETCH(int, refuse);
+    QFETCH(bool, showBytes);
 
     const QString folder = freshFolder();
     const QString base = folder + QStringLiteral("/p");
@@ -1677,6 +1698,7 @@ void TestTransfer::observerSeesEveryByte()
     job.Ui = &ui;
     RecordingObserver observer;
     observer.refuse = refuse;
+    observer.showBytes = showBytes;
     int outcome;
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), data));

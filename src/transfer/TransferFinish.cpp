@@ -1,0 +1,177 @@
+// The end of each piece and of the whole transfer: flushing, the check
+// file's verdict, deleting what may go, putting the rebuilt file in place,
+// and what a failed transfer leaves behind.
+
+#include "TransferRun.h"
+
+#include "Convert.h"
+#include "CopyObserver.h"
+#include "Outcome.h"
+#include "PieceNames.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <unistd.h>
+
+using namespace FileOps;
+using Cause = TransferResult::Cause;
+
+// Each piece's bytes go to the disk when it is done where the pieces are
+// asked for one by one, where the big file is to go with them, and where
+// the copy follows a slow device.
+bool TransferRun::flushesEachPiece() const
+{
+    return m_flushEachPiece || m_copier->followsDevice();
+}
+
+// After its copy: piece j's bytes to the disk where asked, its check, and
+// its deletion when a join deletes the pieces.
+int TransferRun::finishPiece(int j, const Descriptor &piece)
+{
+    const int target = m_splitting ? piece.get() : m_rebuild.get();
+    // A stream is not for flushing.
+    if (flushesEachPiece() && (m_splitting || !m_stream) && !flushData(target))
+        return fail(SizesDifferOutcome, Cause::RefusedBytes,
+                    m_splitting ? m_job.PiecePath : m_bigTarget, errno);
+    // Before the medium is changed, its folder must know the new piece.
+    if (m_splitting && m_pause)
+        flushFolder(FolderOf(m_job.PiecePath));
+    if (const int refused = m_options.check ? m_options.check->pieceDone(j) : 0) {
+        m_result.piece = refused;
+        return fail(refused, Cause::Damaged, PieceName(m_job.PieceBase, m_options.ending, refused));
+    }
+    m_pieceTotal += m_job.PieceSizes[j];
+    m_piecesDone = j;
+    return m_options.deletePieces ? deleteJoinedPiece(j) : 0;
+}
+
+// A piece goes only once the rebuilt file holds its bytes on disk. The one
+// before the last stays until the last is in too: whatever stops the join,
+// a piece that is not the last is then still there, and its size tells
+// where the pieces end in the partly rebuilt file when the join goes on.
+int TransferRun::deleteJoinedPiece(int j)
+{
+    const int last = m_job.PieceCount;
+    if (j == last - 1)
+        return 0;
+    if (sizeOf(m_rebuild.get()) != m_pieceTotal)
+        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
+    if (!flushesEachPiece() && !flushData(m_rebuild.get()))
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, errno);
+    for (const int number : {j - 1, j}) {
+        if (number < 1 || (number == j - 1 && (j != last || number <= m_options.resumeAfter)))
+            continue;
+        const QString path = PieceName(m_job.PieceBase, m_options.ending, number);
+        if (removeFile(path))
+            m_piecesDeleted = true;
+        else
+            m_job.NotDeleted << path;
+    }
+    return 0;
+}
+
+int TransferRun::finishSplit()
+{
+    // A big file that grew while it was split (or since it was measured for
+    // the plan) is not all in the pieces.
+    // The check file's sums were read from the big file beside the copy:
+    // they are the pieces' only while it stayed as it was.
+    if (!m_stream
+        && (sizeOf(m_big.get()) != m_pieceTotal
+            || (m_options.check && !unchangedSince(m_big.get(), m_bigStatus))))
+        return fail(SizesDifferOutcome, Cause::BigFileChanged, m_job.BigPath);
+    // Onto a slow medium, done means on the medium.
+    if (!m_options.deleteBig && !m_copier->followsDevice())
+        return 0;
+
+    // The big file goes only when every piece is on the disk, and is still
+    // the file of its planned size that this split wrote (those on media
+    // changed since were flushed before the change).
+    for (const auto &entry : m_pieceVolumes) {
+        if (!entry.second)
+            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath);
+        if (!flushVolume(entry.second.get()))
+            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath, errno);
+    }
+    if (!m_options.deleteBig)
+        return 0;
+    for (int j = m_firstOnMedium; j <= m_job.PieceCount; ++j) {
+        struct stat status;
+        const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
+        if (!statPath(path, status))
+            return fail(SizesDifferOutcome, Cause::SizesDiffer, path, errno);
+        if (!identityOf(status).sameFileAs(m_pieceIdentities[size_t(j)])
+            || qint64(status.st_size) != m_job.PieceSizes[j])
+            return fail(SizesDifferOutcome, Cause::SizesDiffer, path);
+    }
+    // What must be on the disk before the big file goes (its check file).
+    if (m_options.beforeDeletingBig && !m_options.beforeDeletingBig())
+        return 0;
+    if (!identityOfPath(m_job.BigPath).sameFileAs(m_bigIdentity) || !removeFile(m_job.BigPath))
+        m_job.NotDeleted << m_job.BigPath;
+    return 0;
+}
+
+int TransferRun::finishJoin()
+{
+    if (m_stream)
+        return 0;   // every piece went whole into the stream, and there is nothing to put in place
+    if (sizeOf(m_rebuild.get()) != m_pieceTotal)
+        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
+    if (m_copier->followsDevice() && !flushData(m_rebuild.get()))
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, errno);
+    if (::rename(QFile::encodeName(m_rebuildPath).constData(),
+                 QFile::encodeName(m_bigTarget).constData())
+        != 0)
+        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, errno);
+    m_rebuildPath.clear();
+    if (m_options.deletePieces)
+        flushFolder(FolderOf(m_bigTarget));
+    return 0;
+}
+
+int TransferRun::leaveBehind(int code)
+{
+    if (m_splitting) {
+        removeCutShortPiece();
+        return code;
+    }
+    if (m_rebuildPath.isEmpty())
+        return code;
+    // A rebuilt file that cannot be put in place would not be put there by
+    // a join run again either.
+    const bool cannotBePlaced = m_result.cause == Cause::BigFileNotCreatable && !m_piecesDeleted;
+    if ((m_piecesDone == 0 || cannotBePlaced) && !m_resumed) {
+        // Not one piece is in (or it could never be used): the rebuilt file
+        // goes, and an old file at the big file's path was never touched.
+        m_rebuild.reset();
+        removeFile(m_rebuildPath);
+        return code;
+    }
+    // The rebuilt file is kept holding exactly the pieces that were checked,
+    // so that a join run again goes on from it; the bytes of pieces that
+    // have gone exist only there.
+    if (::ftruncate(m_rebuild.get(), m_pieceTotal) == 0)
+        flushData(m_rebuild.get());
+    m_job.PartialPath = m_rebuildPath;
+    m_job.PartialPieces = m_piecesDone;
+    return code;
+}
+
+// A split that stopped leaves only whole pieces: the one it was writing goes,
+// when its name still is the file this split wrote.
+void TransferRun::removeCutShortPiece()
+{
+    const int j = m_job.LastPieceWritten;
+    if (j <= m_piecesDone || size_t(j) >= m_pieceIdentities.size())
+        return;
+    const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
+    if (identityOfPath(path).sameFileAs(m_pieceIdentities[size_t(j)])) {
+        m_pieceIdentities[size_t(j)] = FileIdentity{};
+        if (!removeFile(path))
+            return;
+    }
+    m_job.LastPieceWritten = m_piecesDone;
+}
+
