@@ -101,6 +101,8 @@ private slots:
     void systemLanguageWhileNoneIsStored();
     void pipes_data();
     void pipes();
+    void carriesOnWhatTheSystemRefuses_data();
+    void carriesOnWhatTheSystemRefuses();
 
 private:
     struct Result
@@ -112,7 +114,7 @@ private:
 
     // Runs snabber-cli; childSetup runs in the child before the program starts.
     Result run(const QStringList &arguments, const std::function<void()> &childSetup = {},
-               int timeoutMilliseconds = 120000);
+               int timeoutMilliseconds = 120000, const QStringList &environment = {});
     QString path(const QString &name) const { return m_work->filePath(name); }
     // The name of a path in the work folder.
     static QString FileNamePartOf(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
@@ -194,9 +196,15 @@ void TestSnabberCli::cleanup()
 
 TestSnabberCli::Result TestSnabberCli::run(const QStringList &arguments,
                                            const std::function<void()> &childSetup,
-                                           int timeoutMilliseconds)
+                                           int timeoutMilliseconds, const QStringList &environment)
 {
     QProcess process;
+    if (!environment.isEmpty()) {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const QString &entry : environment)
+            variables.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(variables);
+    }
     if (childSetup)
         process.setChildProcessModifier(childSetup);
     process.setWorkingDirectory(m_work->path());
@@ -1577,6 +1585,64 @@ void TestSnabberCli::progressLineOnATerminal()
     QCOMPARE(after.mid(cleared), '\r' + QByteArray(after.mid(cleared + 1).size() - 1, ' ') + '\r');
     QCOMPARE(after.mid(cleared).size(), cleared + 2);
     QVERIFY(!after.mid(4).contains('%'));
+}
+
+// Threads the system will not give, and a kernel copy that fails: a split
+// with its check file, its verified join and a verify still finish, and
+// only a target's own refusal (a full or broken disk) ends a transfer, at
+// once and with the full-disk text.
+void TestSnabberCli::carriesOnWhatTheSystemRefuses_data()
+{
+    QTest::addColumn<QString>("shim");
+    QTest::addColumn<QString>("setting");   // the shim's NAME=value
+    QTest::addColumn<bool>("finishes");
+
+    const QString threads = QStringLiteral(SNABBER_NOTHREADS_SHIM);
+    const QString copy = QStringLiteral(SNABBER_KERNELCOPY_SHIM);
+    QTest::newRow("no thread at all") << threads << QStringLiteral("SNABBER_TEST_THREADS=0") << true;
+    QTest::newRow("one thread") << threads << QStringLiteral("SNABBER_TEST_THREADS=1") << true;
+    QTest::newRow("two threads") << threads << QStringLiteral("SNABBER_TEST_THREADS=2") << true;
+    for (const char *error : {"EPERM", "ENOSYS", "EXDEV"})
+        QTest::addRow("kernel copy refused with %s", error)
+            << copy << QStringLiteral("SNABBER_TEST_COPY_ERROR=") + QLatin1String(error) << true;
+    for (const char *error : {"ENOSPC", "EIO"})
+        QTest::addRow("kernel copy failing with %s", error)
+            << copy << QStringLiteral("SNABBER_TEST_COPY_ERROR=") + QLatin1String(error) << false;
+}
+
+void TestSnabberCli::carriesOnWhatTheSystemRefuses()
+{
+    QFETCH(QString, shim);
+    QFETCH(QString, setting);
+    QFETCH(bool, finishes);
+    const QStringList environment{QStringLiteral("LD_PRELOAD=") + shim, setting,
+                                  QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")};
+    const Result split = run({QStringLiteral("split"), Big, QStringLiteral("--size"),
+                              QString::number(BaseSize), QStringLiteral("--pause"), QStringLiteral("never")},
+                             {}, 120000, environment);
+    if (!finishes) {
+        QCOMPARE(split.exitCode, 1);
+        QVERIFY2(split.err.contains(Msg(94)), qPrintable(split.err));
+        // Stopped at the first piece: nothing after it, no check file.
+        QCOMPARE(files(), (QStringList{Big, defaultPieces().first()}));
+        return;
+    }
+    QVERIFY2(split.exitCode == 0, qPrintable(split.err));
+    const QStringList pieces = defaultPieces();
+    QVERIFY(read(pieces[0]) + read(pieces[1]) + read(pieces[2]) == m_big);
+    QList<QByteArray> lines = read(DefaultCheckFile).split('\n');
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[3], QCryptographicHash::hash(m_big, QCryptographicHash::Sha256).toHex() + "  " + Big.toUtf8());
+    QCOMPARE(lines[1], QCryptographicHash::hash(read(pieces[1]), QCryptographicHash::Sha256).toHex() + "  "
+                           + pieces[1].toUtf8());
+
+    const Result verify = run({QStringLiteral("verify"), pieces[0]}, {}, 120000, environment);
+    QVERIFY2(verify.exitCode == 0, qPrintable(verify.out + verify.err));
+    QVERIFY(QFile::rename(path(Big), path(QStringLiteral("original"))));
+    const Result join = run({QStringLiteral("join"), pieces[0]}, {}, 120000, environment);
+    QVERIFY2(join.exitCode == 0, qPrintable(join.err));
+    QVERIFY2(join.out.startsWith(Msg(409)), qPrintable(join.out));
+    QVERIFY(read(Big) == m_big);
 }
 
 QTEST_GUILESS_MAIN(TestSnabberCli)
