@@ -19,7 +19,7 @@ import shutil
 import sys
 from typing import List
 
-from benchlib import (Command, ENDING, Row, Scratch, Target, cat_into, check_pieces, check_rebuilt,
+from benchlib import (warm, Command, ENDING, Row, Scratch, Target, cat_into, check_pieces, check_rebuilt,
                       cli_join, cli_split, common_arguments, fail, flush, fresh_and_warm,
                       make_scratch, our_pieces, run_suite, system_pieces, system_split)
 
@@ -49,9 +49,12 @@ def split_rows(piece_size: int = PIECE_SIZE) -> List[Row]:
             Command("split -b", system_split(piece_size),
                     before=fresh_and_warm(system_pieces, lambda s: [s.big]),
                     check=check_pieces(system_pieces, piece_size))]),
-        # Both read the same pieces, warmed the same way.
+        # Both read the same pieces, warmed the same way; one SHA-256 pass
+        # over the big file is what the check file's sums cost at least.
         Row("join the pieces", [
             join_command(),
+            Command("openssl dgst -sha256", lambda s: ["openssl", "dgst", "-sha256", s.big],
+                    before=lambda s: warm([s.big])),
             Command("cat", cat_into("theirs.out", our_pieces),
                     before=fresh_and_warm(lambda s: [s.path("theirs.out")], our_pieces),
                     check=check_rebuilt("theirs.out"))]),

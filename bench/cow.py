@@ -34,13 +34,17 @@ def targets(place: str, fstype: str) -> List[Target]:
     split = ((SPLIT_ROW, "snabber-cli split", place), (SPLIT_ROW, "split -b", place))
     join = ((JOIN_ROW, "snabber-cli join", place), (JOIN_ROW, "cat", place))
     one = ((ONE_BYTE_ROW, "snabber-cli join", place), (ONE_BYTE_ROW, "cat", place))
+    sha = (JOIN_ROW, "openssl dgst -sha256", place)
     found = []
+    # The check file is on (the default): its sums are read beside the
+    # kernel's copy, so on a block-sharing filesystem they are the cost.
     if fstype in ("xfs", "btrfs"):
-        found += [Target(f"[{place}] split / split -b", *split, 1 / 20),
-                  Target(f"[{place}] join / cat (within noise)", *join, 1.10, 0.02)]
+        found += [Target(f"[{place}] split with check file / openssl dgst -sha256", split[0], sha, 1.20),
+                  Target(f"[{place}] verified join / openssl dgst -sha256", join[0], sha, 1.00)]
     else:
-        found += [Target(f"[{place}] split / split -b", *split, 0.80),
-                  Target(f"[{place}] join / cat", *join, 0.95)]
+        found += [Target(f"[{place}] split / split -b", *split, 1.10),
+                  Target(f"[{place}] split / openssl dgst -sha256", split[0], sha, 1.10),
+                  Target(f"[{place}] verified join / cat", *join, 1.10)]
     found.append(Target(f"[{place}] one-byte pieces: join / cat", *one, 1.30))
     return found
 
