@@ -1615,8 +1615,10 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
     QFETCH(QString, shim);
     QFETCH(QString, setting);
     QFETCH(bool, finishes);
+    // In English whatever language an earlier test left in the environment.
     const QStringList environment{QStringLiteral("LD_PRELOAD=") + shim, setting,
-                                  QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")};
+                                  QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"),
+                                  QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LC_ALL=C.UTF-8")};
     const Result split = run({QStringLiteral("split"), Big, QStringLiteral("--size"),
                               QString::number(BaseSize), QStringLiteral("--pause"), QStringLiteral("never")},
                              {}, 120000, environment);
