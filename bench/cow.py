@@ -14,7 +14,7 @@ import subprocess
 import sys
 from typing import List
 
-from benchlib import Target, common_arguments, fail, make_scratch, report, report_space, \
+from benchlib import Target, cli_split, common_arguments, fail, make_scratch, report, report_space, \
     report_targets, run_rounds
 from cases import one_byte_rows, split_rows
 
@@ -67,6 +67,11 @@ def main() -> int:
             place_rows = split_rows(PIECE_SIZE) + one_byte_rows()
             for row in place_rows:
                 row.scratch = scratch
+                # Our split writes the check file (the default a user has),
+                # so that the join after it verifies every piece.
+                for command in row.commands:
+                    if command.label == "snabber-cli split":
+                        command.argv = cli_split(PIECE_SIZE, "--check-file")
                 if row.name in (SPLIT_ROW, JOIN_ROW):
                     for command in row.commands:
                         command.space = True

@@ -116,9 +116,15 @@ qint64 PieceCopier::copyRun(const PieceSpan &span, qint64 done, qint64 left, Cop
 }
 
 // A hole of the source is left unwritten in the target, which keeps no
-// block there (one set aside for it is given back).
+// block there: one set aside for it is given back, once the target's size
+// reaches over it (ext4 gives back nothing beyond a file's end).
 qint64 PieceCopier::skipHole(const PieceSpan &span, qint64 done, qint64 length)
 {
+    const qint64 end = span.targetOffset + done + length;
+    if (FileOps::sizeOf(span.target) < end && ::ftruncate(span.target, off_t(end)) != 0) {
+        m_error = errno;
+        return 0;
+    }
     FileOps::punchHole(span.target, span.targetOffset + done, length);
     return length;
 }

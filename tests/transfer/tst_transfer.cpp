@@ -416,6 +416,7 @@ private slots:
     void noSpaceHeldBeyondTheEnd();
     void observerSeesEveryByte_data();
     void observerSeesEveryByte();
+    void holesStayHoles();
     void killedTransferLosesNothing_data();
     void killedTransferLosesNothing();
     void failedDeletionsAreReported_data();
@@ -1734,6 +1735,50 @@ void TestTransfer::observerSeesEveryByte()
     } else {
         QVERIFY(readFile(job.BigPath) == data);
     }
+}
+
+// A sparse big file (a disk image) keeps its holes in the pieces and in the
+// file rebuilt from them: only its data takes blocks.
+void TestTransfer::holesStayHoles()
+{
+    const QString folder = freshFolder();
+    const QString big = folder + QStringLiteral("/image");
+    constexpr qint64 Size = qint64(64) << 20;
+    const QByteArray data = pattern(1 << 20);
+    {
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.seek(Size / 2 + 4096));
+        QCOMPARE(file.write(data), data.size());
+        QVERIFY(file.resize(Size));
+    }
+    const auto blocksOf = [](const QString &path) {
+        struct stat status;
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? qint64(status.st_blocks) * 512 : -1;
+    };
+    if (blocksOf(big) > 4 * data.size())
+        QSKIP("this filesystem keeps no holes");
+    const QByteArray bytes = readFile(big);
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    const QString base = folder + QStringLiteral("/p");
+    planSplit(job, big, base, {Size / 4, Size / 4, Size / 4, Size / 4});
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
+    qint64 used = 0;
+    for (int j = 1; j <= 4; ++j)
+        used += blocksOf(PieceName(base, DefaultEnding, j));
+    QVERIFY2(used <= 2 * data.size(), qPrintable(QString::number(used)));
+    QVERIFY(QFile::remove(big));
+    Convert join;
+    join.Ui = &ui;
+    join.BigPath = big;
+    join.PieceBase = base;
+    join.PieceCount = 4;
+    join.PieceSizes = sizesList({Size / 4, Size / 4, Size / 4, Size / 4});
+    QCOMPARE(Engine::Join(join, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
+    QVERIFY(readFile(big) == bytes);
+    QVERIFY2(blocksOf(big) <= 2 * data.size(), qPrintable(QString::number(blocksOf(big))));
 }
 
 void TestTransfer::killedTransferLosesNothing_data()
