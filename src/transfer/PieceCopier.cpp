@@ -20,6 +20,8 @@ constexpr qint64 SmallestKernelChunk = qint64(1) << 20;
 constexpr qint64 LargestKernelChunk = qint64(64) << 20;
 constexpr auto QuickChunk = std::chrono::milliseconds(20);
 constexpr auto SlowChunk = std::chrono::milliseconds(100);
+// A piece smaller than this is copied as it reads, zeros and all.
+constexpr qint64 SmallestHole = qint64(64) << 10;
 
 } // namespace
 
@@ -67,9 +69,12 @@ qint64 PieceCopier::copy(const PieceSpan &span, CopyObserver *seer)
 {
     m_buffer.reset();
     m_bufferSize = -1;
-    // Holes are looked for only in a file that has some; the bytes an
-    // observer sees are read, zeros and all.
-    const bool holes = !seer && !m_settings.streamTarget && FileOps::mayHoldHoles(span.source);
+    // Holes are looked for only in a file that has some, only where a piece
+    // can hold one, and never for a stream; the bytes an observer sees are
+    // read, zeros and all.
+    const bool holes = !seer && !m_settings.streamTarget && span.size >= SmallestHole
+                       && FileOps::mayHoldHoles(span.source);
+    bool skipped = false;
     qint64 copied = 0;
     while (copied < span.size) {
         qint64 left = span.size - copied;
@@ -82,6 +87,7 @@ qint64 PieceCopier::copy(const PieceSpan &span, CopyObserver *seer)
         }
         bool fellBack = false;
         qint64 wanted = left;
+        skipped = skipped || hole;
         const qint64 moved = hole ? skipHole(span, copied, left)
                                   : copyRun(span, copied, left, seer, wanted, fellBack);
         if (moved > 0) {
@@ -96,7 +102,7 @@ qint64 PieceCopier::copy(const PieceSpan &span, CopyObserver *seer)
             break;   // the source has ended or the target refuses bytes
     }
     m_buffer.reset();
-    return endTarget(span, copied) ? copied : 0;
+    return !skipped || endTarget(span, copied) ? copied : 0;
 }
 
 qint64 PieceCopier::copyRun(const PieceSpan &span, qint64 done, qint64 left, CopyObserver *seer,
