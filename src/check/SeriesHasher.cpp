@@ -89,7 +89,7 @@ int SeriesHasher::pieceDone(int piece)
         return differs(piece) ? piece : 0;
     for (int j = 1; j < m_expected.size(); ++j) {
         if (differs(j))
-            return j;
+            return j;   // a piece never summed counts as differing
     }
     return 0;
 }
@@ -109,6 +109,8 @@ void SeriesHasher::summed(int piece, const QByteArray &sum)
     }
     m_pieceSums[piece] = sum;
     m_summed[piece] = true;
+    if (!m_expected.isEmpty() && differs(piece) && (m_firstDifferent == 0 || piece < m_firstDifferent))
+        m_firstDifferent = piece;
 }
 
 bool SeriesHasher::differs(int piece) const
@@ -116,14 +118,11 @@ bool SeriesHasher::differs(int piece) const
     return piece >= m_expected.size() || m_pieceSums.value(piece) != m_expected[piece];
 }
 
-// The first piece done whose sum is known and differs; 0 when none.
+// The first piece whose sum is known and differs; 0 when none. Kept as the
+// sums come, so that a long series of small pieces asks nothing per piece.
 int SeriesHasher::firstDifferent() const
 {
-    for (const int j : m_done) {
-        if (j < m_summed.size() && m_summed[j] && differs(j))
-            return j;
-    }
-    return 0;
+    return m_firstDifferent;
 }
 
 QList<QByteArray> SeriesHasher::pieceSums() const

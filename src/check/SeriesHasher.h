@@ -76,6 +76,7 @@ private:
     QByteArray m_wholeSum;
     QList<QByteArray> m_expected;
     bool m_answerEachPiece = true;
+    int m_firstDifferent = 0;           // written under the mutex
     int m_damagedPiece = 0;
     bool m_finished = false;
 };
