@@ -1625,8 +1625,8 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
     if (!finishes) {
         QCOMPARE(split.exitCode, 1);
         QVERIFY2(split.err.contains(Msg(94)), qPrintable(split.err));
-        // Stopped at the first piece: nothing after it, no check file.
-        QCOMPARE(files(), (QStringList{Big, defaultPieces().first()}));
+        // Stopped at the first piece, which goes cut short: no piece, no check file.
+        QCOMPARE(files(), QStringList{Big});
         return;
     }
     QVERIFY2(split.exitCode == 0, qPrintable(split.err));
