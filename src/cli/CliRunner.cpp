@@ -401,10 +401,11 @@ QStringList PartialFilesText(const QString &bigPath, const PieceNaming &naming, 
     return lines;
 }
 
-// The series of the piece the request names, counted from piece 1: nothing
-// when it cannot be found, which has then been reported with the exit status.
-std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request, const Options &options,
-                                                     int &status)
+// The series whose piece the request names, not yet counted: nothing when
+// the piece cannot be read or its name is no piece's, which has then been
+// reported with the exit status.
+std::optional<CliRunner::Series> CliRunner::chosenSeries(const CliRequest &request,
+                                                        const Options &options, int &status)
 {
     status = 1;
     const QString chosen = AbsolutePath(request.file);
@@ -412,13 +413,32 @@ std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request
         status = reportFailure(ChosenFileMissingText(chosen));
         return std::nullopt;
     }
-    Series found;
     const LocatedSeries located = seriesOf(chosen, options.ending);
+    if (located.pieceBase.isEmpty())
+        return std::nullopt;
+    Series found;
     found.pieceBase = located.pieceBase;
     found.naming = located.naming;
     found.needsName = located.needsName;
-    if (found.pieceBase.isEmpty())
+    return found;
+}
+
+// The series of the piece the request names, counted from piece 1: nothing
+// when it cannot be found, which has then been reported with the exit status.
+std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request, const Options &options,
+                                                     int &status)
+{
+    std::optional<Series> found = chosenSeries(request, options, status);
+    if (!found || !countChosen(request, *found, status))
         return std::nullopt;
+    return found;
+}
+
+// Counts the series of a chosen piece from piece 1 (or from a partly
+// rebuilt file's end); false when it cannot be restored, said with status.
+bool CliRunner::countChosen(const CliRequest &request, Series &found, int &status)
+{
+    status = 1;
     found.count = CountSeries(found.pieceBase, found.naming);
     // A join that deleted the first pieces left them in its partly rebuilt
     // file: the series goes on from the lowest piece there.
@@ -430,13 +450,14 @@ std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request
     }
     if (const QString notRegular = NotRegularPieceText(found.count); !notRegular.isEmpty()) {
         status = reportFailure(notRegular);
-        return std::nullopt;
+        return false;
     }
     if (!found.count.firstFound) {
         status = reportFailure(Msg(FileMissingMessage) + found.count.firstMissing);
-        return std::nullopt;
+        return false;
     }
-    return found;
+    status = 0;
+    return true;
 }
 
 // The series of a join whose length is given (--count): spread over media
@@ -446,28 +467,19 @@ std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request
 std::optional<CliRunner::Series> CliRunner::seriesOfCount(const CliRequest &request,
                                                          const Options &options, int &status)
 {
-    status = 1;
     const int given = *request.count;
-    const QString chosen = AbsolutePath(request.file);
-    if (Engine::FileSize(chosen) < 0) {
-        status = reportFailure(Msg(FileMissingMessage) + chosen);
+    std::optional<Series> chosen = chosenSeries(request, options, status);
+    if (!chosen)
         return std::nullopt;
-    }
-    Series found;
-    const LocatedSeries located = seriesOf(chosen, options.ending);
-    found.pieceBase = located.pieceBase;
-    found.naming = located.naming;
-    found.needsName = located.needsName;
-    if (found.pieceBase.isEmpty())
-        return std::nullopt;
+    Series found = *chosen;
     if (PauseBeforeEachPiece(options.pauseMode, found.pieceBase)) {
         found.count.firstFound = true;
         found.count.sizes = QList<qint64>(given + 1, 0);
         found.acrossMedia = true;
         return found;
     }
-    std::optional<Series> counted = findSeries(request, options, status);
-    if (!counted)
+    std::optional<Series> counted = found;
+    if (!countChosen(request, *counted, status))
         return std::nullopt;
     if (counted->count.count() < given) {
         status = reportFailure(Msg(FileMissingMessage)

@@ -82,7 +82,9 @@ private:
         SeriesCount count;
         bool acrossMedia = false;   // pieces measured when their media are in
     };
+    std::optional<Series> chosenSeries(const CliRequest &request, const Options &options, int &status);
     std::optional<Series> findSeries(const CliRequest &request, const Options &options, int &status);
+    bool countChosen(const CliRequest &request, Series &found, int &status);
     std::optional<Series> seriesOfCount(const CliRequest &request, const Options &options, int &status);
     int verify(const CliRequest &request, const Options &options);
     // The series that piece belongs to; an empty base (after saying why)

@@ -242,11 +242,16 @@ qint64 readSome(int source, char *buffer, qint64 n, int &error)
 
 // Writes n bytes at the target's position (a stream's); returns how many
 // the target took before refusing.
-qint64 writeBlock(int target, const char *buffer, qint64 n, int &error)
+namespace {
+
+// Writes n bytes with write(put) for the bytes from put on; returns how many
+// the target took before refusing (error set; a write of nothing is a full disk).
+template<typename Write>
+qint64 writeAll(qint64 n, int &error, Write write)
 {
     qint64 put = 0;
     while (put < n) {
-        const ssize_t w = ::write(target, buffer + put, size_t(n - put));
+        const ssize_t w = write(put);
         if (w < 0 && errno == EINTR)
             continue;
         if (w < 0)
@@ -260,22 +265,18 @@ qint64 writeBlock(int target, const char *buffer, qint64 n, int &error)
     return put;
 }
 
+} // namespace
+
+qint64 writeBlock(int target, const char *buffer, qint64 n, int &error)
+{
+    return writeAll(n, error, [&](qint64 put) { return ::write(target, buffer + put, size_t(n - put)); });
+}
+
 qint64 writeBlockAt(int target, qint64 offset, const char *buffer, qint64 n, int &error)
 {
-    qint64 put = 0;
-    while (put < n) {
-        const ssize_t w = ::pwrite(target, buffer + put, size_t(n - put), off_t(offset + put));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w < 0)
-            error = errno;
-        else if (w == 0)
-            error = ENOSPC;
-        if (w <= 0)
-            break;
-        put += w;
-    }
-    return put;
+    return writeAll(n, error, [&](qint64 put) {
+        return ::pwrite(target, buffer + put, size_t(n - put), off_t(offset + put));
+    });
 }
 
 qint64 copyInKernel(int source, qint64 sourceOffset, int target, qint64 targetOffset, qint64 n,
