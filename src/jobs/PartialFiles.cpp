@@ -196,6 +196,41 @@ std::optional<SeriesCount> CountSeriesAfterPartial(const QString &pieceBase, con
     return series;
 }
 
+namespace {
+
+// The bytes past the whole pieces must be the start of the next piece, and
+// the whole pieces must be the series' bytes: by the check file's sums where
+// there are sums, else against the pieces still there.
+ResumePlan checkHeldBytes(ResumePlan plan, const ReadOnly &partial, qint64 length,
+                          const QString &pieceBase, const PieceNaming &naming,
+                          const QList<qint64> &ends, const QList<QByteArray> &sums)
+{
+    const int held = plan.held;
+    if (length > ends[held]) {
+        const ReadOnly next(PieceName(pieceBase, naming, held + 1));
+        if (!sameBytes(partial.fd(), ends[held], next.fd(), 0, length - ends[held]))
+            return unusable(plan, Msg(DiffersFromPieceMessage).arg(held + 1));
+    }
+    if (sums.size() > held) {
+        const int damaged = firstDamaged(partial.fd(), plan.sizes, held, sums);
+        if (damaged < 0)
+            return unusable(plan, Msg(NotReadableMessage));
+        if (damaged > 0)
+            return unusable(plan, Msg(DiffersFromCheckFileMessage).arg(damaged));
+        plan.state = ResumePlan::State::Usable;
+        return plan;
+    }
+    for (int j = plan.firstPresent; j <= held; ++j) {
+        const ReadOnly piece(PieceName(pieceBase, naming, j));
+        if (!sameBytes(partial.fd(), ends[j - 1], piece.fd(), 0, plan.sizes[j]))
+            return unusable(plan, Msg(DiffersFromPieceMessage).arg(j));
+    }
+    plan.state = plan.firstPresent > 1 ? ResumePlan::State::Unchecked : ResumePlan::State::Usable;
+    return plan;
+}
+
+} // namespace
+
 ResumePlan PlanResume(const QString &path, const QString &pieceBase, const PieceNaming &naming,
                       int count, const QList<qint64> &sizes, const QList<QByteArray> &sums)
 {
@@ -233,30 +268,7 @@ ResumePlan PlanResume(const QString &path, const QString &pieceBase, const Piece
         return unusable(plan, Msg(NoWholePiecesMessage));
     plan.held = held;
     plan.wholeLength = ends[held];
-
-    // What a copy cut short left past the whole pieces must be the start of
-    // the next piece, and the pieces there must be the file's bytes.
-    if (length > ends[held]) {
-        const ReadOnly next(PieceName(pieceBase, naming, held + 1));
-        if (!sameBytes(partial.fd(), ends[held], next.fd(), 0, length - ends[held]))
-            return unusable(plan, Msg(DiffersFromPieceMessage).arg(held + 1));
-    }
-    if (sums.size() > held) {
-        const int damaged = firstDamaged(partial.fd(), plan.sizes, held, sums);
-        if (damaged < 0)
-            return unusable(plan, Msg(NotReadableMessage));
-        if (damaged > 0)
-            return unusable(plan, Msg(DiffersFromCheckFileMessage).arg(damaged));
-        plan.state = ResumePlan::State::Usable;
-        return plan;
-    }
-    for (int j = first; j <= held; ++j) {
-        const ReadOnly piece(PieceName(pieceBase, naming, j));
-        if (!sameBytes(partial.fd(), ends[j - 1], piece.fd(), 0, plan.sizes[j]))
-            return unusable(plan, Msg(DiffersFromPieceMessage).arg(j));
-    }
-    plan.state = first > 1 ? ResumePlan::State::Unchecked : ResumePlan::State::Usable;
-    return plan;
+    return checkHeldBytes(plan, partial, length, pieceBase, naming, ends, sums);
 }
 
 QList<QByteArray> CheckFileSums(const QString &pieceBase, const PieceNaming &naming)
