@@ -3,14 +3,10 @@
 
 #include "Convert.h"
 #include "PieceSizeList.h"
-#include "DialogServices.h"
-#include "MessageTexts.h"
 #include "TransferBridge.h"
 #include "StatusPanels.h"
-#include "UpdReg.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,11 +26,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <exception>
-
 using namespace WindowMeasures;
 
-// The window's controls, how commands reach their handlers, and the error display.
+// The window's controls: menus, speed bar, panels and status bar.
 
 namespace {
 
@@ -116,19 +110,35 @@ QAction *TMain::addMenuItem(QMenu *menu, const char *name, const QKeySequence &s
     return item;
 }
 
+QMenu *TMain::addMenu(const char *name)
+{
+    QMenu *menu = menuBar()->addMenu(QString());
+    menu->setObjectName(QLatin1String(name));
+    // Once the menu closes, the notice panel has its room back.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        m_statusPanels->setHintFirst(false);
+        m_statusPanels->activate();
+    });
+    return menu;
+}
+
 void TMain::createMenus()
 {
-    auto addMenu = [this](const char *name) {
-        QMenu *menu = menuBar()->addMenu(QString());
-        menu->setObjectName(QLatin1String(name));
-        // Once the menu closes, the notice panel has its room back.
-        connect(menu, &QMenu::aboutToHide, this, [this] {
-            m_statusPanels->setHintFirst(false);
-            m_statusPanels->activate();
-        });
-        return menu;
-    };
-    auto addSeparator = [this](QMenu *menu, const char *name) {
+    createFileMenu();
+    createOptionMenus();
+
+    Help1 = addMenu("Help1");
+    Hint = addMenuItem(Help1, "Hint");
+    About = addMenuItem(Help1, "About");
+
+    for (QAction *item : {ChangeAlways, ChangeSometimes, ChangeNever, LanguageEnglish,
+                          LanguageSwedish, LanguageGerman, RemoveBig, RemoveSmall, WriteCheck, LeadingZeros})
+        item->setCheckable(true);
+}
+
+void TMain::createFileMenu()
+{
+    auto addSeparator = [](QMenu *menu, const char *name) {
         QAction *separator = menu->addSeparator();
         separator->setObjectName(QLatin1String(name));
         return separator;
@@ -148,7 +158,11 @@ void TMain::createMenus()
     N3 = addSeparator(File1, "N3");
     ClearRegistry = addMenuItem(File1, "ClearRegistry");
     Exit = addMenuItem(File1, "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
 
+// The menus between File and Help, in the menu bar's order.
+void TMain::createOptionMenus()
+{
     ChangeOfDisk = addMenu("ChangeOfDisk");
     ChangeAlways = addMenuItem(ChangeOfDisk, "ChangeAlways");
     ChangeSometimes = addMenuItem(ChangeOfDisk, "ChangeSometimes");
@@ -169,14 +183,6 @@ void TMain::createMenus()
     Remove1 = addMenu("Remove1");
     RemoveBig = addMenuItem(Remove1, "RemoveBig");
     RemoveSmall = addMenuItem(Remove1, "RemoveSmall");
-
-    Help1 = addMenu("Help1");
-    Hint = addMenuItem(Help1, "Hint");
-    About = addMenuItem(Help1, "About");
-
-    for (QAction *item : {ChangeAlways, ChangeSometimes, ChangeNever, LanguageEnglish,
-                          LanguageSwedish, LanguageGerman, RemoveBig, RemoveSmall, WriteCheck, LeadingZeros})
-        item->setCheckable(true);
 }
 
 QToolButton *TMain::addSpeedButton(const char *name, const QString &icon)
@@ -266,13 +272,33 @@ QGroupBox *TMain::createBigFilePanel(QWidget *central)
     bigGrid->addWidget(BigFileRB4, 1, 5);
     bigGrid->setColumnStretch(6, 1);
     return BigFileGB;
-
 }
 
 QGroupBox *TMain::createSmallFilesPanel(QWidget *central)
 {
     ActualSizeGB = new QGroupBox(central);
     ActualSizeGB->setObjectName(QStringLiteral("ActualSizeGB"));
+    createSmallFilesControls();
+
+    auto *namesRow = new QHBoxLayout;
+    namesRow->addWidget(lblSmallFileNames);
+    namesRow->addWidget(SmallFileNames, 1);
+
+    auto *columns = new QHBoxLayout;
+    columns->addLayout(smallFilesBaseColumn());
+    columns->addLayout(smallFilesListColumn(), 1);
+    columns->addLayout(smallFilesEditColumn());
+
+    auto *smallLayout = new QVBoxLayout(ActualSizeGB);
+    smallLayout->addLayout(namesRow);
+    smallLayout->addLayout(columns, 1);
+    return ActualSizeGB;
+}
+
+// Made in the order of the tab chain: Qt passes the focus on in the order
+// the controls were made.
+void TMain::createSmallFilesControls()
+{
     lblSmallFileNames = label(ActualSizeGB, "lblSmallFileNames");
     SmallFileNames = label(ActualSizeGB, "SmallFileNames");
     SmallFileNames->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -299,11 +325,10 @@ QGroupBox *TMain::createSmallFilesPanel(QWidget *central)
     ChangeItem = label(ActualSizeGB, "ChangeItem");
     ApplyNewSize = new QPushButton(ActualSizeGB);
     ApplyNewSize->setObjectName(QStringLiteral("ApplyNewSize"));
+}
 
-    auto *namesRow = new QHBoxLayout;
-    namesRow->addWidget(lblSmallFileNames);
-    namesRow->addWidget(SmallFileNames, 1);
-
+QLayout *TMain::smallFilesBaseColumn()
+{
     auto *baseColumn = new QVBoxLayout;
     baseColumn->addWidget(BaseSizeHeadline);
     baseColumn->addWidget(CBBaseSize);
@@ -312,28 +337,26 @@ QGroupBox *TMain::createSmallFilesPanel(QWidget *central)
     baseColumn->addWidget(ApplyBaseSize);
     baseColumn->addStretch(1);
     baseColumn->addWidget(lblNrFiles);
+    return baseColumn;
+}
 
+QLayout *TMain::smallFilesListColumn()
+{
     auto *listColumn = new QVBoxLayout;
     listColumn->addWidget(SmallerSize);
     listColumn->addWidget(SmallerSizesLB, 1);
+    return listColumn;
+}
 
+QLayout *TMain::smallFilesEditColumn()
+{
     auto *editColumn = new QVBoxLayout;
     editColumn->addWidget(lblNewSize);
     editColumn->addWidget(txtNewSize);
     editColumn->addWidget(ChangeItem);
     editColumn->addWidget(ApplyNewSize);
     editColumn->addStretch(1);
-
-    auto *columns = new QHBoxLayout;
-    columns->addLayout(baseColumn);
-    columns->addLayout(listColumn, 1);
-    columns->addLayout(editColumn);
-
-    auto *smallLayout = new QVBoxLayout(ActualSizeGB);
-    smallLayout->addLayout(namesRow);
-    smallLayout->addLayout(columns, 1);
-    return ActualSizeGB;
-
+    return editColumn;
 }
 
 QLayout *TMain::createProgressRow(QWidget *central)
@@ -378,132 +401,9 @@ void TMain::createStatusBar()
     bar->addWidget(panels, 1);
 }
 
-void TMain::connectCommand(QAction *item, void (TMain::*handler)())
-{
-    connect(item, &QAction::triggered, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
-}
-
-void TMain::connectCommand(QToolButton *button, void (TMain::*handler)())
-{
-    connect(button, &QToolButton::clicked, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
-}
-
-void TMain::connectToggle(QAction *item, void (TMain::*handler)())
-{
-    // Qt has already flipped the mark when triggered arrives; put it back so
-    // that the handler decides from the mark as the user saw it.
-    connect(item, &QAction::triggered, this, [this, item, handler](bool checked) {
-        item->setChecked(!checked);
-        runCommand([this, handler] { (this->*handler)(); });
-    });
-}
-
-void TMain::connectCommands()
-{
-    connectCommand(ChooseSplitAFile, &TMain::ChooseSplitAFileClick);
-    connectCommand(SplitAFileBtn, &TMain::ChooseSplitAFileClick);
-    connectCommand(FindPlaceToSmallFiles, &TMain::FindPlaceToSmallFilesClick);
-    connectCommand(FindPlaceToSmallFilesBtn, &TMain::FindPlaceToSmallFilesClick);
-    connectCommand(DoSplit, &TMain::DoSplitClick);
-    connectCommand(DoSplitBtn, &TMain::DoSplitClick);
-    connectCommand(JoinFiles, &TMain::JoinFilesClick);
-    connectCommand(JoinFilesBtn, &TMain::JoinFilesClick);
-    connectCommand(FindPlaceToBigFile, &TMain::FindPlaceToBigFileClick);
-    connectCommand(FindPlaceToBigFileBtn, &TMain::FindPlaceToBigFileClick);
-    connectCommand(DoJoin, &TMain::DoJoinClick);
-    connectCommand(DoJoinBtn, &TMain::DoJoinClick);
-    connectCommand(ClearRegistry, &TMain::ClearRegistryClick);
-    connectCommand(Exit, &TMain::ExitClick);
-    connectCommand(ExitBtn, &TMain::ExitClick);
-    connectCommand(MemoryUsage, &TMain::MemoryUsageClick);
-    connectCommand(CreateUnsnabberFile, &TMain::CreateUnsnabberFileClick);
-    connectCommand(SelfUnitBtn, &TMain::CreateUnsnabberFileClick);
-    connectCommand(ChooseFiletype, &TMain::ChooseFiletypeClick);
-    connectCommand(Hint, &TMain::HintClick);
-    connectCommand(HintBtn, &TMain::HintClick);
-    connectCommand(About, &TMain::AboutClick);
-    // Cancel works while everything else is off.
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { runGuarded([this] { CancelBtnClick(); }); });
-    connect(m_cancelKey, &QShortcut::activated, this, [this] { runGuarded([this] { CancelBtnClick(); }); });
-    // During a transfer the exit command's key asks, as the close box does,
-    // whether to stop it.
-    connect(m_exitKey, &QShortcut::activated, this, [this] { runGuarded([this] { close(); }); });
-
-    connectToggle(ChangeAlways, &TMain::ChangeAlwaysClick);
-    connectToggle(ChangeSometimes, &TMain::ChangeSometimesClick);
-    connectToggle(ChangeNever, &TMain::ChangeNeverClick);
-    connectToggle(RemoveBig, &TMain::RemoveBigClick);
-    connectToggle(RemoveSmall, &TMain::RemoveSmallClick);
-    connectToggle(WriteCheck, &TMain::WriteCheckClick);
-    connectToggle(LeadingZeros, &TMain::LeadingZerosClick);
-    connectToggle(LanguageEnglish, &TMain::LanguageEnglishClick);
-    connectToggle(LanguageSwedish, &TMain::LanguageSwedishClick);
-    connectToggle(LanguageGerman, &TMain::LanguageGermanClick);
-
-    auto onClick = [this](QAbstractButton *button, void (TMain::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
-    };
-    onClick(BigFileRB1, &TMain::BigFileRB1Click);
-    onClick(BigFileRB2, &TMain::BigFileRB2Click);
-    onClick(BigFileRB3, &TMain::BigFileRB3Click);
-    onClick(BigFileRB4, &TMain::BigFileRB4Click);
-    onClick(rbSizeBase, &TMain::rbSizeBaseClick);
-    onClick(rbSizeFree, &TMain::rbSizeFreeClick);
-    onClick(ApplyBaseSize, &TMain::ApplyBaseSizeClick);
-    onClick(ApplyNewSize, &TMain::ApplyNewSizeClick);
-
-    // A choice of the user's, not a selection made in code.
-    connect(CBBaseSize, &QComboBox::activated, this, [this] { runCommand([this] { CBBaseSizeChange(); }); });
-    connect(txtNewSize, &QLineEdit::textChanged, this, [this] { runCommand([this] { txtNewSizeChange(); }); });
-    // Only the user's choice of a row, by mouse or keyboard; not the row Qt
-    // makes current when the list receives the focus.
-    connect(SmallerSizesLB, &QListWidget::itemClicked, this, [this] { runCommand([this] { SmallerSizesLBClick(); }); });
-    connect(static_cast<PieceSizeList *>(SmallerSizesLB), &PieceSizeList::rowChosenByKey, this,
-            [this] { runCommand([this] { SmallerSizesLBClick(); }); });
-    // Enter in the new size applies it, as the button does.
-    connect(txtNewSize, &QLineEdit::returnPressed, this, [this] {
-        if (ApplyNewSize->isEnabled())
-            runCommand([this] { ApplyNewSizeClick(); });
-    });
-}
-
 QMenu *TMain::createPopupMenu()
 {
     // The menu bar and the speed bar have no menu of their own: Qt's would
     // offer only to hide the speed bar.
     return nullptr;
-}
-
-// --- Errors ---
-
-void TMain::runCommand(const std::function<void()> &command)
-{
-    // While a transfer runs, only Cancel and the close box do anything; a
-    // command that reaches here all the same (a short cut, a drop) is ignored.
-    if (transferRunning())
-        return;
-    runGuarded(command);
-}
-
-void TMain::runGuarded(const std::function<void()> &command)
-{
-    try {
-        command();
-    } catch (const std::exception &error) {
-        ShowErrorDisplay(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowErrorDisplay(QString());
-    }
-    // A setting the store refused does not stop the command; it is shown once it ended.
-    for (const QString &failure : UpdReg::TakeWriteFailures())
-        ShowErrorDisplay(failure);
-}
-
-void TMain::ShowErrorDisplay(const QString &text)
-{
-    // A failed command may have left the hour-glass on.
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-    // Captioned with the program's title in the window's language.
-    m_dialogs.message(Msg(72), text, DialogServices::Icon::Error);
 }

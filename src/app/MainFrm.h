@@ -320,6 +320,9 @@ protected:
 
 private:
     void createMenus();
+    void createFileMenu();
+    void createOptionMenus();
+    QMenu *addMenu(const char *name);
     void createSpeedBar();
     // The steps of start-up that restore what was stored.
     void restoreLanguage();
@@ -335,9 +338,17 @@ private:
     void createPanels();
     QGroupBox *createBigFilePanel(QWidget *central);
     QGroupBox *createSmallFilesPanel(QWidget *central);
+    void createSmallFilesControls();
+    QLayout *smallFilesBaseColumn();
+    QLayout *smallFilesListColumn();
+    QLayout *smallFilesEditColumn();
     QLayout *createProgressRow(QWidget *central);
     void createStatusBar();
     void connectCommands();
+    void connectMenuCommands();
+    void connectCancelAndExitKeys();
+    void connectToggles();
+    void connectPanelControls();
 
     QAction *addMenuItem(QMenu *menu, const char *name, const QKeySequence &shortcut = {});
     QToolButton *addSpeedButton(const char *name, const QString &icon);
