@@ -32,6 +32,7 @@ class TfrmHint;
 class TransferBridge;
 class StatusPanelsLayout;
 class UpdReg;
+struct LocatedSeries;
 
 class QAction;
 class QComboBox;
@@ -360,6 +361,14 @@ private:
     void languageClick(QAction *item, int language);
     void pauseClick(QAction *item, int mode);
     void setBatchCommandEnabled(bool enabled);
+    // The steps of choosing a piece of a series: the job takes the series of
+    // the chosen piece, its pieces are listed (their number asked, or counted
+    // with their sizes; false, after saying why, when there is no series to
+    // restore), and the window shows the series located.
+    LocatedSeries takeSeriesOf(const QString &chosen);
+    void listAskedCount();
+    bool listCountedSeries();
+    void showLocatedSeries(const LocatedSeries &located);
     // A question of a split or join before anything is written, asked with
     // a box that Enter answers No: whether a split may replace the pieces of
     // an earlier series in the way, whether a join may stop at a gap with

@@ -81,6 +81,19 @@ void TMain::chooseSeriesPiece(const QString &chosen)
         ReportMissingFile(chosen);
         return;
     }
+    const LocatedSeries located = takeSeriesOf(chosen);
+    if (CountMustBeAsked(PauseMode, m_job.PieceBase)) {
+        listAskedCount();
+    } else {
+        SavedCursor = BeginBusy(Msg(65));
+        if (!listCountedSeries())
+            return;
+    }
+    showLocatedSeries(located);
+}
+
+LocatedSeries TMain::takeSeriesOf(const QString &chosen)
+{
     m_job.PiecePath = chosen;
     const LocatedSeries located = LocateSeries(m_job.PiecePath, Ending);
     m_job.PieceBase = located.pieceBase;
@@ -94,52 +107,62 @@ void TMain::chooseSeriesPiece(const QString &chosen)
     ResetSizeList();
     SmallFileNames->setText(m_job.PieceBase + m_job.Naming.pattern());
     m_job.PiecePath = PieceName(m_job.PieceBase, m_job.Naming, 1);
+    return located;
+}
 
-    if (CountMustBeAsked(PauseMode, m_job.PieceBase)) {
-        if (m_windows.disk)
-            m_windows.disk->exec();
-        m_job.PieceCount = DisketteCount;
-        m_job.PieceSizes.fill(0);
-        m_job.ResizePieceSizes(m_job.PieceCount);
-        QStringList rows;
-        rows.reserve(m_job.PieceCount);
-        for (int n = 1; n <= m_job.PieceCount; ++n)
-            rows.append(QStringLiteral("?"));
-        SmallerSizesLB->addItems(rows);
-    } else {
-        SavedCursor = BeginBusy(Msg(65));
-        m_job.PieceCount = 0;
-        SeriesCount series = CountSeries(m_job.PieceBase, m_job.Naming);
-        // A restore that deleted the first smaller files left them in its
-        // partly restored file: the series goes on from the lowest one there.
-        if (!series.firstFound) {
-            if (const std::optional<SeriesCount> after =
-                    CountSeriesAfterPartial(m_job.PieceBase, m_job.Naming, m_job.BigPath))
-                series = *after;
-        }
-        const QString notRegular = NotRegularPieceText(series);
-        if (!series.firstFound || !notRegular.isEmpty()) {
-            // The job no longer names a file to split, nor a series: neither
-            // side has anything to do.
-            EnableGroup(cgSplit, false);
-            EnableGroup(cgPlaceForPieces, false);
-            EnableGroup(cgJoin, false);
-            EnableGroup(cgPlaceForBigFile, false);
-            lblNrFiles->clear();
-            ReportMissingFile(m_job.PiecePath, notRegular);
-            return;
-        }
-        m_job.PieceCount = series.count();
-        m_job.PieceSizes = series.sizes;
-        m_job.BigSize = series.total;
-        m_job.PiecePath = series.firstMissing;
-        QStringList rows;
-        rows.reserve(m_job.PieceCount);
-        for (int n = 1; n <= m_job.PieceCount; ++n)
-            rows.append(QString::number(m_job.PieceSizes[n]));
-        SmallerSizesLB->addItems(rows);
+void TMain::listAskedCount()
+{
+    // The pieces come on media changed during the restore, so they cannot
+    // be counted now: the user gives their number.
+    if (m_windows.disk)
+        m_windows.disk->exec();
+    m_job.PieceCount = DisketteCount;
+    m_job.PieceSizes.fill(0);
+    m_job.ResizePieceSizes(m_job.PieceCount);
+    QStringList rows;
+    rows.reserve(m_job.PieceCount);
+    for (int n = 1; n <= m_job.PieceCount; ++n)
+        rows.append(QStringLiteral("?"));
+    SmallerSizesLB->addItems(rows);
+}
+
+bool TMain::listCountedSeries()
+{
+    m_job.PieceCount = 0;
+    SeriesCount series = CountSeries(m_job.PieceBase, m_job.Naming);
+    // A restore that deleted the first smaller files left them in its
+    // partly restored file: the series goes on from the lowest one there.
+    if (!series.firstFound) {
+        if (const std::optional<SeriesCount> after =
+                CountSeriesAfterPartial(m_job.PieceBase, m_job.Naming, m_job.BigPath))
+            series = *after;
     }
+    const QString notRegular = NotRegularPieceText(series);
+    if (!series.firstFound || !notRegular.isEmpty()) {
+        // The job no longer names a file to split, nor a series: neither
+        // side has anything to do.
+        EnableGroup(cgSplit, false);
+        EnableGroup(cgPlaceForPieces, false);
+        EnableGroup(cgJoin, false);
+        EnableGroup(cgPlaceForBigFile, false);
+        lblNrFiles->clear();
+        ReportMissingFile(m_job.PiecePath, notRegular);
+        return false;
+    }
+    m_job.PieceCount = series.count();
+    m_job.PieceSizes = series.sizes;
+    m_job.BigSize = series.total;
+    m_job.PiecePath = series.firstMissing;
+    QStringList rows;
+    rows.reserve(m_job.PieceCount);
+    for (int n = 1; n <= m_job.PieceCount; ++n)
+        rows.append(QString::number(m_job.PieceSizes[n]));
+    SmallerSizesLB->addItems(rows);
+    return true;
+}
 
+void TMain::showLocatedSeries(const LocatedSeries &located)
+{
     EnableGroup(cgSplit, false);
     EnableGroup(cgPlaceForPieces, false);
     EnableGroup(cgJoin, true);

@@ -52,7 +52,15 @@ TFrmBaseSize::TFrmBaseSize(DialogServices &dialogs, QWidget *parent)
     , m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("FrmBaseSize"));
+    createControls();
+    connectControls();
+    layOutControls();
+    resize(380, 182);
+}
 
+// Made in the order of the tab chain.
+void TFrmBaseSize::createControls()
+{
     lblList = new QLabel(this);
     lblList->setObjectName(QStringLiteral("lblList"));
     ListBox1 = new QListWidget(this);
@@ -73,7 +81,10 @@ TFrmBaseSize::TFrmBaseSize(DialogServices &dialogs, QWidget *parent)
     lblList->setBuddy(ListBox1);
     lblDescription->setBuddy(txtDescription);
     lblSize->setBuddy(txtSize);
+}
 
+void TFrmBaseSize::connectControls()
+{
     // A pick is a line chosen by mouse or keyboard; clicking the line that is
     // already chosen picks it again, which brings Delete back after an edit.
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
@@ -86,7 +97,10 @@ TFrmBaseSize::TFrmBaseSize(DialogServices &dialogs, QWidget *parent)
     connect(UpdateBtn, &QPushButton::clicked, this, [this] { run([this] { UpdateBtnClick(); }); });
     connect(DeleteBtn, &QPushButton::clicked, this, [this] { run([this] { DeleteBtnClick(); }); });
     connect(NewBtn, &QPushButton::clicked, this, [this] { run([this] { NewBtnClick(); }); });
+}
 
+void TFrmBaseSize::layOutControls()
+{
     auto *listColumn = new QVBoxLayout;
     listColumn->addWidget(lblList);
     listColumn->addWidget(ListBox1, 1);
@@ -116,8 +130,6 @@ TFrmBaseSize::TFrmBaseSize(DialogServices &dialogs, QWidget *parent)
     layout->setColumnStretch(0, 1);
     layout->setColumnStretch(1, 1);
     layout->setRowStretch(0, 1);
-
-    resize(380, 182);
 }
 
 void TFrmBaseSize::showEvent(QShowEvent *event)

@@ -58,6 +58,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void createControls();
+    void connectControls();
+    void layOutControls();
     // The size typed into txtSize, or nothing (after saying so) when it is not
     // a usable size.
     std::optional<qint64> typedSize();
