@@ -148,6 +148,82 @@ QStringList batchPreChecks(const BatchFileInput &input)
     return lines;
 }
 
+// The opening: the console switched to the batch file's code page, the
+// header with the file's name, size and date, the instructions, and a pause
+// before anything is done. Every "%" and "!" in a name stays plain.
+QStringList batchHeader(const BatchFileInput &input)
+{
+    const QString size = QString::number(input.bigSize);
+    const QString rule = echo(QString(RuleLength, QLatin1Char('=')));
+    QStringList lines;
+    lines << QStringLiteral("@echo off")
+          << QStringLiteral("setlocal EnableExtensions DisableDelayedExpansion")
+          << QStringLiteral("for /f \"tokens=2 delims=:.\" %%c in ('chcp') do set \"SnabberCodePage=%%c\"")
+          << QStringLiteral("chcp 850 >nul")
+          << rule
+          << echo(Msg(266) + QStringLiteral(": ")) + echoName(input.bigName)
+                 + echoText(QStringLiteral(" (") + size + Msg(BytesMessage) + QLatin1Char(')'))
+          << echo(Msg(254) + Msg(72) + QStringLiteral("; ") + input.createdAt)
+          << QStringLiteral("echo ...");
+    for (int n = 261; n <= 264; ++n)
+        lines << echo(Msg(n));
+    lines << rule << QString() << QStringLiteral("pause") << QString() << echo(Msg(38)) << QString();
+    return lines;
+}
+
+// The big file is built in place: pieces 1 and 2 make it, every later
+// piece is appended to it.
+QStringList batchCopies(const BatchFileInput &input)
+{
+    const QString big = quoted(input.bigName);
+    auto piece = [&input](int i) { return quoted(input.pieceName(i)); };
+    if (input.pieceCount <= 1)
+        return {QStringLiteral("copy/b ") + piece(1) + QLatin1Char(' ') + big};
+    QStringList lines;
+    lines << QStringLiteral("copy/b ") + piece(1) + QStringLiteral(" + ") + piece(2)
+                 + QLatin1Char(' ') + big;
+    for (int i = 3; i <= input.pieceCount; ++i)
+        lines << QStringLiteral("copy/b ") + big + QStringLiteral(" + ") + piece(i)
+                     + QLatin1Char(' ') + big;
+    return lines;
+}
+
+// "copy" leaves errorlevel 0 after a missing source or a full disk, so the
+// size decides. It is compared as text: the interpreter's arithmetic ends
+// at 2 GiB.
+QStringList batchSizeCheck(const BatchFileInput &input)
+{
+    const QString size = QString::number(input.bigSize);
+    const QString sizeCheck = QStringLiteral("for %%F in (") + quoted(input.bigName)
+                              + QStringLiteral(") do if not \"%%~zF\"==\"") + size + QStringLiteral("\" ");
+    return {sizeCheck + echo(Msg(WrongSizeMessage) + size + Msg(BytesMessage) + QLatin1Char('.')),
+            sizeCheck + QStringLiteral("goto failed")};
+}
+
+// The end of a restore, and of a failed one: what happened, and the size to
+// compare. The console gets its own code page back either way.
+QStringList batchEnding(const BatchFileInput &input)
+{
+    const QString big = quoted(input.bigName);
+    const QString size = QString::number(input.bigSize);
+    const QString restoreCodePage = QStringLiteral("chcp %SnabberCodePage% >nul 2>nul");
+    const QString ifExists = QStringLiteral("if exist ") + big + QLatin1Char(' ');
+    return {QString(),
+            ifExists + echo(Msg(71)),
+            QString(),
+            ifExists + QStringLiteral("dir ") + big,
+            ifExists + echo(Msg(267)) + echoName(input.bigName),
+            ifExists + echo(Msg(259) + size + Msg(BytesMessage) + Msg(268) + QLatin1Char('.')),
+            restoreCodePage,
+            QStringLiteral("exit /b 0"),
+            QString(),
+            QStringLiteral(":failed"),
+            echo(Msg(85)),
+            echo(Msg(PiecesKeptMessage)),
+            restoreCodePage,
+            QStringLiteral("exit /b 1")};
+}
+
 } // namespace
 
 QString BatchFileInput::pieceName(int i) const
@@ -221,72 +297,16 @@ QStringList BatchFileLines(const BatchFileInput &input)
 {
     if (!BatchFileRefusal(input).isEmpty())
         return {};
-
-    const QString big = quoted(input.bigName);
-    const QString size = QString::number(input.bigSize);
-    const QString rule = echo(QString(RuleLength, QLatin1Char('=')));
-    auto piece = [&input](int i) { return quoted(input.pieceName(i)); };
-
-    // Every "%" and "!" in a name stays plain, and the lines after "chcp" are
-    // read in the code page they were written in; the console gets its own
-    // code page back at the end.
-    const QString restoreCodePage = QStringLiteral("chcp %SnabberCodePage% >nul 2>nul");
-    QStringList lines;
-    lines << QStringLiteral("@echo off")
-          << QStringLiteral("setlocal EnableExtensions DisableDelayedExpansion")
-          << QStringLiteral("for /f \"tokens=2 delims=:.\" %%c in ('chcp') do set \"SnabberCodePage=%%c\"")
-          << QStringLiteral("chcp 850 >nul")
-          << rule
-          << echo(Msg(266) + QStringLiteral(": ")) + echoName(input.bigName)
-                 + echoText(QStringLiteral(" (") + size + Msg(BytesMessage) + QLatin1Char(')'))
-          << echo(Msg(254) + Msg(72) + QStringLiteral("; ") + input.createdAt)
-          << QStringLiteral("echo ...");
-    for (int n = 261; n <= 264; ++n)
-        lines << echo(Msg(n));
-    lines << rule << QString() << QStringLiteral("pause") << QString() << echo(Msg(38)) << QString();
-
+    // The lines after "chcp" are read in the code page they were written in.
+    QStringList lines = batchHeader(input);
     lines << batchPreChecks(input) << QString();
-
-    // The big file is built in place: pieces 1 and 2 make it, every later
-    // piece is appended to it.
-    if (input.pieceCount <= 1) {
-        lines << QStringLiteral("copy/b ") + piece(1) + QLatin1Char(' ') + big;
-    } else {
-        lines << QStringLiteral("copy/b ") + piece(1) + QStringLiteral(" + ") + piece(2)
-                     + QLatin1Char(' ') + big;
-        for (int i = 3; i <= input.pieceCount; ++i)
-            lines << QStringLiteral("copy/b ") + big + QStringLiteral(" + ") + piece(i)
-                         + QLatin1Char(' ') + big;
-    }
-    lines << QString();
-
-    // "copy" leaves errorlevel 0 after a missing source or a full disk, so the
-    // size decides. It is compared as text: the interpreter's arithmetic ends
-    // at 2 GiB.
-    const QString sizeCheck = QStringLiteral("for %%F in (") + big
-                              + QStringLiteral(") do if not \"%%~zF\"==\"") + size + QStringLiteral("\" ");
-    lines << sizeCheck + echo(Msg(WrongSizeMessage) + size + Msg(BytesMessage) + QLatin1Char('.'))
-          << sizeCheck + QStringLiteral("goto failed");
+    lines << batchCopies(input) << QString();
+    lines << batchSizeCheck(input);
     if (input.deletePieces) {
         for (int i = 1; i <= input.pieces(); ++i)
-            lines << QStringLiteral("del ") + piece(i);
+            lines << QStringLiteral("del ") + quoted(input.pieceName(i));
     }
-
-    const QString ifExists = QStringLiteral("if exist ") + big + QLatin1Char(' ');
-    lines << QString()
-          << ifExists + echo(Msg(71))
-          << QString()
-          << ifExists + QStringLiteral("dir ") + big
-          << ifExists + echo(Msg(267)) + echoName(input.bigName)
-          << ifExists + echo(Msg(259) + size + Msg(BytesMessage) + Msg(268) + QLatin1Char('.'))
-          << restoreCodePage
-          << QStringLiteral("exit /b 0")
-          << QString()
-          << QStringLiteral(":failed")
-          << echo(Msg(85))
-          << echo(Msg(PiecesKeptMessage))
-          << restoreCodePage
-          << QStringLiteral("exit /b 1");
+    lines << batchEnding(input);
     return lines;
 }
 

@@ -71,18 +71,12 @@ QStringList shellSumChecks(const BatchFileInput &input)
             QStringLiteral("fi")};
 }
 
-} // namespace
-
-QStringList ShellScriptLines(const BatchFileInput &input)
+// The opening: the failure's lines, the header with the file's name, size
+// and date, the instructions, and a wait for Enter before anything is done.
+QStringList shellHeader(const BatchFileInput &input)
 {
-    if (!ShellScriptRefusal(input).isEmpty())
-        return {};
-
-    const QString big = quoted(input.bigName);
     const QString size = QString::number(input.bigSize);
     const QString rule = say(QString(RuleLength, QLatin1Char('=')));
-    auto piece = [&input](int i) { return quoted(input.pieceName(i)); };
-
     QStringList lines;
     lines << QStringLiteral("#!/bin/sh")
           << QString()
@@ -109,47 +103,86 @@ QStringList ShellScriptLines(const BatchFileInput &input)
           << QString()
           << say(Msg(38))
           << QString();
+    return lines;
+}
 
-    lines << shellPreChecks(input) << QString() << shellSumChecks(input) << QString();
+// The big file is built by "cat": pieces 1 and 2 make it, every later piece
+// is appended to it.
+QStringList shellCopies(const BatchFileInput &input)
+{
+    const QString big = quoted(input.bigName);
+    auto piece = [&input](int i) { return quoted(input.pieceName(i)); };
+    if (input.pieceCount <= 1)
+        return {QStringLiteral("cat -- ") + piece(1) + QStringLiteral(" > ") + big + QStringLiteral(" || failed")};
+    QStringList lines;
+    lines << QStringLiteral("cat -- ") + piece(1) + QLatin1Char(' ') + piece(2) + QStringLiteral(" > ")
+                 + big + QStringLiteral(" || failed");
+    for (int i = 3; i <= input.pieceCount; ++i)
+        lines << QStringLiteral("cat -- ") + piece(i) + QStringLiteral(" >> ") + big
+                     + QStringLiteral(" || failed");
+    return lines;
+}
 
-    if (input.pieceCount <= 1) {
-        lines << QStringLiteral("cat -- ") + piece(1) + QStringLiteral(" > ") + big + QStringLiteral(" || failed");
-    } else {
-        lines << QStringLiteral("cat -- ") + piece(1) + QLatin1Char(' ') + piece(2) + QStringLiteral(" > ")
-                     + big + QStringLiteral(" || failed");
-        for (int i = 3; i <= input.pieceCount; ++i)
-            lines << QStringLiteral("cat -- ") + piece(i) + QStringLiteral(" >> ") + big
-                         + QStringLiteral(" || failed");
-    }
-    lines << QString()
-          << QStringLiteral("size=$(wc -c < ") + big + QStringLiteral(" | tr -d ' \\t')")
-          << QStringLiteral("[ \"$size\" = ") + quoted(size) + QStringLiteral(" ] || { ")
-                 + say(Msg(WrongSizeMessage) + size + Msg(BytesMessage) + QLatin1Char('.')) + QStringLiteral("; failed; }");
-    if (input.deletePieces) {
-        // Pieces whose sums could not be checked go only when the user says
-        // so; without an answer (no terminal) they stay.
-        lines << QStringLiteral("keep=")
-              << QStringLiteral("if [ -n \"$unchecked\" ]; then")
-              << QStringLiteral("    printf '%s ' ") + quoted(Msg(DeleteUncheckedMessage))
-              << QStringLiteral("    answer=")
-              << QStringLiteral("    read -r answer || echo")
-              << QStringLiteral("    case $answer in [yYjJ]*) ;; *) keep=1 ;; esac")
-              << QStringLiteral("fi")
-              << QStringLiteral("if [ -z \"$keep\" ]; then");
-        for (int i = 1; i <= input.pieces(); ++i)
-            lines << QStringLiteral("    rm -f -- ") + piece(i);
-        lines << QStringLiteral("fi");
-    }
+QStringList shellSizeCheck(const BatchFileInput &input)
+{
+    const QString big = quoted(input.bigName);
+    const QString size = QString::number(input.bigSize);
+    return {QString(),
+            QStringLiteral("size=$(wc -c < ") + big + QStringLiteral(" | tr -d ' \\t')"),
+            QStringLiteral("[ \"$size\" = ") + quoted(size) + QStringLiteral(" ] || { ")
+                + say(Msg(WrongSizeMessage) + size + Msg(BytesMessage) + QLatin1Char('.'))
+                + QStringLiteral("; failed; }")};
+}
+
+// Pieces whose sums could not be checked go only when the user says so;
+// without an answer (no terminal) they stay.
+QStringList shellDeletions(const BatchFileInput &input)
+{
+    QStringList lines;
+    lines << QStringLiteral("keep=")
+          << QStringLiteral("if [ -n \"$unchecked\" ]; then")
+          << QStringLiteral("    printf '%s ' ") + quoted(Msg(DeleteUncheckedMessage))
+          << QStringLiteral("    answer=")
+          << QStringLiteral("    read -r answer || echo")
+          << QStringLiteral("    case $answer in [yYjJ]*) ;; *) keep=1 ;; esac")
+          << QStringLiteral("fi")
+          << QStringLiteral("if [ -z \"$keep\" ]; then");
+    for (int i = 1; i <= input.pieces(); ++i)
+        lines << QStringLiteral("    rm -f -- ") + quoted(input.pieceName(i));
+    lines << QStringLiteral("fi");
+    return lines;
+}
+
+// The end of a restore: what was checked, what was kept, and the size to compare.
+QStringList shellEnding(const BatchFileInput &input)
+{
+    const QString size = QString::number(input.bigSize);
+    QStringList lines;
     lines << QString()
           << say(Msg(71))
           << QStringLiteral("[ -z \"$unchecked\" ] || ") + say(Msg(OnlySizeCheckedMessage));
     if (input.deletePieces)
         lines << QStringLiteral("[ -z \"$keep\" ] || ") + say(Msg(PiecesKeptMessage));
     lines << QString()
-          << QStringLiteral("ls -l -- ") + big
+          << QStringLiteral("ls -l -- ") + quoted(input.bigName)
           << say(Msg(267) + input.bigName)
           << say(Msg(259) + size + Msg(BytesMessage) + Msg(268) + QLatin1Char('.'))
           << QStringLiteral("exit 0");
+    return lines;
+}
+
+} // namespace
+
+QStringList ShellScriptLines(const BatchFileInput &input)
+{
+    if (!ShellScriptRefusal(input).isEmpty())
+        return {};
+    QStringList lines = shellHeader(input);
+    lines << shellPreChecks(input) << QString() << shellSumChecks(input) << QString();
+    lines << shellCopies(input) << shellSizeCheck(input);
+    if (input.deletePieces)
+        lines << shellDeletions(input);
+    lines << shellEnding(input);
     return lines;
 }
 
