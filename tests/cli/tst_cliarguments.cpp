@@ -120,6 +120,8 @@ void TestCliArguments::otherCommands_data()
     QTest::newRow("short help") << "-h" << int(CliRequest::Command::Help);
     QTest::newRow("help of a command") << "split --help" << int(CliRequest::Command::Help);
     QTest::newRow("version") << "--version" << int(CliRequest::Command::Version);
+    QTest::newRow("help before version") << "--version --help" << int(CliRequest::Command::Help);
+    QTest::newRow("help of an unknown command") << "cut --help" << int(CliRequest::Command::Help);
 }
 
 void TestCliArguments::otherCommands()
@@ -282,6 +284,41 @@ void TestCliArguments::refused_data()
     QTest::newRow("ending with colon") << "join p --ending a:b" << "--ending must not";
     QTest::newRow("ending with star") << "join p --ending *" << "--ending must not";
     QTest::newRow("name with folder") << "split big --size 5 --name a/b" << "--name";
+    QTest::newRow("empty name") << "split big --size 5 --name=" << "--name needs";
+    QTest::newRow("empty folder") << "split big --size 5 --dir=" << "--dir needs a folder";
+    QTest::newRow("join with an empty output") << "join p --output=" << "--output needs";
+    QTest::newRow("count zero") << "join p --count 0" << "--count needs";
+    QTest::newRow("count text") << "join p --count many" << "--count needs";
+    QTest::newRow("both check file switches") << "join p --check-file --no-check-file"
+                                              << "--check-file and --no-check-file exclude";
+    QTest::newRow("input without name") << "split - --size 5" << "needs --name";
+    QTest::newRow("input deleting the big file") << "split - --size 5 --name n --delete-big"
+                                                 << "cannot go with --delete-big";
+    QTest::newRow("output stream deleting the pieces") << "join p --output - --delete-pieces"
+                                                       << "cannot go with --delete-pieces";
+    // Which fault is said when there are several: the parser's first, then
+    // the command, its options, its file, and the values in a fixed order.
+    QTest::newRow("unknown option before help") << "--help --frobnicate" << "Unknown option: --frobnicate";
+    QTest::newRow("unknown option before command") << "cut --frobnicate" << "Unknown option: --frobnicate";
+    QTest::newRow("foreign option before repeated one") << "split big --size 5 --size 6 --output x"
+                                                        << "--output does not belong";
+    QTest::newRow("repeated options in the command's order")
+        << "join p --pause never --pause always --output a --output b" << "--output is given";
+    QTest::newRow("foreign option before file on catalogue") << "catalogue x --yes" << "--yes does not belong";
+    QTest::newRow("missing file before values") << "split --size 0" << "needs a file";
+    QTest::newRow("size before sizing choice") << "split big --size 0 --free-space" << "--size needs";
+    QTest::newRow("digits before folder") << "split big --size 5 --digits 11 --dir=" << "--digits needs";
+    QTest::newRow("output before ending") << "join p --output= --ending a/b" << "--output needs";
+    QTest::newRow("ending before buffer") << "join p --ending a/b --buffer lots" << "--ending must not";
+    QTest::newRow("buffer before pause") << "join p --pause x --buffer lots" << "--buffer needs";
+    QTest::newRow("pause before count") << "join p --count 0 --pause x" << "--pause takes";
+    QTest::newRow("count before output stream") << "join p --output - --delete-pieces --count 0"
+                                                << "--count needs";
+    QTest::newRow("input name before deletion") << "split - --size 5 --delete-big" << "needs --name";
+    QTest::newRow("output stream before check file")
+        << "join p --output - --delete-pieces --check-file --no-check-file" << "cannot go with --delete-pieces";
+    QTest::newRow("check file before quiet and verbose") << "join p --check-file --no-check-file -q -v"
+                                                         << "--check-file and --no-check-file exclude";
 }
 
 void TestCliArguments::refused()
