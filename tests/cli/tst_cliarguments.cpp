@@ -307,6 +307,9 @@ void TestCliArguments::refused_data()
     QTest::newRow("foreign option before file on catalogue") << "catalogue x --yes" << "--yes does not belong";
     QTest::newRow("missing file before values") << "split --size 0" << "needs a file";
     QTest::newRow("size before sizing choice") << "split big --size 0 --free-space" << "--size needs";
+    QTest::newRow("digits before sizing choice") << "split big --digits 11" << "--digits needs";
+    QTest::newRow("sizing choice before folder") << "split big --dir=" << "exactly one of --size";
+    QTest::newRow("folder before name") << "split big --size 5 --dir= --name a/b" << "--dir needs";
     QTest::newRow("digits before folder") << "split big --size 5 --digits 11 --dir=" << "--digits needs";
     QTest::newRow("output before ending") << "join p --output= --ending a/b" << "--output needs";
     QTest::newRow("ending before buffer") << "join p --ending a/b --buffer lots" << "--ending must not";
