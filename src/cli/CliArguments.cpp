@@ -1,13 +1,11 @@
 #include "CliArguments.h"
 
+#include "CliOptions.h"
 #include "PiecePlan.h"
 
 #include "MessageTexts.h"
 #include "PieceNames.h"
 #include "StoredValues.h"
-
-#include <QCommandLineOption>
-#include <QCommandLineParser>
 
 #include <QtNumeric>
 
@@ -26,11 +24,6 @@ constexpr int OutputStreamKeepsPiecesMessage = 584;
 constexpr int InputStreamKeepsNothingMessage = 585;
 
 const QString DefaultPieceEnding = QStringLiteral(".Snabbed_");
-
-QString option(const char *name)
-{
-    return QString::fromLatin1(name);
-}
 
 // A number of bytes: decimal digits with an optional fraction and unit, read
 // as GNU split reads them: K, M, G, T, P, E (also KiB, MiB, ...) are powers of
@@ -94,42 +87,6 @@ std::optional<qint64> readSize(const QString &text, qint64 lowest, qint64 highes
     return value;
 }
 
-// What the option parser found wrong, in the current language: an unknown
-// option, an option without its value, or a switch given a value.
-QString parseError(const QCommandLineParser &parser, const QList<QCommandLineOption> &options,
-                   const QStringList &arguments)
-{
-    const auto dashed = [](const QString &name) {
-        return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-    };
-    const QStringList unknown = parser.unknownOptionNames();
-    if (!unknown.isEmpty())
-        return Msg(658).arg(dashed(unknown.constFirst()));
-    // The parser stopped at an option that lacks its value (it can only be
-    // the last argument) or at a switch written with "=".
-    for (qsizetype n = 1; n < arguments.size(); ++n) {
-        const QString &argument = arguments.at(n);
-        if (argument == QLatin1String("--"))
-            break;
-        if (!argument.startsWith(QLatin1Char('-')))
-            continue;
-        QString name = argument.section(QLatin1Char('='), 0, 0);
-        while (name.startsWith(QLatin1Char('-')))
-            name.remove(0, 1);
-        const bool valued = argument.contains(QLatin1Char('='));
-        for (const QCommandLineOption &option : options) {
-            if (!option.names().contains(name))
-                continue;
-            const bool takesValue = !option.valueName().isEmpty();
-            if (takesValue && !valued && n == arguments.size() - 1)
-                return Msg(659).arg(dashed(name));
-            if (!takesValue && valued)
-                return Msg(639).arg(dashed(name));
-        }
-    }
-    return parser.errorText();
-}
-
 bool holdsSeparator(const QString &text)
 {
 #ifdef Q_OS_WIN
@@ -138,6 +95,244 @@ bool holdsSeparator(const QString &text)
     return text.contains(QLatin1Char('/'));
 #endif
 }
+
+// What a command is called and what it takes.
+struct CommandForm
+{
+    const char *name;
+    CliRequest::Command command;
+    qsizetype fileCount;   // the files it takes after its name
+    // The options it takes, in the order their repetition is looked for;
+    // any other is refused.
+    QList<CliOption> allowed;
+};
+
+const QList<CommandForm> &commandForms()
+{
+    using enum CliOption;
+    static const QList<CommandForm> forms{
+        {"split", CliRequest::Command::Split, 1,
+         {Size, FreeSpace, Dir, Name, Digits, Ending, Buffer, DeleteBig, Pause, Yes, Force, CheckFile,
+          NoCheckFile, Quiet, Verbose}},
+        {"join", CliRequest::Command::Join, 1,
+         {Output, Ending, Buffer, DeletePieces, Count, Pause, Yes, Force, CheckFile, NoCheckFile, Quiet,
+          Verbose, AcceptGap, Restart}},
+        {"verify", CliRequest::Command::Verify, 1, {Ending, Quiet}},
+        {"batch", CliRequest::Command::Batch, 1, {Output, Ending, DeletePieces, Shell, Quiet}},
+        {"catalogue", CliRequest::Command::Catalogue, 0, {}},
+    };
+    return forms;
+}
+
+const CommandForm *commandNamed(const QString &name)
+{
+    for (const CommandForm &form : commandForms()) {
+        if (name == QLatin1String(form.name))
+            return &form;
+    }
+    return nullptr;
+}
+
+// A command found on the line, with the files after its name.
+struct GivenCommand
+{
+    const CliOptionLine &line;
+    const CommandForm &form;
+    QString name;
+    QStringList files;
+};
+
+// One check of the request, reading what it checks into it; what is wrong
+// when it fails.
+using Refusal = std::optional<QString>;
+using Step = Refusal (*)(const GivenCommand &given, CliRequest &request);
+
+Refusal refuseForeignOption(const GivenCommand &given, CliRequest &)
+{
+    for (const QString &name : given.line.givenNames()) {
+        bool known = false;
+        for (const CliOption candidate : given.form.allowed)
+            known = known || given.line.isNamed(candidate, name);
+        // Named by its long name, also when its short one was given.
+        if (!known)
+            return Msg(642).arg(given.line.longName(name), given.name);
+    }
+    return std::nullopt;
+}
+
+Refusal refuseRepeatedOption(const GivenCommand &given, CliRequest &)
+{
+    for (const CliOption once : given.form.allowed) {
+        if (given.line.timesGiven(once) > 1)
+            return Msg(643).arg(LongName(once));
+    }
+    return std::nullopt;
+}
+
+Refusal readFile(const GivenCommand &given, CliRequest &request)
+{
+    if (given.files.size() != given.form.fileCount) {
+        if (given.form.fileCount == 0)
+            return Msg(644);
+        return given.files.isEmpty() ? Msg(645).arg(given.name)
+                                     : Msg(646).arg(given.name).arg(given.files.size());
+    }
+    if (given.form.fileCount == 1) {
+        request.file = given.files.constFirst();
+        if (request.file.isEmpty())
+            return Msg(647);
+    }
+    return std::nullopt;
+}
+
+Refusal readPieceSize(const GivenCommand &given, CliRequest &request)
+{
+    if (given.line.isSet(CliOption::Size)) {
+        request.size = readSize(given.line.value(CliOption::Size), 1, std::numeric_limits<qint64>::max());
+        if (!request.size)
+            return Msg(648).arg(std::numeric_limits<qint64>::max());
+    }
+    return std::nullopt;
+}
+
+Refusal readDigits(const GivenCommand &given, CliRequest &request)
+{
+    if (given.line.isSet(CliOption::Digits)) {
+        const QString text = given.line.value(CliOption::Digits);
+        bool ok = !text.isEmpty();
+        for (const QChar c : text)
+            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const int number = ok ? text.toInt(&ok) : 0;
+        if (!ok || number > MaxPieceDigits)
+            return Msg(903).arg(MaxPieceDigits);
+        request.digits = number;
+    }
+    return std::nullopt;
+}
+
+// A split sizes its pieces in exactly one way.
+Refusal readSizing(const GivenCommand &given, CliRequest &request)
+{
+    request.freeSpace = given.line.isSet(CliOption::FreeSpace);
+    if (request.command == CliRequest::Command::Split && request.freeSpace == request.size.has_value())
+        return Msg(649);
+    return std::nullopt;
+}
+
+Refusal readPlaces(const GivenCommand &given, CliRequest &request)
+{
+    const CliOptionLine &line = given.line;
+    request.folder = line.value(CliOption::Dir);
+    if (line.isSet(CliOption::Dir) && request.folder.isEmpty())
+        return Msg(650);
+    request.name = line.value(CliOption::Name);
+    if (line.isSet(CliOption::Name) && (request.name.isEmpty() || holdsSeparator(request.name)))
+        return Msg(651);
+    request.output = line.value(CliOption::Output);
+    if (line.isSet(CliOption::Output) && request.output.isEmpty())
+        return Msg(652);
+    return std::nullopt;
+}
+
+Refusal readEnding(const GivenCommand &given, CliRequest &request)
+{
+    if (given.line.isSet(CliOption::Ending)) {
+        const QString text = given.line.value(CliOption::Ending);
+        if (!HoldsNoForbiddenCharacter(text))
+            return Msg(653) + ForbiddenEndingCharacters().join(QLatin1Char(' '));
+        // As in the ending dialog, an empty ending is the standard one.
+        request.ending = text.isEmpty() ? DefaultPieceEnding : text;
+    }
+    return std::nullopt;
+}
+
+Refusal readBuffer(const GivenCommand &given, CliRequest &request)
+{
+    if (given.line.isSet(CliOption::Buffer)) {
+        const std::optional<qint64> limit = readSize(given.line.value(CliOption::Buffer), 0, INT_MAX);
+        if (!limit)
+            return Msg(654).arg(INT_MAX);
+        request.bufferLimit = int(*limit);
+    }
+    return std::nullopt;
+}
+
+Refusal readPause(const GivenCommand &given, CliRequest &request)
+{
+    if (given.line.isSet(CliOption::Pause)) {
+        const QString mode = given.line.value(CliOption::Pause);
+        if (mode == QLatin1String("always"))
+            request.pauseMode = 0;
+        else if (mode == QLatin1String("removable"))
+            request.pauseMode = 1;
+        else if (mode == QLatin1String("never"))
+            request.pauseMode = 2;
+        else
+            return Msg(655).arg(mode);
+    }
+    return std::nullopt;
+}
+
+Refusal readCount(const GivenCommand &given, CliRequest &request)
+{
+    if (given.line.isSet(CliOption::Count)) {
+        bool ok = false;
+        const int pieces = given.line.value(CliOption::Count).toInt(&ok);
+        if (!ok || pieces < 1 || pieces > MaxPieceCount)
+            return Msg(CountRefusedMessage).arg(MaxPieceCount);
+        request.count = pieces;
+    }
+    return std::nullopt;
+}
+
+// A file named - is the stream: standard input of a split, standard output
+// of a join (./- names a file so called). Neither can be deleted.
+Refusal readDeletions(const GivenCommand &given, CliRequest &request)
+{
+    request.deleteBig = given.line.isSet(CliOption::DeleteBig);
+    request.deletePieces = given.line.isSet(CliOption::DeletePieces);
+    if (request.command == CliRequest::Command::Split && request.readsStandardInput()) {
+        if (request.name.isEmpty())
+            return Msg(InputNeedsNameMessage);
+        if (request.deleteBig)
+            return Msg(InputStreamKeepsNothingMessage);
+    }
+    if (request.command == CliRequest::Command::Join && request.writesStandardOutput()
+        && request.deletePieces)
+        return Msg(OutputStreamKeepsPiecesMessage);
+    return std::nullopt;
+}
+
+Refusal readAnswers(const GivenCommand &given, CliRequest &request)
+{
+    const CliOptionLine &line = given.line;
+    request.yes = line.isSet(CliOption::Yes);
+    request.acceptGap = line.isSet(CliOption::AcceptGap);
+    request.restart = line.isSet(CliOption::Restart);
+    request.shell = line.isSet(CliOption::Shell);
+    request.force = line.isSet(CliOption::Force);
+    if (line.isSet(CliOption::CheckFile) && line.isSet(CliOption::NoCheckFile))
+        return Msg(656);
+    if (line.isSet(CliOption::CheckFile) || line.isSet(CliOption::NoCheckFile))
+        request.checkFile = line.isSet(CliOption::CheckFile);
+    return std::nullopt;
+}
+
+Refusal readVerbosity(const GivenCommand &given, CliRequest &request)
+{
+    request.quiet = given.line.isSet(CliOption::Quiet);
+    request.verbose = given.line.isSet(CliOption::Verbose);
+    if (request.quiet && request.verbose)
+        return Msg(705);
+    return std::nullopt;
+}
+
+// The checks of a command's line in the order they are made: the first that
+// fails is the one said.
+constexpr Step Steps[] = {
+    refuseForeignOption, refuseRepeatedOption, readFile, readPieceSize, readDigits, readSizing, readPlaces,
+    readEnding, readBuffer, readPause, readCount, readDeletions, readAnswers, readVerbosity,
+};
 
 } // namespace
 
@@ -154,201 +349,32 @@ bool CliArguments::parse(const QStringList &arguments)
     m_request = CliRequest();
     m_error.clear();
 
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({option("h"), option("help")}, QString());
-    const QCommandLineOption version(option("version"), QString());
-    const QCommandLineOption size(option("size"), QString(), option("BYTES"));
-    const QCommandLineOption freeSpace(option("free-space"), QString());
-    const QCommandLineOption dir(option("dir"), QString(), option("FOLDER"));
-    const QCommandLineOption name(option("name"), QString(), option("NAME"));
-    const QCommandLineOption digits(option("digits"), QString(), option("N"));
-    const QCommandLineOption ending(option("ending"), QString(), option("TEXT"));
-    const QCommandLineOption buffer(option("buffer"), QString(), option("BYTES"));
-    const QCommandLineOption deleteBig(option("delete-big"), QString());
-    const QCommandLineOption output(option("output"), QString(), option("PATH"));
-    const QCommandLineOption deletePieces(option("delete-pieces"), QString());
-    const QCommandLineOption count(option("count"), QString(), option("N"));
-    const QCommandLineOption pause(option("pause"), QString(), option("MODE"));
-    const QCommandLineOption yes(option("yes"), QString());
-    const QCommandLineOption acceptGap(option("accept-gap"), QString());
-    const QCommandLineOption restart(option("restart"), QString());
-    const QCommandLineOption shell(option("shell"), QString());
-    const QCommandLineOption force(option("force"), QString());
-    const QCommandLineOption checkFile(option("check-file"), QString());
-    const QCommandLineOption noCheckFile(option("no-check-file"), QString());
-    const QCommandLineOption quiet({option("q"), option("quiet")}, QString());
-    const QCommandLineOption verbose({option("v"), option("verbose")}, QString());
-    const QList<QCommandLineOption> options{help,   version,      size,  freeSpace, dir,
-                                            name,   ending,       buffer, deleteBig, output, digits,
-                                            deletePieces, count,  pause, yes,       shell,
-                                            force,  checkFile,    noCheckFile, quiet, verbose,
-                                            acceptGap, restart};
-    parser.addOptions(options);
-
-    if (!parser.parse(arguments))
-        return fail(parseError(parser, options, arguments));
-
-    CliRequest &request = m_request;
-    if (parser.isSet(help)) {
-        request.command = CliRequest::Command::Help;
+    CliOptionLine line;
+    if (const Refusal unreadable = line.parse(arguments))
+        return fail(*unreadable);
+    if (line.isSet(CliOption::Help)) {
+        m_request.command = CliRequest::Command::Help;
         return true;
     }
-    if (parser.isSet(version)) {
-        request.command = CliRequest::Command::Version;
+    if (line.isSet(CliOption::Version)) {
+        m_request.command = CliRequest::Command::Version;
         return true;
     }
 
-    QStringList operands = parser.positionalArguments();
+    QStringList operands = line.operands();
     if (operands.isEmpty())
         return fail(Msg(640));
-    const QString command = operands.takeFirst();
+    const QString name = operands.takeFirst();
+    const CommandForm *form = commandNamed(name);
+    if (!form)
+        return fail(Msg(641).arg(name));
+    m_request.command = form->command;
 
-    // Which options each command takes; any other is refused.
-    QList<const QCommandLineOption *> allowed;
-    qsizetype operandCount = 1;
-    if (command == QLatin1String("split")) {
-        request.command = CliRequest::Command::Split;
-        allowed = {&size, &freeSpace, &dir, &name, &digits, &ending, &buffer, &deleteBig, &pause,
-                   &yes, &force, &checkFile, &noCheckFile, &quiet, &verbose};
-    } else if (command == QLatin1String("join")) {
-        request.command = CliRequest::Command::Join;
-        allowed = {&output, &ending, &buffer, &deletePieces, &count, &pause, &yes, &force,
-                   &checkFile, &noCheckFile, &quiet, &verbose, &acceptGap, &restart};
-    } else if (command == QLatin1String("verify")) {
-        request.command = CliRequest::Command::Verify;
-        allowed = {&ending, &quiet};
-    } else if (command == QLatin1String("batch")) {
-        request.command = CliRequest::Command::Batch;
-        allowed = {&output, &ending, &deletePieces, &shell, &quiet};
-    } else if (command == QLatin1String("catalogue")) {
-        request.command = CliRequest::Command::Catalogue;
-        operandCount = 0;
-    } else {
-        return fail(Msg(641).arg(command));
+    const GivenCommand given{line, *form, name, operands};
+    for (const Step step : Steps) {
+        if (const Refusal refusal = step(given, m_request))
+            return fail(*refusal);
     }
-
-    for (const QString &given : parser.optionNames()) {
-        bool known = false;
-        for (const QCommandLineOption *candidate : allowed)
-            known = known || candidate->names().contains(given);
-        if (!known) {
-            // Named by its long name, also when its short one was given.
-            QString longName = given;
-            for (const QCommandLineOption &candidate : options) {
-                if (candidate.names().contains(given))
-                    longName = candidate.names().constLast();
-            }
-            return fail(Msg(642).arg(longName, command));
-        }
-    }
-    for (const QCommandLineOption *once : allowed) {
-        if (parser.values(*once).size() > 1)
-            return fail(Msg(643).arg(once->names().constLast()));
-    }
-
-    if (operands.size() != operandCount) {
-        if (operandCount == 0)
-            return fail(Msg(644));
-        return fail(operands.isEmpty() ? Msg(645).arg(command)
-                                         : Msg(646).arg(command).arg(operands.size()));
-    }
-    if (operandCount == 1) {
-        request.file = operands.constFirst();
-        if (request.file.isEmpty())
-            return fail(Msg(647));
-    }
-
-    if (parser.isSet(size)) {
-        request.size = readSize(parser.value(size), 1, std::numeric_limits<qint64>::max());
-        if (!request.size)
-            return fail(Msg(648).arg(std::numeric_limits<qint64>::max()));
-    }
-    if (parser.isSet(digits)) {
-        const QString text = parser.value(digits);
-        bool ok = !text.isEmpty();
-        for (const QChar c : text)
-            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const int number = ok ? text.toInt(&ok) : 0;
-        if (!ok || number > MaxPieceDigits)
-            return fail(Msg(903).arg(MaxPieceDigits));
-        request.digits = number;
-    }
-    request.freeSpace = parser.isSet(freeSpace);
-    if (request.command == CliRequest::Command::Split && request.freeSpace == request.size.has_value())
-        return fail(Msg(649));
-
-    request.folder = parser.value(dir);
-    if (parser.isSet(dir) && request.folder.isEmpty())
-        return fail(Msg(650));
-    request.name = parser.value(name);
-    if (parser.isSet(name) && (request.name.isEmpty() || holdsSeparator(request.name)))
-        return fail(Msg(651));
-    request.output = parser.value(output);
-    if (parser.isSet(output) && request.output.isEmpty())
-        return fail(Msg(652));
-
-    if (parser.isSet(ending)) {
-        QString text = parser.value(ending);
-        if (!HoldsNoForbiddenCharacter(text))
-            return fail(Msg(653) + ForbiddenEndingCharacters().join(QLatin1Char(' ')));
-        // As in the ending dialog, an empty ending is the standard one.
-        request.ending = text.isEmpty() ? DefaultPieceEnding : text;
-    }
-
-    if (parser.isSet(buffer)) {
-        const std::optional<qint64> limit = readSize(parser.value(buffer), 0, INT_MAX);
-        if (!limit)
-            return fail(Msg(654).arg(INT_MAX));
-        request.bufferLimit = int(*limit);
-    }
-
-    if (parser.isSet(pause)) {
-        const QString mode = parser.value(pause);
-        if (mode == QLatin1String("always"))
-            request.pauseMode = 0;
-        else if (mode == QLatin1String("removable"))
-            request.pauseMode = 1;
-        else if (mode == QLatin1String("never"))
-            request.pauseMode = 2;
-        else
-            return fail(Msg(655).arg(mode));
-    }
-
-    if (parser.isSet(count)) {
-        bool ok = false;
-        const int pieces = parser.value(count).toInt(&ok);
-        if (!ok || pieces < 1 || pieces > MaxPieceCount)
-            return fail(Msg(CountRefusedMessage).arg(MaxPieceCount));
-        request.count = pieces;
-    }
-
-    request.deleteBig = parser.isSet(deleteBig);
-    request.deletePieces = parser.isSet(deletePieces);
-    // A file named - is the stream: standard input of a split, standard
-    // output of a join (./- names a file so called).
-    if (request.command == CliRequest::Command::Split && request.readsStandardInput()) {
-        if (request.name.isEmpty())
-            return fail(Msg(InputNeedsNameMessage));
-        if (request.deleteBig)
-            return fail(Msg(InputStreamKeepsNothingMessage));
-    }
-    if (request.command == CliRequest::Command::Join && request.writesStandardOutput()
-        && request.deletePieces)
-        return fail(Msg(OutputStreamKeepsPiecesMessage));
-    request.yes = parser.isSet(yes);
-    request.acceptGap = parser.isSet(acceptGap);
-    request.restart = parser.isSet(restart);
-    request.shell = parser.isSet(shell);
-    request.force = parser.isSet(force);
-    if (parser.isSet(checkFile) && parser.isSet(noCheckFile))
-        return fail(Msg(656));
-    if (parser.isSet(checkFile) || parser.isSet(noCheckFile))
-        request.checkFile = parser.isSet(checkFile);
-    request.quiet = parser.isSet(quiet);
-    request.verbose = parser.isSet(verbose);
-    if (request.quiet && request.verbose)
-        return fail(Msg(705));
     return true;
 }
 
