@@ -892,6 +892,38 @@ void TestSnabberCli::failures_data()
     QTest::newRow("not named like a piece")
         << QStringList{QStringLiteral("join"), Big} << QString()
         << QStringLiteral("This file is not named like a smaller file: ") << Big;
+    // --count names the whole series when its pieces are all here.
+    QTest::newRow("fewer pieces than the count")
+        << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_2"), QStringLiteral("--count"),
+                       QStringLiteral("4"), QStringLiteral("--pause"), QStringLiteral("never")}
+        << QStringLiteral("series")
+        << QStringLiteral("Abnormal termination! File is missing: @/Setup.exe.Snabbed_4")
+        << QStringLiteral("Setup.exe.Snabbed_1");
+    QTest::newRow("more pieces than the count")
+        << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"), QStringLiteral("--count"),
+                       QStringLiteral("2"), QStringLiteral("--pause"), QStringLiteral("never")}
+        << QStringLiteral("series")
+        << QStringLiteral("Abnormal termination! The series has more smaller files than --count says: "
+                          "@/Setup.exe.Snabbed_3")
+        << QStringLiteral("Setup.exe.Snabbed_3");
+    QTest::newRow("counted piece missing")
+        << QStringList{QStringLiteral("join"), QStringLiteral("Other.Snabbed_1"), QStringLiteral("--count"),
+                       QStringLiteral("2")}
+        << QString() << QStringLiteral("Abnormal termination! File is missing: @/Other.Snabbed_1") << QString();
+    QTest::newRow("counted file not named like a piece")
+        << QStringList{QStringLiteral("join"), Big, QStringLiteral("--count"), QStringLiteral("2")} << QString()
+        << QStringLiteral("This file is not named like a smaller file: @/") + Big << Big;
+    QTest::newRow("batch of a missing piece")
+        << QStringList{QStringLiteral("batch"), QStringLiteral("Other.Snabbed_1")} << QString()
+        << QStringLiteral("Abnormal termination! File is missing: @/Other.Snabbed_1") << QString();
+    QTest::newRow("batch of a file not named like a piece")
+        << QStringList{QStringLiteral("batch"), Big} << QString()
+        << QStringLiteral("This file is not named like a smaller file: @/") + Big << Big;
+    QTest::newRow("batch of a series without piece 1")
+        << QStringList{QStringLiteral("batch"), QStringLiteral("Setup.exe.Snabbed_2")}
+        << QStringLiteral("series without 1")
+        << QStringLiteral("Abnormal termination! File is missing: @/Setup.exe.Snabbed_1")
+        << QStringLiteral("Setup.exe.Snabbed_2");
     QTest::newRow("join onto a piece")
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_2"),
                        QStringLiteral("--output"), QStringLiteral("Setup.exe.Snabbed_1")}
