@@ -32,10 +32,9 @@ constexpr int NoBigNameMessage = 809;
 // The self-uniting file for a series found as join finds it.
 int CliRunner::batch(const CliRequest &request, const Options &options)
 {
-    int notFound = 1;
-    const std::optional<Series> found = findSeries(request, options, notFound);
+    const std::optional<CliSeries> found = seriesLocator(request, options).counted();
     if (!found)
-        return notFound;
+        return 1;
     const QString &pieceBase = found->pieceBase;
     const SeriesCount &series = found->count;
     if (found->needsName)
@@ -75,11 +74,15 @@ int CliRunner::batch(const CliRequest &request, const Options &options)
 LocatedSeries CliRunner::seriesOf(const QString &piece, const QString &ending)
 {
     const LocatedSeries located = LocateSeries(piece, ending);
-    if (located.pieceBase.isEmpty()) {
-        print(m_streams.messages, Msg(NotAPieceMessage) + piece);
-        print(m_streams.messages, Msg(NoEndingInNameMessage) + ending);
-    }
+    if (located.pieceBase.isEmpty())
+        sayNotAPiece(piece, ending);
     return located;
+}
+
+void CliRunner::sayNotAPiece(const QString &piece, const QString &ending)
+{
+    print(m_streams.messages, Msg(NotAPieceMessage) + piece);
+    print(m_streams.messages, Msg(NoEndingInNameMessage) + ending);
 }
 
 int CliRunner::verify(const CliRequest &request, const Options &options)

@@ -104,8 +104,8 @@ CliOptionLine::CliOptionLine()
         QStringList names{QString::fromLatin1(form.longName)};
         if (form.shortName)
             names.prepend(QString::fromLatin1(form.shortName));
-        m_options.append(QCommandLineOption(names, QString(),
-                                            form.valueName ? QString::fromLatin1(form.valueName) : QString()));
+        const QString valueName = form.valueName ? QString::fromLatin1(form.valueName) : QString();
+        m_options.append(QCommandLineOption(names, QString(), valueName));
     }
     m_parser.addOptions(m_options);
 }

@@ -8,7 +8,6 @@
 #include "JobQuestions.h"
 #include "SplitJob.h"
 #include "Engine.h"
-#include "Drives.h"
 #include "Help.h"
 #include "MessageTexts.h"
 #include "Outcome.h"
@@ -28,6 +27,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -39,7 +39,6 @@ constexpr int SplitPieceMessage = 92;
 constexpr int JoinDoneMessage = 71;
 constexpr int JoinPieceMessage = 93;
 constexpr int AbnormalTerminationMessage = 83;
-constexpr int FileMissingMessage = 95;
 constexpr int NumberOfFilesMessage = 68;
 constexpr int TooManyFilesMessage = 48;
 constexpr int LargerSizeMessage = 910;
@@ -53,8 +52,6 @@ constexpr int NotSplitWithoutForceMessage = 338;
 constexpr int NotRestoredWithoutYesMessage = 378;
 constexpr int NotRestoredWithoutForceMessage = 379;
 constexpr int EmptyBigFileMessage = 436;
-constexpr int BigNameNeededMessage = 808;
-constexpr int MoreThanCountMessage = 902;
 constexpr int OutputNotWrittenMessage = 700;
 constexpr int WritingPieceMessage = 701;
 constexpr int ReadingPieceMessage = 702;
@@ -335,6 +332,14 @@ TransferOptions CliRunner::transferOptions(const CliRequest &request, const Opti
     return transfer;
 }
 
+CliSeriesLocator CliRunner::seriesLocator(const CliRequest &request, const Options &options)
+{
+    CliSeriesLocator::Reports reports;
+    reports.failure = [this](const QString &text) { reportFailure(text); };
+    reports.notAPiece = [this](const QString &piece, const QString &ending) { sayNotAPiece(piece, ending); };
+    return CliSeriesLocator(request, options.ending, options.pauseMode, std::move(reports));
+}
+
 // The questions before writing, answered by the options: --force replaces
 // files, --yes stops at a gap. A No says what was in the way and which option
 // lets the command go on.
@@ -401,105 +406,12 @@ QStringList PartialFilesText(const QString &bigPath, const PieceNaming &naming, 
     return lines;
 }
 
-// The series whose piece the request names, not yet counted: nothing when
-// the piece cannot be read or its name is no piece's, which has then been
-// reported with the exit status.
-std::optional<CliRunner::Series> CliRunner::chosenSeries(const CliRequest &request,
-                                                        const Options &options, int &status)
-{
-    status = 1;
-    const QString chosen = AbsolutePath(request.file);
-    if (Engine::FileSize(chosen) < 0) {
-        status = reportFailure(ChosenFileMissingText(chosen));
-        return std::nullopt;
-    }
-    const LocatedSeries located = seriesOf(chosen, options.ending);
-    if (located.pieceBase.isEmpty())
-        return std::nullopt;
-    Series found;
-    found.pieceBase = located.pieceBase;
-    found.naming = located.naming;
-    found.needsName = located.needsName;
-    return found;
-}
-
-// The series of the piece the request names, counted from piece 1: nothing
-// when it cannot be found, which has then been reported with the exit status.
-std::optional<CliRunner::Series> CliRunner::findSeries(const CliRequest &request, const Options &options,
-                                                     int &status)
-{
-    std::optional<Series> found = chosenSeries(request, options, status);
-    if (!found || !countChosen(request, *found, status))
-        return std::nullopt;
-    return found;
-}
-
-// Counts the series of a chosen piece from piece 1 (or from a partly
-// rebuilt file's end); false when it cannot be restored, said with status.
-bool CliRunner::countChosen(const CliRequest &request, Series &found, int &status)
-{
-    status = 1;
-    found.count = CountSeries(found.pieceBase, found.naming);
-    // A join that deleted the first pieces left them in its partly rebuilt
-    // file: the series goes on from the lowest piece there.
-    if (!found.count.firstFound && request.command == CliRequest::Command::Join && !request.restart) {
-        const QString bigPath = request.output.isEmpty() ? found.pieceBase : AbsolutePath(request.output);
-        if (const std::optional<SeriesCount> after =
-                CountSeriesAfterPartial(found.pieceBase, found.naming, bigPath))
-            found.count = *after;
-    }
-    if (const QString notRegular = NotRegularPieceText(found.count); !notRegular.isEmpty()) {
-        status = reportFailure(notRegular);
-        return false;
-    }
-    if (!found.count.firstFound) {
-        status = reportFailure(Msg(FileMissingMessage) + found.count.firstMissing);
-        return false;
-    }
-    status = 0;
-    return true;
-}
-
-// The series of a join whose length is given (--count): spread over media
-// that are asked for in turn, each piece is measured when its medium is in,
-// as the window does with the diskette count; otherwise the pieces must all
-// be here, exactly as many.
-std::optional<CliRunner::Series> CliRunner::seriesOfCount(const CliRequest &request,
-                                                         const Options &options, int &status)
-{
-    const int given = *request.count;
-    std::optional<Series> chosen = chosenSeries(request, options, status);
-    if (!chosen)
-        return std::nullopt;
-    Series found = *chosen;
-    if (PauseBeforeEachPiece(options.pauseMode, found.pieceBase)) {
-        found.count.firstFound = true;
-        found.count.sizes = QList<qint64>(given + 1, 0);
-        found.acrossMedia = true;
-        return found;
-    }
-    std::optional<Series> counted = found;
-    if (!countChosen(request, *counted, status))
-        return std::nullopt;
-    if (counted->count.count() < given) {
-        status = reportFailure(Msg(FileMissingMessage)
-                               + PieceName(found.pieceBase, found.naming, counted->count.count() + 1));
-        return std::nullopt;
-    }
-    if (counted->count.count() > given) {
-        status = reportFailure(Msg(MoreThanCountMessage)
-                               + PieceName(found.pieceBase, found.naming, given + 1));
-        return std::nullopt;
-    }
-    return counted;
-}
-
 int CliRunner::join(const CliRequest &request, const Options &options)
 {
     m_outputIsData = request.writesStandardOutput();
     Convert job;
-    if (const std::optional<int> refused = locateJoin(request, options, job))
-        return *refused;
+    if (!seriesLocator(request, options).locateJoin(job, ::fileno(m_streams.output)))
+        return 1;
     JoinJob join(job, JoinSettings{transferOptions(request, options, job.Naming), options.checkFile,
                                    request.restart});
     TerminalUi ui = terminalUi(request, job);
@@ -527,29 +439,4 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     if (status == 0)
         print(m_streams.output, m_outputIsData ? Msg(StandardOutputMessage) : job.BigPath);
     return status;
-}
-
-// The job of a join as the request gives it: the series located from the
-// piece named (or of the count given) and the file to rebuild. A refusal
-// has been reported with the exit status it returns.
-std::optional<int> CliRunner::locateJoin(const CliRequest &request, const Options &options, Convert &job)
-{
-    int notFound = 1;
-    const std::optional<Series> found = request.count ? seriesOfCount(request, options, notFound)
-                                                      : findSeries(request, options, notFound);
-    if (!found)
-        return notFound;
-    if (found->needsName && request.output.isEmpty())
-        return reportFailure(Msg(BigNameNeededMessage) + PieceName(found->pieceBase, found->naming, 1));
-    job.PieceBase = found->pieceBase;
-    job.Naming = found->naming;
-    job.BigPath = request.output.isEmpty() ? found->pieceBase : AbsolutePath(request.output);
-    if (request.writesStandardOutput()) {
-        job.BigPath.clear();
-        job.BigStream = ::fileno(m_streams.output);
-    }
-    job.PieceCount = found->acrossMedia ? *request.count : found->count.count();
-    job.PieceSizes = found->count.sizes;
-    job.BigSize = found->count.total;
-    return std::nullopt;
 }

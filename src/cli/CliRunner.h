@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CliArguments.h"
+#include "CliSeries.h"
 #include "Engine.h"
 #include "JobOutcome.h"
 #include "JobQuestions.h"
@@ -68,28 +69,18 @@ private:
     using TerminalInput = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
     TerminalInput answersFromTerminal(const CliRequest &request);
     QString joinFailureText(const JobOutcome &outcome) const;
-    std::optional<int> locateJoin(const CliRequest &request, const Options &options, Convert &job);
     static TransferOptions transferOptions(const CliRequest &request, const Options &options,
                                            const PieceNaming &naming);
     bool answerBeforeWriting(const CliRequest &request, const JobQuestion &question);
     int join(const CliRequest &request, const Options &options);
     int batch(const CliRequest &request, const Options &options);
-    struct Series
-    {
-        QString pieceBase;
-        PieceNaming naming;
-        bool needsName = false;   // the names hold no name of the big file
-        SeriesCount count;
-        bool acrossMedia = false;   // pieces measured when their media are in
-    };
-    std::optional<Series> chosenSeries(const CliRequest &request, const Options &options, int &status);
-    std::optional<Series> findSeries(const CliRequest &request, const Options &options, int &status);
-    bool countChosen(const CliRequest &request, Series &found, int &status);
-    std::optional<Series> seriesOfCount(const CliRequest &request, const Options &options, int &status);
+    // Finds the series of the piece the request names, reporting here why not.
+    CliSeriesLocator seriesLocator(const CliRequest &request, const Options &options);
     int verify(const CliRequest &request, const Options &options);
     // The series that piece belongs to; an empty base (after saying why)
     // when its name is not that of a piece.
     LocatedSeries seriesOf(const QString &piece, const QString &ending);
+    void sayNotAPiece(const QString &piece, const QString &ending);
     int catalogue();
     // Reports a transfer outcome code and what the transfer left behind
     // (OutcomeDetails); returns the exit status. doneText and failureText,

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "CliArguments.h"
+#include "PieceNames.h"
+#include "Series.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct Convert;
+
+// The series a join or a batch of snabber-cli works on.
+struct CliSeries
+{
+    QString pieceBase;
+    PieceNaming naming;
+    bool needsName = false;     // the names hold no name of the big file
+    SeriesCount count;
+    bool acrossMedia = false;   // pieces measured when their media are in
+};
+
+// Finds the series of the piece a request names, and counts it, as join,
+// join --count and batch need it. Writes nothing itself: why a series
+// cannot be used goes to the run's reports, and then nothing is returned.
+class CliSeriesLocator
+{
+public:
+    struct Reports
+    {
+        // A failure, said as an abnormal end of the run.
+        std::function<void(const QString &text)> failure;
+        // The piece's name is no piece's with that ending.
+        std::function<void(const QString &piece, const QString &ending)> notAPiece;
+    };
+
+    // ending and pauseMode as the run uses them: given or stored.
+    CliSeriesLocator(const CliRequest &request, const QString &ending, int pauseMode, Reports reports);
+
+    // The series counted from piece 1 (or from a partly rebuilt file's end).
+    std::optional<CliSeries> counted();
+    // The series of a join whose length is given (--count).
+    std::optional<CliSeries> ofCount();
+    // The job of a join: the series (of the count given, else counted) and
+    // the file to rebuild, or standard output, whose descriptor is given.
+    // False when it cannot be restored.
+    bool locateJoin(Convert &job, int outputDescriptor);
+
+private:
+    std::optional<CliSeries> chosen();
+    bool countChosen(CliSeries &found);
+
+    const CliRequest &m_request;
+    QString m_ending;
+    int m_pauseMode;
+    Reports m_reports;
+};
