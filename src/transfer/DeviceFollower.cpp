@@ -38,6 +38,9 @@ bool DeviceFollower::written(int target, qint64 offset, qint64 bytes, int &error
 
 // Flushes what the target holds so far and times it; where the target is
 // a small piece, the volume's writes (this transfer's other pieces) with it.
+// A device found slow is then also given what went to other targets before
+// (the earlier pieces of a split), so that from here on the progress counts
+// only bytes that are on it.
 bool DeviceFollower::probe(int target, qint64 end, int &error)
 {
     const bool wholeVolume = end < SmallestProbe;
@@ -49,5 +52,9 @@ bool DeviceFollower::probe(int target, qint64 end, int &error)
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
     const double bytes = double(wholeVolume ? m_writtenSoFar : end);
     m_following = taken.count() > 0 && bytes / taken.count() < SlowBytesPerSecond;
+    if (m_following && !wholeVolume && m_writtenSoFar > end && !FileOps::flushVolume(target)) {
+        error = errno;
+        return false;
+    }
     return true;
 }

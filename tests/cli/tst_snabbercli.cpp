@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -103,6 +104,8 @@ private slots:
     void pipes();
     void carriesOnWhatTheSystemRefuses_data();
     void carriesOnWhatTheSystemRefuses();
+    void splitKeepsInStepWithASlowDevice_data();
+    void splitKeepsInStepWithASlowDevice();
 
 private:
     struct Result
@@ -1677,6 +1680,73 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
     QVERIFY2(join.exitCode == 0, qPrintable(join.err));
     QVERIFY2(join.out.startsWith(Msg(409)), qPrintable(join.out));
     QVERIFY(read(Big) == m_big);
+}
+
+// A device that takes the pieces far slower than memory does (a USB stick)
+// is found out once the first few MiB are written, and from then on the
+// split keeps in step with it: the pieces written before it was found out
+// go to it then, each later chunk before the next, so that the split's last
+// flush finds nothing of them left to write (the progress counted none
+// that was not on the device). A fast device is timed once and never
+// waited for.
+void TestSnabberCli::splitKeepsInStepWithASlowDevice_data()
+{
+    QTest::addColumn<qint64>("pieceSize");
+    QTest::addColumn<qint64>("bytesPerSecond");   // 0: as fast as memory
+
+    QTest::newRow("found slow within a piece after five") << qint64(1457664) << (qint64(16) << 20);
+    QTest::newRow("found slow among small pieces") << qint64(300000) << (qint64(16) << 20);
+    QTest::newRow("found slow within the only piece") << qint64(20000000) << (qint64(16) << 20);
+    QTest::newRow("fast") << qint64(1457664) << qint64(0);
+}
+
+void TestSnabberCli::splitKeepsInStepWithASlowDevice()
+{
+    QFETCH(qint64, pieceSize);
+    QFETCH(qint64, bytesPerSecond);
+    // Past the first 8 MiB, after which the device is timed.
+    const QByteArray big = m_big + m_big + m_big + m_big;
+    write(Big, big);
+    const QString log = path(QStringLiteral("flushes.log"));
+    const QStringList environment{QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_SLOWDEVICE_SHIM),
+                                  QStringLiteral("SNABBER_TEST_DEVICE_RATE=") + QString::number(bytesPerSecond),
+                                  QStringLiteral("SNABBER_TEST_FLUSH_LOG=") + log,
+                                  QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"),
+                                  QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LC_ALL=C.UTF-8")};
+    const Result split = run({QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(pieceSize),
+                              QStringLiteral("--pause"), QStringLiteral("never")},
+                             {}, 120000, environment);
+    QVERIFY2(split.exitCode == 0, qPrintable(split.err));
+    const int count = int((big.size() + pieceSize - 1) / pieceSize);
+    QByteArray rebuilt;
+    for (const QString &piece : pieceNames(Big, QStringLiteral(".Snabbed_"), count))
+        rebuilt += read(piece);
+    QVERIFY(rebuilt == big);
+
+    // What each flush found not yet on the device, in order; the bytes
+    // never flushed last.
+    QList<QPair<QByteArray, qint64>> flushes;
+    for (const QByteArray &line : read(QStringLiteral("flushes.log")).split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 2)
+            flushes.append({fields[0], fields[1].toLongLong()});
+    }
+    QVERIFY(!flushes.isEmpty());
+    QCOMPARE(flushes.last().first, QByteArray("left"));
+    const qint64 left = flushes.takeLast().second;
+    if (bytesPerSecond == 0) {
+        // The one timed flush, and the rest left to the system.
+        QCOMPARE(qsizetype(std::count_if(flushes.cbegin(), flushes.cend(),
+                                         [](const auto &flush) { return flush.second > 0; })),
+                 qsizetype(1));
+        QVERIFY(left > 0);
+        return;
+    }
+    QCOMPARE(left, qint64(0));
+    const auto lastVolume = std::find_if(flushes.crbegin(), flushes.crend(),
+                                         [](const auto &flush) { return flush.first == "volume"; });
+    QVERIFY(lastVolume != flushes.crend());
+    QCOMPARE(lastVolume->second, qint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestSnabberCli)

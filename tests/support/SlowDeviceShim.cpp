@@ -1,0 +1,179 @@
+/* Preloaded into a program under test: the files it writes lie on a device
+ * of SNABBER_TEST_DEVICE_RATE bytes per second (0: as fast as memory). The
+ * bytes the program puts into files (copy_file_range, pwrite) count as
+ * written to memory only; a flush (sync_file_range, fdatasync, fsync,
+ * syncfs) takes as long as the device needs for those it finds there, and
+ * is otherwise not made. Each flush is logged to SNABBER_TEST_FLUSH_LOG as
+ * "range N", "file N" or "volume N", N being the bytes it found not yet on
+ * the device; at exit "left N" tells what was never flushed. */
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+using FileKey = std::pair<dev_t, ino_t>;
+
+// Never destroyed: they are still wanted when the program's exit is logged.
+std::mutex &lock()
+{
+    static auto *mutex = new std::mutex;
+    return *mutex;
+}
+
+// Bytes in memory per file, not yet on the device.
+std::map<FileKey, long long> &inMemory()
+{
+    static auto *bytes = new std::map<FileKey, long long>;
+    return *bytes;
+}
+
+bool keyOf(int fd, FileKey &key)
+{
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    key = {status.st_dev, status.st_ino};
+    return true;
+}
+
+void wrote(int fd, long long bytes)
+{
+    FileKey key;
+    if (bytes > 0 && keyOf(fd, key)) {
+        const std::lock_guard<std::mutex> guard(lock());
+        inMemory()[key] += bytes;
+    }
+}
+
+void note(const char *kind, long long bytes)
+{
+    const char *path = getenv("SNABBER_TEST_FLUSH_LOG");
+    if (!path)
+        return;
+    const int log = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (log < 0)
+        return;
+    char line[64];
+    const int length = snprintf(line, sizeof line, "%s %lld\n", kind, bytes);
+    if (length > 0 && write(log, line, size_t(length)) < 0) {
+    }
+    close(log);
+}
+
+// The device takes the bytes found: as long as it needs for them.
+int flushed(const char *kind, long long bytes)
+{
+    note(kind, bytes);
+    const char *rate = getenv("SNABBER_TEST_DEVICE_RATE");
+    const double perSecond = rate ? atof(rate) : 0;
+    if (perSecond > 0 && bytes > 0) {
+        const double seconds = double(bytes) / perSecond;
+        struct timespec pause;
+        pause.tv_sec = time_t(seconds);
+        pause.tv_nsec = long((seconds - double(pause.tv_sec)) * 1e9);
+        while (nanosleep(&pause, &pause) != 0) {
+        }
+    }
+    return 0;
+}
+
+long long takeFile(int fd, long long most)
+{
+    FileKey key;
+    if (!keyOf(fd, key))
+        return 0;
+    const std::lock_guard<std::mutex> guard(lock());
+    auto found = inMemory().find(key);
+    if (found == inMemory().end())
+        return 0;
+    const long long taken = most < found->second ? most : found->second;
+    found->second -= taken;
+    return taken;
+}
+
+template<typename Function>
+Function next(const char *name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" {
+
+ssize_t copy_file_range(int in, loff_t *inOffset, int out, loff_t *outOffset, size_t length,
+                        unsigned int flags)
+{
+    using Real = ssize_t (*)(int, loff_t *, int, loff_t *, size_t, unsigned int);
+    static const Real real = next<Real>("copy_file_range");
+    const ssize_t moved = real(in, inOffset, out, outOffset, length, flags);
+    wrote(out, moved);
+    return moved;
+}
+
+ssize_t pwrite(int fd, const void *buffer, size_t length, off_t offset)
+{
+    using Real = ssize_t (*)(int, const void *, size_t, off_t);
+    static const Real real = next<Real>("pwrite");
+    const ssize_t put = real(fd, buffer, length, offset);
+    wrote(fd, put);
+    return put;
+}
+
+ssize_t pwrite64(int fd, const void *buffer, size_t length, off64_t offset)
+{
+    using Real = ssize_t (*)(int, const void *, size_t, off64_t);
+    static const Real real = next<Real>("pwrite64");
+    const ssize_t put = real(fd, buffer, length, offset);
+    wrote(fd, put);
+    return put;
+}
+
+int sync_file_range(int fd, off64_t, off64_t length, unsigned int)
+{
+    return flushed("range", takeFile(fd, length > 0 ? length : (1LL << 62)));
+}
+
+int fdatasync(int fd)
+{
+    return flushed("file", takeFile(fd, 1LL << 62));
+}
+
+int fsync(int fd)
+{
+    return flushed("file", takeFile(fd, 1LL << 62));
+}
+
+int syncfs(int)
+{
+    long long found = 0;
+    {
+        const std::lock_guard<std::mutex> guard(lock());
+        for (auto &entry : inMemory()) {
+            found += entry.second;
+            entry.second = 0;
+        }
+    }
+    return flushed("volume", found);
+}
+
+__attribute__((destructor)) static void reportLeft()
+{
+    long long left = 0;
+    {
+        const std::lock_guard<std::mutex> guard(lock());
+        for (const auto &entry : inMemory())
+            left += entry.second;
+    }
+    note("left", left);
+}
+}
