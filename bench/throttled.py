@@ -12,6 +12,11 @@ left to write. The goals: our split at most 1.10 × `split -b` + `sync -f`,
 and `sync -f` after ours under 0.5 s. Last, one untimed split runs with
 its messages on a terminal of its own, and its progress line is set beside
 what the device has written by then (the loop device's write count).
+
+`split -b` alone is not quick here either: it empties each piece it opens
+(ftruncate to 0), and ext4 then starts writing the piece back when it is
+closed, so that the block layer's writeback throttling holds split -b back
+at the device's speed for most of its bytes.
 """
 
 import fcntl

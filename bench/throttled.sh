@@ -60,7 +60,7 @@ trap 'exit 130' INT TERM
 truncate -s 2G "$work/backing.img"
 mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0,nodiscard "$work/backing.img"
 mkdir "$work/fuse" "$work/ext4"
-"$throttle" "$work/backing.img" "$rate" "$work/fuse" -f -o max_threads=4 &
+"$throttle" "$work/backing.img" "$rate" "$work/fuse" -f -o max_idle_threads=4 &
 daemon=$!
 for _ in $(seq 100); do
     [ -e "$work/fuse/disk.img" ] && break
