@@ -70,10 +70,10 @@ qint64 PieceCopier::copy(const PieceSpan &span, CopyObserver *seer)
     m_buffer.reset();
     m_bufferSize = -1;
     // Holes are looked for only in a file that has some, only where a piece
-    // can hold one, and never for a stream; the bytes an observer sees are
-    // read, zeros and all.
-    const bool holes = !seer && !m_settings.streamTarget && span.size >= SmallestHole
-                       && FileOps::mayHoldHoles(span.source);
+    // can hold one, and never in a stream or for one; the bytes an observer
+    // sees are read, zeros and all.
+    const bool holes = !seer && !m_settings.streamTarget && !m_settings.streamSource
+                       && span.size >= SmallestHole && FileOps::mayHoldHoles(span.source);
     bool skipped = false;
     qint64 copied = 0;
     while (copied < span.size) {

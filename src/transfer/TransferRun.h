@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -99,7 +100,13 @@ private:
     qint64 m_remaining = 0;               // free-space sizing: bytes not yet given to a piece
     qint64 m_streamPieceSize = 0;         // a split of a stream: every piece's size
     bool m_streamEnded = false;           // a split of a stream: its last byte is in a piece
-    char m_ahead = 0;                     // a split of a stream: the next byte, read ahead
+    // A split of a stream: what the last read ahead gave and no piece has
+    // taken yet, from m_aheadAt up to m_aheadEnd of the buffer.
+    std::unique_ptr<char[]> m_ahead;
+    qint64 m_aheadCapacity = 0;
+    qint64 m_aheadAt = 0;
+    qint64 m_aheadEnd = 0;
+    char m_aheadByte = 0;                 // the buffer when no larger one can be had
     SeriesLock m_seriesLock;              // the series, for the whole run
     FileOps::Descriptor m_pieceFolder;    // the pieces' folder, while no question is open
     std::map<quint64, FileOps::Descriptor> m_pieceVolumes;   // to flush: a piece on each volume

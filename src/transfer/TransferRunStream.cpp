@@ -1,8 +1,9 @@
 // The steps of a TransferRun whose big file is a stream already open (a
 // pipe): a split reads it to its end, a join writes the pieces into it.
 // A stream cannot be measured, locked, reread, flushed or renamed; a split
-// learns that another piece is needed by reading the next byte ahead,
-// which then begins that piece.
+// learns that another piece is needed by reading ahead: what that read
+// gives begins the next piece (and the ones after it, when they are
+// smaller than one read).
 
 #include "TransferRun.h"
 
@@ -13,6 +14,7 @@
 #include "PiecePlan.h"
 
 #include <cerrno>
+#include <new>
 #include <unistd.h>
 
 using namespace FileOps;
@@ -54,13 +56,32 @@ int TransferRun::openStreamForJoin()
 }
 
 // Whether the stream holds another byte: waits until its writer gives one
-// or closes it. The byte is kept for the next piece.
+// or closes it. What one read gives (up to a buffer's worth) is kept for the
+// next pieces; a read is made only once they have taken all of it.
 int TransferRun::readAhead(bool &more)
 {
+    if (m_aheadAt < m_aheadEnd) {
+        more = true;
+        return 0;
+    }
+    if (!m_ahead && m_aheadCapacity == 0) {
+        // As much as one read of a piece's copy takes, and at least a byte.
+        const qint64 pieceSize = m_streamPieceSize > 0 ? m_streamPieceSize : m_options.bufferLimit;
+        m_aheadCapacity = qMax<qint64>(1, qMin<qint64>(pieceSize, m_options.bufferLimit));
+        while (!m_ahead && m_aheadCapacity > 1) {
+            m_ahead.reset(new (std::nothrow) char[size_t(m_aheadCapacity)]);
+            if (!m_ahead)
+                m_aheadCapacity /= 2;
+        }
+    }
+    char *const buffer = m_ahead ? m_ahead.get() : &m_aheadByte;
+    const qint64 capacity = m_ahead ? m_aheadCapacity : 1;
     for (;;) {
-        const ssize_t got = ::read(m_big.get(), &m_ahead, 1);
+        const ssize_t got = ::read(m_big.get(), buffer, size_t(capacity));
         if (got >= 0) {
-            more = got == 1;
+            m_aheadAt = 0;
+            m_aheadEnd = got;
+            more = got > 0;
             return 0;
         }
         if (errno != EINTR)
@@ -68,20 +89,26 @@ int TransferRun::readAhead(bool &more)
     }
 }
 
-// A piece of the stream: the byte read ahead, then up to size - 1 more,
+// A piece of the stream: the bytes read ahead, then the rest of its size,
 // shown to seer as they pass. Returns the bytes the piece took; error
 // receives why it took fewer than were read.
 qint64 TransferRun::copyFromStream(const PieceSpan &span, CopyObserver *seer, int &error)
 {
-    if (writeBlockAt(span.target, span.targetOffset, &m_ahead, 1, error) != 1)
-        return 0;
-    if (seer)
-        seer->bytesCopied(span.piece, &m_ahead, 1);
-    m_progress.advance(1);
+    const char *const ahead = (m_ahead ? m_ahead.get() : &m_aheadByte) + m_aheadAt;
+    const qint64 given = qMin(m_aheadEnd - m_aheadAt, span.size);
+    const qint64 written = writeBlockAt(span.target, span.targetOffset, ahead, given, error);
+    if (written > 0) {
+        if (seer)
+            seer->bytesCopied(span.piece, ahead, written);
+        m_progress.advance(written);
+    }
+    m_aheadAt += written;
+    if (written < given || given == span.size)
+        return written;
     PieceSpan rest = span;
-    rest.targetOffset += 1;
-    rest.size -= 1;
-    return 1 + m_copier->copy(rest, seer);
+    rest.targetOffset += given;
+    rest.size -= given;
+    return given + m_copier->copy(rest, seer);
 }
 
 // After a full piece: one more when the stream goes on, within the most

@@ -2044,6 +2044,11 @@ void TestSnabberCli::pipes_data()
     QTest::newRow("split of a pipe ending with a full piece")
         << split + QStringList{QStringLiteral("--size"), QStringLiteral("1000000")} << true << "none" << 0
         << QList<qint64>{1000000, 1000000, 1000000} << true << qint64(0) << QString();
+    // One read of the pipe gives the bytes of several pieces.
+    QTest::newRow("split of a pipe into pieces smaller than one read")
+        << split + QStringList{QStringLiteral("--size"), QStringLiteral("7000"), QStringLiteral("--buffer"),
+                               QStringLiteral("100000")}
+        << true << "none" << 0 << (QList<qint64>(428, 7000) << 4000) << true << qint64(0) << QString();
     QTest::newRow("split of a pipe by free space")
         << split + QStringList{QStringLiteral("--free-space"), QStringLiteral("--dir"), QStringLiteral("disk")}
         << true << "none" << 0 << QList<qint64>{BigSize} << true << qint64(0) << QString();
