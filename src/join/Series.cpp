@@ -120,6 +120,27 @@ LocatedSeries foreignSeries(const QString &base, const PieceNaming &naming)
     return {base, naming, FileNamePart(base) == QLatin1String("x")};
 }
 
+// A series of two-character names that GNU split may have widened: its
+// names agree up to xyz (x89). It is the widening one when the chosen name
+// is of that series only (xzaaa, x9000), or when the first longer name is
+// there and the chosen one is no name of the fixed width only (xza, x90).
+PieceNaming widenedIfSo(const QString &base, const PieceNaming &fixed, const QString &chosenSuffix)
+{
+    const PieceNaming widening = fixed.widening();
+    if (widening == fixed)
+        return fixed;
+    const int chosen = widening.numberOf(chosenSuffix);
+    if (chosen > 0 && widening.suffix(chosen).size() > fixed.suffix(1).size())
+        return widening;
+    if (chosen == 0)
+        return fixed;
+    // The first name that is longer in the widening series.
+    int firstLonger = 1;
+    while (widening.suffix(firstLonger).size() == fixed.suffix(1).size())
+        ++firstLonger;
+    return isPieceFile(PieceName(base, widening, firstLonger)) ? widening : fixed;
+}
+
 } // namespace
 
 LocatedSeries LocateSeries(const QString &chosenPath, const QString &ending)
@@ -142,7 +163,8 @@ LocatedSeries LocateSeries(const QString &chosenPath, const QString &ending)
         own.naming = PieceNaming::OwnWithDigits(ending, widths.value(0));
     }
 
-    // Other tools' numbers: BASE.001, BASE.000, x00.
+    // Other tools' numbers: BASE.001, BASE.000, x00, and GNU split's
+    // widened x9000.
     const QString name = FileNamePart(chosenPath);
     const qsizetype digits = trailingRun(name, '0', '9');
     if (digits >= 1 && digits <= MaxPieceDigits) {
@@ -151,22 +173,32 @@ LocatedSeries LocateSeries(const QString &chosenPath, const QString &ending)
         const QString base = dotted ? stem.chopped(1) : stem;
         if (!FileNamePart(base).isEmpty()) {
             const QString separator = dotted ? QStringLiteral(".") : QString();
+            const QString suffix = chosenPath.mid(base.size());
             const bool fromZero = isPieceFile(stem + QString(digits, QLatin1Char('0')));
             const PieceNaming naming = PieceNaming::Numbered(separator, int(digits), fromZero ? 0 : 1);
             if (isPieceFile(PieceName(base, naming, 1)))
-                return foreignSeries(base, naming);
+                return foreignSeries(base, widenedIfSo(base, naming, suffix));
+            const PieceNaming widening = PieceNaming::Widening(true, separator);
+            if (widening.numberOf(suffix) > 0 && isPieceFile(PieceName(base, widening, 1)))
+                return foreignSeries(base, widening);
         }
     }
 
-    // GNU split's letters: the shortest base whose first piece is there.
+    // GNU split's letters: the shortest base whose first piece is there;
+    // of one base, a widened name (xzaaa) before the fixed width of its
+    // letters.
     const qsizetype letters = trailingRun(name, 'a', 'z');
+    const PieceNaming widening = PieceNaming::Widening(false);
     for (qsizetype width = letters; width >= 1; --width) {
         const QString base = chosenPath.chopped(width);
         if (FileNamePart(base).isEmpty())
             continue;
+        const QString suffix = chosenPath.right(width);
+        if (width > 2 && widening.numberOf(suffix) > 0 && isPieceFile(PieceName(base, widening, 1)))
+            return foreignSeries(base, widening);
         const PieceNaming naming = PieceNaming::Lettered(int(width));
         if (isPieceFile(PieceName(base, naming, 1)))
-            return foreignSeries(base, naming);
+            return foreignSeries(base, widenedIfSo(base, naming, suffix));
     }
     return own;
 }

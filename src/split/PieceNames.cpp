@@ -6,6 +6,9 @@
 
 namespace {
 
+// The length of the first names of a widening series.
+constexpr int WideningStart = 2;
+
 bool isSeparator(QChar c)
 {
 #ifdef Q_OS_WIN
@@ -55,10 +58,89 @@ PieceNaming PieceNaming::Lettered(int letters)
     return naming;
 }
 
+PieceNaming PieceNaming::Widening(bool numbered, const QString &separator)
+{
+    PieceNaming naming = numbered ? Numbered(separator, WideningStart, 0) : Lettered(WideningStart);
+    naming.m_widens = true;
+    return naming;
+}
+
+PieceNaming PieceNaming::widening() const
+{
+    const bool fits = m_digits == WideningStart
+                      && (m_form == Form::Lettered || (m_form == Form::Numbered && m_first == 0));
+    return fits ? Widening(m_form == Form::Numbered, m_ending) : *this;
+}
+
+// Piece j's characters in a widening series: the names of each length n
+// (2, 4, 6, ...) are n/2 - 1 times the highest character and then n/2 + 1
+// characters whose first is below it, counted up from the lowest.
+QString PieceNaming::widenedSuffix(int j) const
+{
+    const bool letters = m_form == Form::Lettered;
+    const int radix = letters ? 26 : 10;
+    const char low = letters ? 'a' : '0';
+    qint64 rest = qint64(j) - 1;
+    qint64 names = qint64(radix - 1) * radix;   // of the current length
+    int level = 0;                               // highest characters in front
+    while (rest >= names) {
+        rest -= names;
+        names *= radix;
+        ++level;
+    }
+    QString text(level, QLatin1Char(char(low + radix - 1)));
+    QString counted(level + WideningStart, QLatin1Char(low));
+    for (qsizetype at = counted.size() - 1; at >= 0 && rest > 0; --at) {
+        counted[at] = QLatin1Char(char(low + rest % radix));
+        rest /= radix;
+    }
+    return m_ending + text + counted;
+}
+
+int PieceNaming::widenedNumberOf(QStringView text) const
+{
+    if (!text.startsWith(m_ending))
+        return 0;
+    const QStringView rest = text.mid(m_ending.size());
+    const bool letters = m_form == Form::Lettered;
+    const int radix = letters ? 26 : 10;
+    const QChar low = letters ? QLatin1Char('a') : QLatin1Char('0');
+    const QChar high = QLatin1Char(char(low.unicode() + radix - 1));
+    qsizetype level = 0;
+    while (level < rest.size() && rest.at(level) == high)
+        ++level;
+    if (rest.size() != 2 * level + WideningStart)
+        return 0;
+    // The names of the shorter lengths come first.
+    qint64 before = 0;
+    qint64 names = qint64(radix - 1) * radix;
+    for (qsizetype shorter = 0; shorter < level; ++shorter) {
+        before += names;
+        names *= radix;
+        if (before > INT_MAX)
+            return 0;
+    }
+    qint64 value = 0;
+    for (const QChar c : rest.mid(level)) {
+        if (c < low || c > high)
+            return 0;
+        value = value * radix + (c.unicode() - low.unicode());
+        if (value > INT_MAX)
+            return 0;
+    }
+    const qint64 j = before + value + 1;
+    if (j > INT_MAX)
+        return 0;
+    // The first counted character is below the highest: checked by spelling.
+    return widenedSuffix(int(j)) == text ? int(j) : 0;
+}
+
 QString PieceNaming::suffix(int j) const
 {
     if (j < 1)
         return QString();
+    if (m_widens)
+        return widenedSuffix(j);
     switch (m_form) {
     case Form::Own:
         return m_ending + QStringLiteral("%1").arg(j, m_digits, 10, QLatin1Char('0'));
@@ -82,6 +164,8 @@ QString PieceNaming::suffix(int j) const
 
 int PieceNaming::numberOf(QStringView text) const
 {
+    if (m_widens)
+        return widenedNumberOf(text);
     if (!text.startsWith(m_ending))
         return 0;
     const QStringView rest = text.mid(m_ending.size());

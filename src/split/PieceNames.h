@@ -18,7 +18,11 @@ inline constexpr int MaxPieceDigits = 10;
 //   digits (Setup.exe.Snabbed_01 ... _12), so that the names sort;
 // - numbered names of other tools: a separator ("." or nothing) and a number
 //   of a fixed number of digits counting from 0 or 1 (file.zip.001, x00);
-// - lettered names of GNU split: a fixed number of letters a-z (xaa, xab, ...).
+// - lettered names of GNU split: a fixed number of letters a-z (xaa, xab, ...);
+// - the widening names GNU split gives when it chooses their length itself:
+//   numbered (from 0) or lettered names of two characters that grow by two
+//   past each last one whose first character is below the highest: xyz,
+//   xzaaa ... xzyzz, xzzaaaaa, ...; x89, x9000 ... x9899, x990000, ...
 // A text converts to the own names with that ending and no leading zeros,
 // which is what the program writes unless told otherwise.
 class PieceNaming
@@ -32,6 +36,9 @@ public:
     static PieceNaming OwnWithDigits(const QString &ending, int digits);
     static PieceNaming Numbered(const QString &separator, int digits, int first);
     static PieceNaming Lettered(int letters);
+    // GNU split's widening names: numbered ones after the separator when
+    // numbered is true, else lettered ones.
+    static PieceNaming Widening(bool numbered, const QString &separator = QString());
 
     Form form() const { return m_form; }
     // The piece-name ending of own names; the separator of numbered names;
@@ -41,6 +48,13 @@ public:
     // The number of piece 1 in numbered names.
     int first() const { return m_first; }
     bool isOwn() const { return m_form == Form::Own; }
+    // Whether the names grow longer as GNU split's do (digits() is then the
+    // length of the first names).
+    bool widens() const { return m_widens; }
+    // The same names as this one up to where a widening series grows longer:
+    // the widening naming of a numbered-from-0 or lettered naming of two
+    // characters; this naming itself when there is none.
+    PieceNaming widening() const;
 
     // The text after the base of piece j (j >= 1); empty when the form has no
     // name for piece j (lettered and numbered names run out).
@@ -55,10 +69,14 @@ public:
     bool operator==(const PieceNaming &) const = default;
 
 private:
+    QString widenedSuffix(int j) const;
+    int widenedNumberOf(QStringView text) const;
+
     Form m_form = Form::Own;
     QString m_ending;
     int m_digits = 0;
     int m_first = 1;
+    bool m_widens = false;
 };
 
 // The decimal digits of count (at least 1).

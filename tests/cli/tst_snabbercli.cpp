@@ -96,6 +96,8 @@ private slots:
     void otherToolsSeriesJoinFromAnyPiece_data();
     void otherToolsSeriesJoinFromAnyPiece();
     void otherToolsSeriesIsVerifiedByItsCheckFile();
+    void widenedGnuSeriesIsFollowed_data();
+    void widenedGnuSeriesIsFollowed();
     void leadingZerosSortAsTheShellDoes_data();
     void leadingZerosSortAsTheShellDoes();
     void systemLanguageWhileNoneIsStored_data();
@@ -1812,6 +1814,67 @@ void TestSnabberCli::otherToolsSeriesIsVerifiedByItsCheckFile()
     const Result join = run({QStringLiteral("join"), QStringLiteral("Setup.exe.001")});
     QCOMPARE(join.exitCode, 1);
     QVERIFY(!QFileInfo::exists(path(Big)));
+}
+
+// GNU split without -a makes longer names past xyz and x89: join, verify
+// (with a check file of sha256sum) and batch take the whole series from a
+// piece of either length.
+void TestSnabberCli::widenedGnuSeriesIsFollowed_data()
+{
+    QTest::addColumn<QString>("splitOptions");
+    QTest::addColumn<QString>("rebuilt");   // empty: --output is needed
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::newRow("letters under x") << "-b 4000 Setup.exe" << QString() << 750
+                                     << QStringList{QStringLiteral("xaa"), QStringLiteral("xyz"),
+                                                    QStringLiteral("xzaaa"), QStringLiteral("xzadv")};
+    QTest::newRow("numbers under x") << "-b 30000 -d Setup.exe" << QString() << 100
+                                     << QStringList{QStringLiteral("x00"), QStringLiteral("x89"),
+                                                    QStringLiteral("x9000"), QStringLiteral("x9009")};
+    QTest::newRow("numbers under a prefix") << "-b 30000 -d Setup.exe Setup.exe." << "Setup.exe" << 100
+                                            << QStringList{QStringLiteral("Setup.exe.45"),
+                                                           QStringLiteral("Setup.exe.9009")};
+    QTest::newRow("letters under a prefix") << "-b 4000 Setup.exe part" << "part" << 750
+                                            << QStringList{QStringLiteral("partab"), QStringLiteral("partzadu")};
+}
+
+void TestSnabberCli::widenedGnuSeriesIsFollowed()
+{
+    QFETCH(QString, splitOptions);
+    QFETCH(QString, rebuilt);
+    QFETCH(int, count);
+    QFETCH(QStringList, chosen);
+    if (QStandardPaths::findExecutable(QStringLiteral("split")).isEmpty())
+        QSKIP("split is not installed");
+    QCOMPARE(shell(QStringLiteral("split ") + splitOptions + QStringLiteral(" && rm Setup.exe")), 0);
+    const QStringList pieces = files();
+    QCOMPARE(pieces.size(), count);
+    for (const QString &piece : chosen) {
+        QVERIFY2(pieces.contains(piece), qPrintable(piece));
+        QStringList arguments{QStringLiteral("join"), piece};
+        if (rebuilt.isEmpty())
+            arguments << QStringLiteral("--output") << Big;
+        const Result join = run(arguments);
+        QVERIFY2(join.exitCode == 0, qPrintable(piece + QLatin1Char(' ') + join.err));
+        QVERIFY2(join.out.contains(Msg(68) + QString::number(count)), qPrintable(join.out));
+        const QString big = rebuilt.isEmpty() ? Big : rebuilt;
+        QVERIFY2(read(big) == m_big, qPrintable(piece));
+        QVERIFY(QFile::remove(path(big)));
+    }
+
+    // The series' check file, made by sha256sum: BASE.sha256.
+    const QString base = rebuilt.isEmpty() ? QStringLiteral("x") : rebuilt;
+    QCOMPARE(shell(QStringLiteral("sha256sum -- * > ") + base + QStringLiteral(".sha256")), 0);
+    const Result verified = run({QStringLiteral("verify"), chosen.last()});
+    QVERIFY2(verified.exitCode == 0, qPrintable(verified.out + verified.err));
+    QCOMPARE(verified.out.count(QStringLiteral(": ") + Msg(410)), count);
+    if (rebuilt.isEmpty())
+        return;   // batch names the file it rebuilds
+    const Result batch = run({QStringLiteral("batch"), chosen.first(), QStringLiteral("--shell")});
+    QVERIFY2(batch.exitCode == 0, qPrintable(batch.err));
+    const QByteArray script = read(QStringLiteral("SelfUnit.sh"));
+    QVERIFY(script.contains("'" + pieces.first().toUtf8() + "'"));
+    QVERIFY(script.contains("'" + pieces.last().toUtf8() + "'"));
 }
 
 // Twelve pieces: with leading zeros the shell's own order is the series'

@@ -259,6 +259,35 @@ void TestSeries::locateSeries_data()
     QTest::newRow("7-Zip volumes with a gap") << names(QStringLiteral("f.7z."), {"001", "002", "004"})
                                               << "f.7z" << ".*" << false << 2;
     QTest::newRow("letters with a gap") << names(QStringLiteral("x"), {"aa", "ab", "ad"}) << "x" << "*" << true << 2;
+
+    // GNU split without -a makes its names longer past xyz and x89 (xzaaa,
+    // x9000); with -a 2 it goes on to xzz and x99.
+    const auto gnu = [](const QString &prefix, int count, char low, char high) {
+        QStringList list;
+        const int radix = high - low + 1;
+        for (int first = 0; first < radix - 1 && list.size() < count; ++first)
+            for (int second = 0; second < radix && list.size() < count; ++second)
+                list << prefix + QLatin1Char(char(low + first)) + QLatin1Char(char(low + second));
+        for (int n = 0; list.size() < count; ++n) {
+            QString longer = QLatin1Char(high) + QString(3, QLatin1Char(low));
+            for (int at = 3, rest = n; at >= 1; --at, rest /= radix)
+                longer[at] = QLatin1Char(char(low + rest % radix));
+            list << prefix + longer;
+        }
+        return list;
+    };
+    QTest::newRow("GNU letters past xyz") << gnu(QStringLiteral("x"), 700, 'a', 'z') << "x" << "*" << true << 700;
+    QTest::newRow("GNU digits past x89") << gnu(QStringLiteral("x"), 100, '0', '9') << "x" << "*" << true << 100;
+    QTest::newRow("GNU digits past 89, own prefix")
+        << gnu(QStringLiteral("big.bin."), 100, '0', '9') << "big.bin" << ".*" << false << 100;
+    QStringList fixedLetters;
+    for (char first = 'a'; first <= 'z'; ++first)
+        for (char second = 'a'; second <= 'z'; ++second)
+            fixedLetters << QStringLiteral("x") + QLatin1Char(first) + QLatin1Char(second);
+    QTest::newRow("GNU letters -a 2 to xzz") << fixedLetters << "x" << "*" << true << 676;
+    QStringList gapAtLonger = gnu(QStringLiteral("x"), 660, 'a', 'z');
+    gapAtLonger.removeAt(650);
+    QTest::newRow("GNU letters past xyz, gap at xzaaa") << gapAtLonger << "x" << "*" << true << 650;
 }
 
 void TestSeries::locateSeries()

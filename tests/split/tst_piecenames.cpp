@@ -102,6 +102,28 @@ void TestPieceNames::namingForms_data()
     QTest::newRow("xaaa") << three << 1 << QStringLiteral("aaa");
     QTest::newRow("xabc") << three << 29 << QStringLiteral("abc");
     QTest::newRow("xzzz") << three << 17576 << QStringLiteral("zzz");
+
+    // GNU split's names when it chooses their length: as split 9.1 names
+    // the pieces of split -b 1 (letters) and split -b 1 -d (digits).
+    const PieceNaming widening = PieceNaming::Widening(false);
+    QTest::newRow("widening xaa") << widening << 1 << QStringLiteral("aa");
+    QTest::newRow("widening xyz") << widening << 650 << QStringLiteral("yz");
+    QTest::newRow("widening xzaaa") << widening << 651 << QStringLiteral("zaaa");
+    QTest::newRow("widening xzaab") << widening << 652 << QStringLiteral("zaab");
+    QTest::newRow("widening xzyzz") << widening << 17550 << QStringLiteral("zyzz");
+    QTest::newRow("widening xzzaaaa") << widening << 17551 << QStringLiteral("zzaaaa");
+    QTest::newRow("widening xzzaaab") << widening << 17552 << QStringLiteral("zzaaab");
+    const PieceNaming wideningDigits = PieceNaming::Widening(true);
+    QTest::newRow("widening x00") << wideningDigits << 1 << QStringLiteral("00");
+    QTest::newRow("widening x89") << wideningDigits << 90 << QStringLiteral("89");
+    QTest::newRow("widening x9000") << wideningDigits << 91 << QStringLiteral("9000");
+    QTest::newRow("widening x9899") << wideningDigits << 990 << QStringLiteral("9899");
+    QTest::newRow("widening x990000") << wideningDigits << 991 << QStringLiteral("990000");
+    QTest::newRow("widening x998999") << wideningDigits << 9990 << QStringLiteral("998999");
+    QTest::newRow("widening x99900000") << wideningDigits << 9991 << QStringLiteral("99900000");
+    QTest::newRow("widening BASE.9000")
+        << PieceNaming::Widening(true, QStringLiteral(".")) << 91 << QStringLiteral(".9000");
+    QTest::newRow("widening the piece limit") << widening << 32760 << QStringLiteral("zzawmz");
 }
 
 void TestPieceNames::namingForms()
@@ -143,6 +165,24 @@ void TestPieceNames::notAPieceOfTheNaming_data()
     QTest::newRow("three letters") << letters << QStringLiteral("aaa");
     QTest::newRow("capitals") << letters << QStringLiteral("AB");
     QTest::newRow("digits") << letters << QStringLiteral("01");
+    // Past xyz and x89 only the longer names are in a widening series;
+    // a longer name needs its run of highest characters in front.
+    const PieceNaming widening = PieceNaming::Widening(false);
+    QTest::newRow("widening, xza") << widening << QStringLiteral("za");
+    QTest::newRow("widening, xzz") << widening << QStringLiteral("zz");
+    QTest::newRow("widening, xaaaa") << widening << QStringLiteral("aaaa");
+    QTest::newRow("widening, xzzaaa") << widening << QStringLiteral("zzaaa");
+    QTest::newRow("widening, xzaa") << widening << QStringLiteral("zaa");
+    QTest::newRow("widening, xzzzz") << widening << QStringLiteral("zzzz");
+    const PieceNaming wideningDigits = PieceNaming::Widening(true);
+    QTest::newRow("widening, x90") << wideningDigits << QStringLiteral("90");
+    QTest::newRow("widening, x99") << wideningDigits << QStringLiteral("99");
+    QTest::newRow("widening, x0000") << wideningDigits << QStringLiteral("0000");
+    QTest::newRow("widening, x9900") << wideningDigits << QStringLiteral("9900");
+    QTest::newRow("widening, letters") << wideningDigits << QStringLiteral("ab");
+    QTest::newRow("widening, x9000 without the dot")
+        << PieceNaming::Widening(true, QStringLiteral(".")) << QStringLiteral("9000");
+    QTest::newRow("widening, beyond 32 bits") << widening << QStringLiteral("zzzzzzzzzzzzzzaaaaaaaaaaaaaaaa");
 }
 
 void TestPieceNames::notAPieceOfTheNaming()
