@@ -14,11 +14,34 @@
 #include "PiecePlan.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
 using namespace FileOps;
 using Cause = TransferResult::Cause;
+
+namespace {
+
+// What a pipe read from may hold (the most an unprivileged process may give
+// one, where the system does not allow less).
+constexpr int WidePipe = 1 << 20;
+
+// Lets the pipe hold more than the system's usual 64 KiB, so that its
+// writer goes on while a piece is opened or closed, and each read takes a
+// larger chunk. Where the system refuses, the pipe stays as it is.
+void widenPipe(int fd)
+{
+#if defined(F_GETPIPE_SZ) && defined(F_SETPIPE_SZ)
+    const int size = ::fcntl(fd, F_GETPIPE_SZ);
+    if (size >= 0 && size < WidePipe)
+        ::fcntl(fd, F_SETPIPE_SZ, WidePipe);
+#else
+    Q_UNUSED(fd);
+#endif
+}
+
+} // namespace
 
 int TransferRun::openStreamForSplit()
 {
@@ -28,6 +51,8 @@ int TransferRun::openStreamForSplit()
         return fail(BigFileNotReadableOutcome, Cause::BigFileNotReadable, {}, errno);
     // A file given as the stream (< file) is never written over by a piece.
     m_bigIdentity = identityOf(status);
+    if (S_ISFIFO(status.st_mode))
+        widenPipe(m_big.get());
     m_streamPieceSize = m_job.PieceSizes.value(1);
     m_job.PieceCount = 1;
     m_job.ResizePieceSizes(1);
