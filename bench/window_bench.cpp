@@ -2,6 +2,10 @@
 // the command line, and reports how long the window's own work took:
 //
 //   snabber-window-bench split BIG            choose BIG, split it beside itself
+//   snabber-window-bench split-by BIG SIZE    the same by a base size of SIZE
+//                                             bytes, entered in the base-size
+//                                             editor as "FAT32" (an earlier
+//                                             entry of that name deleted there)
 //   snabber-window-bench join PIECE OUTPUT    choose PIECE, restore to OUTPUT
 //   snabber-window-bench plan BIG BASE        choose BIG and plan it by BASE bytes
 //   snabber-window-bench count PIECE          choose PIECE and count its series
@@ -18,6 +22,7 @@
 // has been shown and painted), and exits non-zero when the command did not
 // end as it should.
 
+#include "BaseSize.h"
 #include "Convert.h"
 #include "DialogServices.h"
 #include "MainFrm.h"
@@ -31,11 +36,15 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QSettings>
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <optional>
 
@@ -85,6 +94,75 @@ private:
         return files.takeFirst();
     }
 };
+
+// Runs action on the next modal window once it is open (an exec()).
+void onNextModal(const std::function<void(QWidget *)> &action)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action(modal);
+        if (QApplication::activeModalWidget() == modal)
+            modal->close();
+    });
+    poll->start();
+}
+
+// Enters the base size through the window's own editor, as a user would:
+// Change..., an earlier entry of the same name picked and deleted, the name
+// and the size typed, New. Then checks that the window chose the entry, that
+// its plan begins with a piece of that size, and that the editor shows the size
+// when the entry is picked again. Empty when all went as it should.
+QString enterBaseSize(TMain &window, qint64 bigSize, const QString &name, const QString &size)
+{
+    QString failure;
+    onNextModal([&](QWidget *modal) {
+        auto *editor = qobject_cast<TFrmBaseSize *>(modal);
+        if (!editor) {
+            failure = QStringLiteral("the base-size editor did not open");
+            return;
+        }
+        const QList<QListWidgetItem *> earlier = editor->ListBox1->findItems(name, Qt::MatchExactly);
+        if (!earlier.isEmpty()) {
+            editor->ListBox1->setCurrentItem(earlier.first());
+            editor->DeleteBtn->click();
+        }
+        editor->txtDescription->setText(name);
+        editor->txtSize->setText(size);
+        if (!editor->NewBtn->isEnabled())
+            failure = QStringLiteral("the editor does not take ") + size;
+        editor->NewBtn->click();
+    });
+    window.ApplyBaseSize->click();
+    if (!failure.isEmpty())
+        return failure;
+    if (window.CBBaseSize->currentText() != name
+        || QString::number(window.BaseSizeValues.value(window.BaseSizeIndex)) != size)
+        return QStringLiteral("the window did not choose the entered base size");
+    const QString first = QString::number(qMin(size.toLongLong(), bigSize));
+    if (window.SmallerSizesLB->count() == 0 || window.SmallerSizesLB->item(0)->text() != first)
+        return QStringLiteral("the plan does not begin with a piece of ") + first + QStringLiteral(" bytes");
+
+    QString shown;
+    onNextModal([&](QWidget *modal) {
+        auto *editor = qobject_cast<TFrmBaseSize *>(modal);
+        const QList<QListWidgetItem *> entry =
+            editor ? editor->ListBox1->findItems(name, Qt::MatchExactly) : QList<QListWidgetItem *>();
+        if (entry.isEmpty())
+            return;
+        editor->ListBox1->setCurrentItem(entry.first());
+        shown = editor->txtSize->text();
+    });
+    window.ApplyBaseSize->click();
+    if (shown != size)
+        return QStringLiteral("the editor shows ") + shown + QStringLiteral(" for ") + size;
+    return QString();
+}
 
 double cpuSeconds()
 {
@@ -149,7 +227,7 @@ int main(int argc, char *argv[])
     }
     if (arguments.size() < 2 && what != QLatin1String("start"))
         return fail(QStringLiteral(
-            "usage: snabber-window-bench split|join|plan|count|seed|store ...|start|max-base-sizes"));
+            "usage: snabber-window-bench split|split-by|join|plan|count|seed|store ...|start|max-base-sizes"));
 
     AnsweringDialogs dialogs;
     if (what == QLatin1String("start")) {
@@ -171,11 +249,17 @@ int main(int argc, char *argv[])
 
     QElapsedTimer timer;
     double cpuAtStart = 0;
-    if (what == QLatin1String("split")) {
+    if (what == QLatin1String("split") || (what == QLatin1String("split-by") && arguments.size() >= 3)) {
         const QString big = arguments.at(1);
         window.JoinPath = FolderOf(big);
         dialogs.files << big;
         window.ChooseSplitAFileClick();
+        if (what == QLatin1String("split-by")) {
+            const QString failure = enterBaseSize(window, program.job.BigSize, QStringLiteral("FAT32"),
+                                                  arguments.at(2));
+            if (!failure.isEmpty())
+                return fail(failure);
+        }
         timer.start();
         cpuAtStart = cpuSeconds();
         window.DoSplitClick();
