@@ -58,6 +58,7 @@ private slots:
     void bigFileNamedLikeAStalePieceIsKept();
     void batchCommandFollowsSplit_data();
     void batchCommandFollowsSplit();
+    void baseSizeEditorReplans_data();
     void baseSizeEditorReplans();
     void memoryDialogSetsLimit_data();
     void memoryDialogSetsLimit();
@@ -737,28 +738,80 @@ void TestSplitSide::batchCommandFollowsSplit()
     QVERIFY(window.DoSplit->isEnabled());
 }
 
+// A base size entered in the editor is chosen and planned by at once, shown
+// again when its entry is picked, and kept for the next start; a FAT32
+// stick's 4,294,967,295 bytes among them.
+void TestSplitSide::baseSizeEditorReplans_data()
+{
+    QTest::addColumn<qint64>("bigSize");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QStringList>("plan");
+    QTest::newRow("two megabytes") << qint64(3000000) << "Two megabytes" << "2000000"
+                                   << QStringList{QStringLiteral("2000000"), QStringLiteral("1000000")};
+    // A sparse file of 9 GiB: two whole pieces and the rest.
+    QTest::newRow("FAT32") << qint64(9663676416) << "FAT32" << "4294967295"
+                           << QStringList{QStringLiteral("4294967295"), QStringLiteral("4294967295"),
+                                          QStringLiteral("1073741826")};
+}
+
 void TestSplitSide::baseSizeEditorReplans()
 {
+    QFETCH(qint64, bigSize);
+    QFETCH(QString, name);
+    QFETCH(QString, size);
+    QFETCH(QStringList, plan);
     AppFixture app;
     TMain &window = app.start();
-    app.dialogs.answerFile(app.makeFile(QStringLiteral("big"), AppFixture::pattern(3000000)));
+    QFile big(app.path(QStringLiteral("big")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    if (bigSize <= 3000000)
+        big.write(AppFixture::pattern(bigSize));
+    else
+        QVERIFY(big.resize(bigSize));
+    big.close();
+    app.dialogs.answerFile(big.fileName());
     window.ChooseSplitAFile->trigger();
 
-    onNextModal([](QWidget *modal) {
+    onNextModal([&](QWidget *modal) {
         auto *editor = qobject_cast<TFrmBaseSize *>(modal);
         QVERIFY(editor);
-        editor->txtDescription->setText(QStringLiteral("Two megabytes"));
-        editor->txtSize->setText(QStringLiteral("2000000"));
+        editor->txtDescription->setText(name);
+        editor->txtSize->setText(size);
         QVERIFY(editor->NewBtn->isEnabled());
         editor->NewBtn->click();
     });
     window.ApplyBaseSize->click();
 
     QCOMPARE(window.CBBaseSize->count(), 7);
-    QCOMPARE(window.CBBaseSize->currentText(), QStringLiteral("Two megabytes"));
+    QCOMPARE(window.CBBaseSize->currentText(), name);
     QCOMPARE(window.BaseSizeIndex, 6);
-    QCOMPARE(rows(window), (QStringList{QStringLiteral("2000000"), QStringLiteral("1000000")}));
+    QCOMPARE(QString::number(window.BaseSizeValues.at(6)), size);
+    QCOMPARE(rows(window), plan);
+    QCOMPARE(window.lblNrFiles->text(), Msg(68) + QString::number(plan.size()));
     QVERIFY(!QApplication::activeModalWidget());
+
+    // Picked again in the editor, the entry shows its size.
+    QString shown;
+    onNextModal([&](QWidget *modal) {
+        auto *editor = qobject_cast<TFrmBaseSize *>(modal);
+        QVERIFY(editor);
+        const QList<QListWidgetItem *> entry = editor->ListBox1->findItems(name, Qt::MatchExactly);
+        QCOMPARE(entry.size(), 1);
+        editor->ListBox1->setCurrentItem(entry.first());
+        shown = editor->txtSize->text();
+    });
+    window.ApplyBaseSize->click();
+    QCOMPARE(shown, size);
+
+    // The next start reads it back.
+    app.program.reset();
+    TMain &again = app.start();
+    QCOMPARE(again.CBBaseSize->currentText(), name);
+    QCOMPARE(QString::number(again.BaseSizeValues.at(again.BaseSizeIndex)), size);
+    app.dialogs.answerFile(big.fileName());
+    again.ChooseSplitAFile->trigger();
+    QCOMPARE(rows(again), plan);
 }
 
 void TestSplitSide::memoryDialogSetsLimit_data()
