@@ -274,8 +274,10 @@ int main(int argc, char *argv[])
         cpuAtStart = cpuSeconds();
         window.DoJoinClick();
         waitForTransfer(window);
-        if (window.StatusPanel1->text() != Msg(71))
-            return fail(QStringLiteral("restore failed: ") + dialogs.error);
+        // Restored, or restored and every piece checked by the check file.
+        if (window.StatusPanel1->text() != Msg(71) && window.StatusPanel1->text() != Msg(409))
+            return fail(QStringLiteral("restore failed: ") + window.StatusPanel1->text() + QLatin1Char(' ')
+                        + dialogs.error);
     } else if (what == QLatin1String("plan") && arguments.size() >= 3) {
         window.BaseSizeValues[window.BaseSizeIndex] = arguments.at(2).toInt();
         dialogs.files << arguments.at(1);
