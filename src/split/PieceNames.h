@@ -21,8 +21,8 @@ inline constexpr int MaxPieceDigits = 10;
 // - lettered names of GNU split: a fixed number of letters a-z (xaa, xab, ...);
 // - the widening names GNU split gives when it chooses their length itself:
 //   numbered (from 0) or lettered names of two characters that grow by two
-//   past each last one whose first character is below the highest: xyz,
-//   xzaaa ... xzyzz, xzzaaaaa, ...; x89, x9000 ... x9899, x990000, ...
+//   characters whenever those of one length run out: xaa ... xyz, xzaaa ...
+//   xzyzz, xzzaaaa, ...; x00 ... x89, x9000 ... x9899, x990000, ...
 // A text converts to the own names with that ending and no leading zeros,
 // which is what the program writes unless told otherwise.
 class PieceNaming
@@ -48,9 +48,6 @@ public:
     // The number of piece 1 in numbered names.
     int first() const { return m_first; }
     bool isOwn() const { return m_form == Form::Own; }
-    // Whether the names grow longer as GNU split's do (digits() is then the
-    // length of the first names).
-    bool widens() const { return m_widens; }
     // The same names as this one up to where a widening series grows longer:
     // the widening naming of a numbered-from-0 or lettered naming of two
     // characters; this naming itself when there is none.
