@@ -13,6 +13,7 @@
 #include "PieceNames.h"
 #include "PiecePlan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
@@ -23,9 +24,12 @@ using Cause = TransferResult::Cause;
 
 namespace {
 
-// What a pipe read from may hold (the most an unprivileged process may give
-// one, where the system does not allow less).
+// What a pipe read from is made to hold: the most an unprivileged process
+// may ask for, unless the system is set to allow less.
 constexpr int WidePipe = 1 << 20;
+// The most bytes read ahead at once: one read of a pipe's usual size, little
+// beside the copy buffer that the memory setting limits.
+constexpr qint64 MostReadAhead = qint64(64) << 10;
 
 // Lets the pipe hold more than the system's usual 64 KiB, so that its
 // writer goes on while a piece is opened or closed, and each read takes a
@@ -90,9 +94,10 @@ int TransferRun::readAhead(bool &more)
         return 0;
     }
     if (!m_ahead && m_aheadCapacity == 0) {
-        // As much as one read of a piece's copy takes, and at least a byte.
+        // As much as one read of a piece's copy takes, within the limit,
+        // and at least a byte.
         const qint64 pieceSize = m_streamPieceSize > 0 ? m_streamPieceSize : m_options.bufferLimit;
-        m_aheadCapacity = qMax<qint64>(1, qMin<qint64>(pieceSize, m_options.bufferLimit));
+        m_aheadCapacity = qMax<qint64>(1, std::min({pieceSize, qint64(m_options.bufferLimit), MostReadAhead}));
         while (!m_ahead && m_aheadCapacity > 1) {
             m_ahead.reset(new (std::nothrow) char[size_t(m_aheadCapacity)]);
             if (!m_ahead)
