@@ -1,6 +1,7 @@
 #include "OrderedSums.h"
 
 #include "RangeSum.h"
+#include "WorkThreads.h"
 
 #include <new>
 
@@ -21,7 +22,8 @@ constexpr qint64 WakeForBytes = BlockSize;
 } // namespace
 
 OrderedSums::OrderedSums()
-    : m_ring(size_t(RingBlocks))
+    : m_ring(size_t(RingBlocks)), m_pairing(PairedSha256::interleaved()),
+      m_shareProcessor(UsefulThreads(3) <= 2)
 {
     for (Block &block : m_ring)
         block.data.reset(new (std::nothrow) char[BlockSize]);
@@ -50,6 +52,7 @@ void OrderedSums::add(int piece, int file, qint64 offset, qint64 size)
         m_readFailed = m_readFailed || !m_file || m_fileSize < 0;
     }
     m_ranges.push_back({piece, offset, size});
+    m_handedEnd = qMax(m_handedEnd, offset + size);
     ++m_unwokenPieces;
     m_unwokenBytes += size;
     const bool wake = m_unwokenPieces >= WakeForPieces || m_unwokenBytes >= WakeForBytes;
@@ -66,6 +69,37 @@ void OrderedSums::add(int piece, int file, qint64 offset, qint64 size)
     }
 }
 
+void OrderedSums::copying(bool running)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_copying == running)
+            return;
+        m_copying = running;
+    }
+    if (!running)
+        m_wake.notify_all();   // the sums may each take a processor again
+}
+
+void OrderedSums::waitForReads()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_threadCount <= 0)
+        return;   // the caller took every step there was when pieces were handed over
+    // Pieces handed over without waking the threads are taken up now.
+    m_unwokenPieces = 0;
+    m_unwokenBytes = 0;
+    lock.unlock();
+    m_wake.notify_all();
+    lock.lock();
+    m_wake.wait(lock, [this] { return readAllHandedOver(); });
+}
+
+bool OrderedSums::readAllHandedOver() const
+{
+    return m_abandoned || m_readFailed || m_readEnd >= qMin(m_handedEnd, m_fileSize);
+}
+
 void OrderedSums::finish(bool complete)
 {
     if (m_finished)
@@ -80,8 +114,8 @@ void OrderedSums::finish(bool complete)
     if (m_threadCount == 0 && complete)
         runInline();
     m_threads.join();
-    if (complete && !m_readFailed && m_readEnd == m_fileSize)
-        m_wholeSum = m_whole.result();
+    if (complete && !m_readFailed && m_readEnd == m_fileSize && m_wholeAt == m_fileSize)
+        m_wholeSum = m_sums.firstResult();
 }
 
 void OrderedSums::runInline()
@@ -100,7 +134,7 @@ void OrderedSums::work()
     for (;;) {
         if (step(roles, lock))
             continue;
-        if (m_stopping && m_busy == 0 && !canRead() && !canSumWhole() && !canSumPieces())
+        if (m_stopping && m_busy == 0 && !canRead() && !canSumWhole(AllRoles) && !canSumPieces(AllRoles))
             break;
         m_wake.wait(lock);
     }
@@ -118,9 +152,11 @@ int OrderedSums::rolesOf(int thread) const
 bool OrderedSums::step(int roles, std::unique_lock<std::mutex> &lock)
 {
     void (OrderedSums::*part)(std::unique_lock<std::mutex> &) = nullptr;
-    if ((roles & PieceSums) && canSumPieces())
+    if ((roles & WholeSum) && canSumBoth(roles))
+        part = &OrderedSums::sumBoth;
+    else if ((roles & PieceSums) && canSumPieces(roles))
         part = &OrderedSums::sumPieces;
-    else if ((roles & WholeSum) && canSumWhole())
+    else if ((roles & WholeSum) && canSumWhole(roles))
         part = &OrderedSums::sumWhole;
     else if ((roles & Reading) && canRead())
         part = &OrderedSums::readNext;
@@ -137,25 +173,50 @@ bool OrderedSums::step(int roles, std::unique_lock<std::mutex> &lock)
     return true;
 }
 
+qint64 OrderedSums::blockEnd(qint64 position) const
+{
+    return (position / BlockSize + 1) * BlockSize;
+}
+
 bool OrderedSums::canRead() const
 {
     if (m_abandoned || m_readFailed || !m_file || m_readEnd >= m_fileSize)
         return false;
     // The slot is free once both sums are done with the block it held.
     const qint64 old = m_readBlocks - RingBlocks;
-    return old < 0 || (m_wholeBlocks > old && m_piecesAt >= (old + 1) * BlockSize);
+    return old < 0 || qMin(m_wholeAt, m_piecesAt) >= (old + 1) * BlockSize;
 }
 
-bool OrderedSums::canSumWhole() const
+// Whether the two sums go together now, for a thread of these roles: where
+// one thread has both, and where the program shares two processors with
+// the kernel's copy. The sums then wait for each other, so that they meet
+// at one position and take the bytes from there in one pass.
+bool OrderedSums::pairsNow(int roles) const
 {
-    return !m_abandoned && m_wholeBlocks < m_readBlocks;
+    const bool oneThread = (roles & (WholeSum | PieceSums)) == (WholeSum | PieceSums);
+    return m_pairing && !m_stopping && (oneThread || (m_shareProcessor && m_copying));
 }
 
-bool OrderedSums::canSumPieces() const
+bool OrderedSums::canSumBoth(int roles) const
 {
-    return !m_abandoned && !m_ranges.empty()
-           && (m_ranges.front().offset + m_ranges.front().size <= m_piecesAt
-               || m_piecesAt < m_readEnd);
+    return pairsNow(roles) && m_wholeAt == m_piecesAt && canSumPieces(AllRoles);
+}
+
+bool OrderedSums::canSumWhole(int roles) const
+{
+    if (m_abandoned || m_wholeAt >= m_readEnd)
+        return false;
+    // Paired, the whole waits where the pieces have not caught up.
+    return !pairsNow(roles) || m_wholeAt < m_piecesAt;
+}
+
+bool OrderedSums::canSumPieces(int roles) const
+{
+    if (m_abandoned || m_piecesBusy || m_ranges.empty()
+        || !(m_ranges.front().offset + m_ranges.front().size <= m_piecesAt || m_piecesAt < m_readEnd))
+        return false;
+    // Paired, the pieces' own thread only catches up with the whole's.
+    return (roles & WholeSum) || !pairsNow(roles) || m_piecesAt < m_wholeAt;
 }
 
 void OrderedSums::readNext(std::unique_lock<std::mutex> &lock)
@@ -181,13 +242,19 @@ void OrderedSums::readNext(std::unique_lock<std::mutex> &lock)
     m_readEnd += block.size;
 }
 
+// The whole sum over the rest of a block, as far as it is read (and, when
+// it catches up with the pieces to go on with them, as far as they are).
 void OrderedSums::sumWhole(std::unique_lock<std::mutex> &lock)
 {
-    const Block &block = m_ring[size_t(m_wholeBlocks % RingBlocks)];
+    const qint64 at = m_wholeAt;
+    qint64 end = qMin(m_readEnd, blockEnd(at));
+    if (m_pairing && !m_stopping && at < m_piecesAt)
+        end = qMin(end, m_piecesAt);
+    const char *bytes = bytesAt(at);
     lock.unlock();
-    m_whole.add(block.zeros ? ZeroBlock() : block.data.get(), block.size);
+    m_sums.addFirst(bytes, end - at);
     lock.lock();
-    ++m_wholeBlocks;
+    m_wholeAt = end;
 }
 
 const char *OrderedSums::bytesAt(qint64 position) const
@@ -196,11 +263,29 @@ const char *OrderedSums::bytesAt(qint64 position) const
     return block.zeros ? ZeroBlock() : block.data.get() + (position - block.start);
 }
 
-// The pieces' sums over the bytes of one block, as far as the file is read.
+// The pieces' sums over the bytes of one block, as far as the file is read
+// (and, when they catch up with the whole to go on with it, as far as it is).
 void OrderedSums::sumPieces(std::unique_lock<std::mutex> &lock)
 {
-    const qint64 at = m_piecesAt;
-    const qint64 end = qMin(m_readEnd, (at / BlockSize + 1) * BlockSize);
+    qint64 end = qMin(m_readEnd, blockEnd(m_piecesAt));
+    if (m_pairing && !m_stopping && m_piecesAt < m_wholeAt)
+        end = qMin(end, m_wholeAt);
+    m_piecesAt = sumRanges(m_piecesAt, end, false, lock);
+}
+
+// Both sums over the bytes of one block, in one pass.
+void OrderedSums::sumBoth(std::unique_lock<std::mutex> &lock)
+{
+    const qint64 end = qMin(m_readEnd, blockEnd(m_piecesAt));
+    m_piecesAt = sumRanges(m_piecesAt, end, true, lock);
+    m_wholeAt = m_piecesAt;
+}
+
+// Adds the bytes from at up to end to the pieces' sums they belong to, as
+// far as pieces are handed over, and with withWhole to the whole's too;
+// returns where it stopped. Called and returning with the lock held.
+qint64 OrderedSums::sumRanges(qint64 at, qint64 end, bool withWhole, std::unique_lock<std::mutex> &lock)
+{
     std::vector<Range> ranges;
     for (const Range &range : m_ranges) {
         if (range.offset > end || (range.offset == end && range.size > 0))
@@ -209,30 +294,30 @@ void OrderedSums::sumPieces(std::unique_lock<std::mutex> &lock)
         if (range.offset + range.size > end)
             break;
     }
+    m_piecesBusy = true;
     lock.unlock();
     QList<std::pair<int, QByteArray>> sums;
     qint64 position = at;
     for (const Range &range : ranges) {
-        position = sumPieceBytes(range, position, end);
+        const qint64 from = qMax(position, range.offset);
+        const qint64 to = qMin(end, range.offset + range.size);
+        if (to > from) {
+            if (withWhole)
+                m_sums.addBoth(bytesAt(from), to - from);
+            else
+                m_sums.addSecond(bytesAt(from), to - from);
+        }
+        position = qMax(to, position);
         if (position == range.offset + range.size)
-            sums.append({range.piece, m_piece.result()});
+            sums.append({range.piece, m_sums.secondResult()});
     }
     lock.lock();
+    m_piecesBusy = false;
     for (const auto &[piece, sum] : sums) {
         if (m_pieceSums.size() <= piece)
             m_pieceSums.resize(piece + 1);
         m_pieceSums[piece] = sum;
         m_ranges.pop_front();
     }
-    m_piecesAt = position;
-}
-
-// Adds the bytes of range from at up to end; returns where it stopped.
-qint64 OrderedSums::sumPieceBytes(const Range &range, qint64 at, qint64 end)
-{
-    const qint64 from = qMax(at, range.offset);
-    const qint64 to = qMin(end, range.offset + range.size);
-    if (to > from)
-        m_piece.add(bytesAt(from), to - from);
-    return qMax(to, at);
+    return position;
 }

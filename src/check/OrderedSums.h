@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FileOps.h"
-#include "Sha256.h"
+#include "PairedSha256.h"
 #include "WorkThreads.h"
 
 #include <QByteArray>
@@ -21,6 +21,11 @@
 // does all of it when pieces are handed over. The ring is all the memory
 // it takes, whatever the pieces' sizes; the reader stays at most the ring
 // ahead of the pieces handed over.
+//
+// Where both sums fall to one processor (one thread takes both, or this
+// program may use at most two processors and the kernel's copy keeps one
+// busy), the whole's thread takes both sums of a block in one pass, their
+// rounds interleaved (PairedSha256), so that they cost little more than one.
 class OrderedSums
 {
 public:
@@ -32,6 +37,11 @@ public:
     // Piece `piece` is size bytes of file from offset on, right after the
     // piece before it. The file is read through a descriptor of its own.
     void add(int piece, int file, qint64 offset, qint64 size);
+    // Whether the kernel is copying a piece now, on a processor of its own.
+    void copying(bool running);
+    // Returns once every piece handed over has been read (or the file could
+    // not be read that far, or was given up).
+    void waitForReads();
     // Complete: waits for every sum. Otherwise stops as soon as it can.
     void finish(bool complete);
 
@@ -62,12 +72,17 @@ private:
     // none could make one.
     bool step(int roles, std::unique_lock<std::mutex> &lock);
     bool canRead() const;
-    bool canSumWhole() const;
-    bool canSumPieces() const;
+    bool readAllHandedOver() const;
+    bool pairsNow(int roles) const;
+    bool canSumBoth(int roles) const;
+    bool canSumWhole(int roles) const;
+    bool canSumPieces(int roles) const;
     void readNext(std::unique_lock<std::mutex> &lock);
     void sumWhole(std::unique_lock<std::mutex> &lock);
     void sumPieces(std::unique_lock<std::mutex> &lock);
-    qint64 sumPieceBytes(const Range &range, qint64 at, qint64 end);
+    void sumBoth(std::unique_lock<std::mutex> &lock);
+    qint64 sumRanges(qint64 at, qint64 end, bool withWhole, std::unique_lock<std::mutex> &lock);
+    qint64 blockEnd(qint64 position) const;
     const char *bytesAt(qint64 position) const;
     void runInline();
 
@@ -81,10 +96,14 @@ private:
     qint64 m_unwokenBytes = 0;
     qint64 m_readBlocks = 0;          // blocks read into the ring
     qint64 m_readEnd = 0;             // the file read up to here
-    qint64 m_wholeBlocks = 0;         // blocks the whole sum is done with
+    qint64 m_handedEnd = 0;           // the end of the last piece handed over
+    qint64 m_wholeAt = 0;             // the whole file summed up to here
     qint64 m_piecesAt = 0;            // the pieces summed up to here
-    Sha256 m_whole;
-    Sha256 m_piece;
+    bool m_piecesBusy = false;        // a step sums pieces
+    PairedSha256 m_sums;              // first: the whole file; second: the piece under way
+    const bool m_pairing;             // the processor takes two sums in one pass
+    const bool m_shareProcessor;      // at most two processors for this program
+    bool m_copying = false;
     QList<QByteArray> m_pieceSums;
     QByteArray m_wholeSum;
 

@@ -57,13 +57,28 @@ void SeriesHasher::bytesCopied(int piece, const char *data, qint64 size)
     }
 }
 
+// A split's piece is read from the big file as it is copied: its bytes are
+// there already, and the copy does not wait for the sums, nor the sums for
+// the end of the copy.
+void SeriesHasher::pieceStarts(int piece, int source, qint64 offset, qint64 size)
+{
+    if (!m_ordered)
+        return;
+    m_ordered->add(piece, source, offset, size);
+    m_ordered->copying(true);
+    m_started = piece;
+}
+
 void SeriesHasher::pieceCopied(int piece, int source, qint64 offset, qint64 size)
 {
     m_readItself = piece;
-    if (m_ordered)
-        m_ordered->add(piece, source, offset, size);
-    else
+    if (m_ordered) {
+        m_ordered->copying(false);
+        if (m_started != piece)
+            m_ordered->add(piece, source, offset, size);
+    } else {
         m_pool->add(piece, source, offset, size);
+    }
 }
 
 int SeriesHasher::pieceDone(int piece)
@@ -94,10 +109,15 @@ int SeriesHasher::pieceDone(int piece)
     return 0;
 }
 
+// A split's hasher reads only the big file; once it has read every piece
+// handed over, the big file may be checked for changes since the split
+// began, and the sums are those of bytes read before that check.
 void SeriesHasher::letGoOfPieces()
 {
     if (m_pool)
         m_pool->waitForAll();
+    else
+        m_ordered->waitForReads();
 }
 
 void SeriesHasher::summed(int piece, const QByteArray &sum)

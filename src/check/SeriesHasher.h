@@ -17,7 +17,8 @@ class Sha256;
 // kernel's: the bytes are read once more, from the page cache or the shared
 // blocks, never pushed through the copy. A split's hasher (sumWholeFile)
 // reads the big file once in order for the whole file's sum and each
-// piece's (OrderedSums); a join's reads the pieces on a pool of threads,
+// piece's (OrderedSums), each piece from the moment its copy starts, so
+// that reading and summing run beside the copy; a join's reads the pieces on a pool of threads,
 // several at once (PieceSums), and sums a small piece from the copy's own
 // buffer as it passes, where a read of its own would cost more than the
 // piece. When it is given the sums a series should have, a piece whose sum
@@ -40,6 +41,7 @@ public:
 
     bool seesBytesOf(qint64 pieceSize) const override;
     void bytesCopied(int piece, const char *data, qint64 size) override;
+    void pieceStarts(int piece, int source, qint64 offset, qint64 size) override;
     void pieceCopied(int piece, int source, qint64 offset, qint64 size) override;
     int pieceDone(int piece) override;
     void letGoOfPieces() override;
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<Sha256> m_shownWhole;   // a split's bytes that passed the buffer
     int m_smallPiece = 0;
     int m_readItself = 0;               // the last piece handed over to be read
+    int m_started = 0;                  // the last piece a split's reader took before its copy
 
     mutable std::mutex m_mutex;
     QList<QByteArray> m_pieceSums;      // written under the mutex

@@ -27,6 +27,17 @@ public:
         Q_UNUSED(data);
         Q_UNUSED(size);
     }
+    // Piece `piece` is about to be copied: size bytes of source from offset
+    // on. An observer that reads them itself may start now, beside the copy
+    // (the source stays as it is while it is copied); pieceCopied follows
+    // once the copy has passed its size check.
+    virtual void pieceStarts(int piece, int source, qint64 offset, qint64 size)
+    {
+        Q_UNUSED(piece);
+        Q_UNUSED(source);
+        Q_UNUSED(offset);
+        Q_UNUSED(size);
+    }
     // Piece `piece` was copied and its size check passed: its bytes are in
     // source, size of them from offset on. The observer reads them, now or
     // later through a descriptor of its own (source stays the engine's and

@@ -239,7 +239,7 @@ int TransferRun::sizeByFreeSpace(int j)
 
 // Copies piece j and checks the sizes on the open files: what the target
 // took, and the piece's size on disk (as written, or as found when joining).
-// The check file's sums are then taken from the bytes copied.
+// The check file's sums are read beside the copy, from the same bytes.
 int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &status)
 {
     PieceSpan span;
@@ -253,6 +253,8 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
     // A stream cannot be read twice: the check sees its bytes as they pass.
     CopyObserver *const seer =
         check && ((m_splitting && m_stream) || check->seesBytesOf(span.size)) ? check : nullptr;
+    if (check && !seer)
+        check->pieceStarts(j, span.source, span.sourceOffset, span.size);
     int error = 0;
     const qint64 copied = m_splitting && m_stream ? copyFromStream(span, seer, error)
                                                   : m_copier->copy(span, seer);

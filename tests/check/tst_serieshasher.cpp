@@ -8,7 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 // The sums taken beside a copy: a split's, read from the big file in order
@@ -22,7 +27,10 @@ class TestSeriesHasher : public QObject
 private slots:
     void sumsEveryPieceAndTheWhole_data();
     void sumsEveryPieceAndTheWhole();
+    void holesAreSummedAsZeros_data();
     void holesAreSummedAsZeros();
+    void readsEveryPieceBeforeLettingGo_data();
+    void readsEveryPieceBeforeLettingGo();
     void stopsAtThePieceThatDiffers_data();
     void stopsAtThePieceThatDiffers();
     void anUnfinishedPieceGetsNoSum();
@@ -60,11 +68,62 @@ int openFile(const QString &path, const QByteArray &bytes)
     return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
 }
 
+// How a split's pieces reach its hasher: once each is copied, or as each
+// copy starts (the sums then run while the copy would), with every
+// processor or with two (where the copy would keep one busy, so that the
+// two sums share the other).
+enum class Handing { AfterCopy, AtStart, AtStartOnTwoProcessors };
+
+// Keeps this thread, and the threads it starts, to two of its processors
+// for as long as it lives.
+class TwoProcessors
+{
+public:
+    TwoProcessors()
+    {
+        m_narrowed = ::sched_getaffinity(0, sizeof m_before, &m_before) == 0;
+        if (!m_narrowed)
+            return;
+        cpu_set_t two;
+        CPU_ZERO(&two);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu) {
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &two);
+                ++kept;
+            }
+        }
+        m_narrowed = ::sched_setaffinity(0, sizeof two, &two) == 0;
+    }
+    ~TwoProcessors()
+    {
+        if (m_narrowed)
+            ::sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    TwoProcessors(const TwoProcessors &) = delete;
+    TwoProcessors &operator=(const TwoProcessors &) = delete;
+
+private:
+    cpu_set_t m_before;
+    bool m_narrowed = false;
+};
+
+void addHandings(const char *name, const QList<qint64> &sizes)
+{
+    QTest::addRow("%s, after each copy", name) << sizes << Handing::AfterCopy;
+    QTest::addRow("%s, from each copy's start", name) << sizes << Handing::AtStart;
+    QTest::addRow("%s, from each copy's start on two processors", name)
+        << sizes << Handing::AtStartOnTwoProcessors;
+}
+
 // Hands the pieces of a big file to a split's hasher as the engine does.
-void splitPieces(SeriesHasher &hasher, int big, const QList<qint64> &sizes)
+void splitPieces(SeriesHasher &hasher, int big, const QList<qint64> &sizes, Handing handing)
 {
     qint64 at = 0;
     for (qsizetype j = 1; j < sizes.size(); ++j) {
+        if (handing != Handing::AfterCopy) {
+            hasher.pieceStarts(int(j), big, at, sizes[j]);
+            hasher.letGoOfPieces();   // as before a medium's question: the sums go on meanwhile
+        }
         hasher.pieceCopied(int(j), big, at, sizes[j]);
         QCOMPARE(hasher.pieceDone(int(j)), 0);
         at += sizes[j];
@@ -73,33 +132,41 @@ void splitPieces(SeriesHasher &hasher, int big, const QList<qint64> &sizes)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Handing)
+
 void TestSeriesHasher::sumsEveryPieceAndTheWhole_data()
 {
     QTest::addColumn<QList<qint64>>("sizes");   // 1-based
-    QTest::newRow("one byte pieces") << QList<qint64>{0, 1, 1, 1, 2999};
-    QTest::newRow("engine's default pieces") << QList<qint64>{0, 1457664, 1457664, 84672};
-    QTest::newRow("pieces larger than the ring")
-        << QList<qint64>{0, 9 << 20, (1 << 20) + 1};
-    QTest::newRow("empty pieces between") << QList<qint64>{0, 0, 5, 0, 0, 7};
-    QTest::newRow("many small pieces")
-        << QList<qint64>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130};
+    QTest::addColumn<Handing>("handing");
+    addHandings("one byte pieces", {0, 1, 1, 1, 2999});
+    addHandings("engine's default pieces", {0, 1457664, 1457664, 84672});
+    addHandings("pieces larger than the ring", {0, 9 << 20, (1 << 20) + 1});
+    // Pieces that end off the sums' 64-byte blocks, within the ring's
+    // blocks and on them.
+    addHandings("odd pieces across the ring's blocks", {0, 1000003, 1048573, 2097155, 5});
+    addHandings("empty pieces between", {0, 0, 5, 0, 0, 7});
+    addHandings("many small pieces", {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130});
     QList<qint64> thousands{0};
     for (int j = 0; j < 3000; ++j)
         thousands.append(j % 7);
-    QTest::newRow("thousands of tiny pieces") << thousands;
+    addHandings("thousands of tiny pieces", thousands);
 }
 
 void TestSeriesHasher::sumsEveryPieceAndTheWhole()
 {
     QFETCH(QList<qint64>, sizes);
+    QFETCH(Handing, handing);
     qint64 total = 0;
     for (qsizetype j = 1; j < sizes.size(); ++j)
         total += sizes[j];
     const QByteArray big = randomBytes(total, 7);
     const int fd = openFile(m_folder.filePath(QStringLiteral("big")), big);
     QVERIFY(fd >= 0);
+    std::optional<TwoProcessors> two;
+    if (handing == Handing::AtStartOnTwoProcessors)
+        two.emplace();
     SeriesHasher hasher(true);
-    splitPieces(hasher, fd, sizes);
+    splitPieces(hasher, fd, sizes, handing);
     ::close(fd);   // the hasher reads through a descriptor of its own
     hasher.finish();
 
@@ -114,9 +181,18 @@ void TestSeriesHasher::sumsEveryPieceAndTheWhole()
     QCOMPARE(hasher.damagedPiece(), 0);
 }
 
+void TestSeriesHasher::holesAreSummedAsZeros_data()
+{
+    QTest::addColumn<Handing>("handing");
+    QTest::newRow("after each copy") << Handing::AfterCopy;
+    QTest::newRow("from each copy's start") << Handing::AtStart;
+    QTest::newRow("from each copy's start on two processors") << Handing::AtStartOnTwoProcessors;
+}
+
 // A sparse big file: its holes count as the zeros they read as.
 void TestSeriesHasher::holesAreSummedAsZeros()
 {
+    QFETCH(Handing, handing);
     const QString path = m_folder.filePath(QStringLiteral("sparse"));
     const QByteArray data = randomBytes(70000, 3);
     QFile file(path);
@@ -130,8 +206,11 @@ void TestSeriesHasher::holesAreSummedAsZeros()
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(fd >= 0);
     const QList<qint64> sizes{0, 3 << 20, 3 << 20, bytes.size() - (6 << 20)};
+    std::optional<TwoProcessors> two;
+    if (handing == Handing::AtStartOnTwoProcessors)
+        two.emplace();
     SeriesHasher hasher(true);
-    splitPieces(hasher, fd, sizes);
+    splitPieces(hasher, fd, sizes, handing);
     ::close(fd);
     hasher.finish();
     const QList<QByteArray> sums = hasher.pieceSums();
@@ -139,6 +218,44 @@ void TestSeriesHasher::holesAreSummedAsZeros()
     QCOMPARE(HexOf(sums[2]), HexOf(sumOf(bytes.mid(3 << 20, 3 << 20))));
     QCOMPARE(HexOf(sums[3]), HexOf(sumOf(bytes.mid(6 << 20))));
     QCOMPARE(HexOf(hasher.wholeSum()), HexOf(sumOf(bytes)));
+}
+
+void TestSeriesHasher::readsEveryPieceBeforeLettingGo_data()
+{
+    QTest::addColumn<bool>("twoProcessors");
+    QTest::newRow("every processor") << false;
+    QTest::newRow("two processors") << true;
+}
+
+// Once a split's hasher has let go, it has read every piece handed over
+// (even one whose copy never ended): the big file may be checked for
+// changes then, and what changes afterwards is not in the sums. A piece
+// far smaller than the ring wakes no thread when it is handed over.
+void TestSeriesHasher::readsEveryPieceBeforeLettingGo()
+{
+    QFETCH(bool, twoProcessors);
+    const QString path = m_folder.filePath(QStringLiteral("changing"));
+    const QByteArray before = randomBytes(250000, 5);
+    const int fd = openFile(path, before);
+    QVERIFY(fd >= 0);
+    std::optional<TwoProcessors> two;
+    if (twoProcessors)
+        two.emplace();
+    SeriesHasher hasher(true);
+    // The hasher's threads wait for work by now, as they do when a piece
+    // comes after a question.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    hasher.pieceStarts(1, fd, 0, 100000);
+    hasher.letGoOfPieces();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QCOMPARE(file.write(randomBytes(250000, 6)), 250000);
+    file.close();
+    hasher.pieceCopied(1, fd, 0, 100000);
+    QCOMPARE(hasher.pieceDone(1), 0);
+    ::close(fd);
+    hasher.finish();
+    QCOMPARE(HexOf(hasher.pieceSums().value(1)), HexOf(sumOf(before.left(100000))));
 }
 
 void TestSeriesHasher::stopsAtThePieceThatDiffers_data()
