@@ -202,6 +202,13 @@ def cli_supports(cli: str, option: str) -> bool:
     return re.search(re.escape(option) + r"\b", done.stdout.decode(errors="replace")) is not None
 
 
+def pin_to(rows: List[Row], cpus: str) -> None:
+    """Runs every command of the rows under taskset -c cpus (a machine of
+    that many processors); their preparations and checks stay as they are."""
+    for command in (c for row in rows for c in row.commands):
+        command.argv = (lambda argv: lambda s: ["taskset", "-c", cpus] + argv(s))(command.argv)
+
+
 # --- the loop ---------------------------------------------------------------
 
 def parse_size(text: str) -> int:
@@ -344,11 +351,12 @@ def ratio(a: float, b: float) -> float:
 
 
 def report(rows: List[Row], title: str) -> None:
-    """One block per row: each command's medians, and for every command after
-    the first the ratio first/that command (below 1: ours is faster)."""
+    """One block per row: each command's medians (and the range of its wall
+    times over the rounds), and for every command after the first the ratio
+    first/that command (below 1: ours is faster)."""
     spaces = any(c.space for row in rows for c in row.commands)
     print(f"\n{title}")
-    head = f"{'command':34} {'wall s':>9} {'cpu s':>9}"
+    head = f"{'command':34} {'wall s':>9} {'wall range s':>13} {'cpu s':>9}"
     if spaces:
         head += f" {'new MiB':>9}"
     head += f" {'wall ours/this':>15} {'cpu ours/this':>14}"
@@ -357,7 +365,9 @@ def report(rows: List[Row], title: str) -> None:
         print(f"  {head}")
         ours = row.commands[0]
         for command in row.commands:
-            line = f"  {command.label:34} {median(command.wall):9.3f} {median(command.cpu):9.3f}"
+            spread = f"{min(command.wall):.3f}-{max(command.wall):.3f}" if command.wall else ""
+            line = (f"  {command.label:34} {median(command.wall):9.3f} {spread:>13}"
+                    f" {median(command.cpu):9.3f}")
             if spaces:
                 line += f" {median(command.used) / MIB:9.1f}" if command.used else f" {'':9}"
             if command is not ours:
@@ -379,27 +389,31 @@ def find(rows: List[Row], row_name: str, label: str, place: str = "") -> Optiona
 class Target:
     """A goal as a ratio of two measured medians: a at most limit * b, give
     or take slack seconds (for goals met "within noise" of a tiny time).
-    Without a limit the ratio is only shown."""
+    With b_also, b is the largest of the medians of b and those commands
+    (a goal against the slower of two peers). Without a limit the ratio is
+    only shown."""
     text: str
     a: Tuple[str, str, str]   # (row name, command label, place)
     b: Tuple[str, str, str]
     limit: Optional[float] = None
     slack: float = 0.0
+    b_also: Tuple[Tuple[str, str, str], ...] = ()
 
 
 def report_targets(rows: List[Row], targets: List[Target]) -> None:
     print("\ntargets (medians of this run)")
     for target in targets:
         a = find(rows, *target.a)
-        b = find(rows, *target.b)
-        if a is None or b is None or not a.wall or not b.wall:
+        peers = [find(rows, *b) for b in (target.b,) + tuple(target.b_also)]
+        if a is None or not a.wall or any(b is None or not b.wall for b in peers):
             print(f"  {target.text:64} not measured")
             continue
-        value = ratio(median(a.wall), median(b.wall))
+        b_wall = max(median(b.wall) for b in peers)
+        value = ratio(median(a.wall), b_wall)
         if target.limit is None:
             print(f"  {target.text:64} {value:7.3f}")
             continue
-        met = median(a.wall) <= target.limit * median(b.wall) + target.slack
+        met = median(a.wall) <= target.limit * b_wall + target.slack
         limit = f"limit {target.limit:.2f}"
         if target.slack:
             limit += f" + {target.slack:.2f} s"

@@ -4,9 +4,13 @@
 Started by bench/cow.sh with one --place LABEL=FOLDER per filesystem. On
 each: split of the big file into 104,857,600-byte pieces against `split -b`,
 join against `cat` (both with the disk space each takes, statvfs before and
-after), and a join of 32,760 one-byte pieces against `cat` of them. All
-places' rows run in each round, so every filesystem sees the same load of
-the machine.
+after), one SHA-256 pass over the big file (`openssl dgst -sha256`, what
+the check file's sums cost at least), and a join of 32,760 one-byte pieces
+against `cat` of them. Where the copy is the kernel's own work (not shared
+blocks, so ext4), the split and join run with 1,457,664-byte pieces too.
+All places' rows run in each round, so every filesystem sees the same load
+of the machine. With --taskset CPUS every command runs under
+`taskset -c CPUS` (a machine of that many processors).
 """
 
 import shutil
@@ -14,14 +18,23 @@ import subprocess
 import sys
 from typing import List
 
-from benchlib import Target, cli_split, common_arguments, fail, make_scratch, report, report_space, \
-    report_targets, run_rounds
+from benchlib import Target, cli_split, common_arguments, fail, make_scratch, pin_to, report, \
+    report_space, report_targets, run_rounds
 from cases import one_byte_rows, split_rows
 
 PIECE_SIZE = 104857600
-SPLIT_ROW = f"split into {PIECE_SIZE:,}-byte pieces"
-JOIN_ROW = "join the pieces"
+SMALL_PIECE_SIZE = 1457664
 ONE_BYTE_ROW = "join 32,760 one-byte pieces"
+# Under taskset every row has this limit.
+PINNED_LIMIT = 1.30
+
+
+def split_row(piece_size: int) -> str:
+    return f"split into {piece_size:,}-byte pieces"
+
+
+def join_row(piece_size: int) -> str:
+    return "join the pieces" if piece_size == PIECE_SIZE else f"join the {piece_size:,}-byte pieces"
 
 
 def filesystem_type(folder: str) -> str:
@@ -30,28 +43,48 @@ def filesystem_type(folder: str) -> str:
     return done.stdout.strip() or "unknown"
 
 
-def targets(place: str, fstype: str) -> List[Target]:
-    split = ((SPLIT_ROW, "snabber-cli split", place), (SPLIT_ROW, "split -b", place))
-    join = ((JOIN_ROW, "snabber-cli join", place), (JOIN_ROW, "cat", place))
-    one = ((ONE_BYTE_ROW, "snabber-cli join", place), (ONE_BYTE_ROW, "cat", place))
-    sha = (JOIN_ROW, "openssl dgst -sha256", place)
+def shares_blocks(fstype: str) -> bool:
+    return fstype in ("xfs", "btrfs")
+
+
+def piece_sizes(fstype: str) -> List[int]:
+    return [PIECE_SIZE] if shares_blocks(fstype) else [PIECE_SIZE, SMALL_PIECE_SIZE]
+
+
+def targets(place: str, fstype: str, pinned: bool) -> List[Target]:
+    def limit(value: float) -> float:
+        return PINNED_LIMIT if pinned else value
+
     found = []
-    # The check file is on (the default): its sums are read beside the
-    # kernel's copy, so on a block-sharing filesystem they are the cost.
-    if fstype in ("xfs", "btrfs"):
-        found += [Target(f"[{place}] split with check file / openssl dgst -sha256", split[0], sha, 1.20),
-                  Target(f"[{place}] verified join / openssl dgst -sha256", join[0], sha, 1.00)]
-    else:
-        found += [Target(f"[{place}] split / split -b", *split, 1.10),
-                  Target(f"[{place}] split / openssl dgst -sha256", split[0], sha, 1.10),
-                  Target(f"[{place}] verified join / cat", *join, 1.10)]
-    found.append(Target(f"[{place}] one-byte pieces: join / cat", *one, 1.30))
+    for size in piece_sizes(fstype):
+        split = (split_row(size), "snabber-cli split", place)
+        system = (split_row(size), "split -b", place)
+        join = (join_row(size), "snabber-cli join", place)
+        cat = (join_row(size), "cat", place)
+        sha = (join_row(size), "openssl dgst -sha256", place)
+        pieces = f"{size:,}-byte pieces"
+        # The check file is on (the default): its sums are read beside the
+        # kernel's copy, so on a block-sharing filesystem they are the cost,
+        # elsewhere the slower of the copy and one SHA-256 pass.
+        if shares_blocks(fstype):
+            found += [Target(f"[{place}] {pieces}: split with check file / openssl", split, sha, limit(1.20)),
+                      Target(f"[{place}] {pieces}: verified join / openssl", join, sha, limit(1.00))]
+        else:
+            found += [Target(f"[{place}] {pieces}: split / max(split -b, openssl)", split, system,
+                             limit(1.10), b_also=(sha,)),
+                      Target(f"[{place}] {pieces}: split / split -b", split, system),
+                      Target(f"[{place}] {pieces}: split / openssl dgst -sha256", split, sha),
+                      Target(f"[{place}] {pieces}: verified join / cat", join, cat, limit(1.10))]
+    found.append(Target(f"[{place}] one-byte pieces: join / cat", (ONE_BYTE_ROW, "snabber-cli join", place),
+                        (ONE_BYTE_ROW, "cat", place), limit(1.30)))
     return found
 
 
 def main() -> int:
     parser = common_arguments(__doc__.splitlines()[0])
     parser.add_argument("--place", action="append", required=True, metavar="LABEL=FOLDER")
+    parser.add_argument("--taskset", metavar="CPUS", default="",
+                        help="run every command under taskset -c CPUS")
     arguments = parser.parse_args()
     if arguments.runs < 5:
         parser.error("at least 5 runs each")
@@ -63,29 +96,37 @@ def main() -> int:
             label, _, folder = given.partition("=")
             scratch = make_scratch(folder, arguments, place=label)
             scratches.append(scratch)
-            print(f"{label}: {filesystem_type(folder)}, scratch folder {scratch.folder}")
-            place_rows = split_rows(PIECE_SIZE) + one_byte_rows()
-            for row in place_rows:
-                row.scratch = scratch
-                # Our split writes the check file (the default a user has),
-                # so that the join after it verifies every piece.
-                for command in row.commands:
-                    if command.label == "snabber-cli split":
-                        command.argv = cli_split(PIECE_SIZE, "--check-file")
-                if row.name in (SPLIT_ROW, JOIN_ROW):
+            fstype = filesystem_type(folder)
+            print(f"{label}: {fstype}, scratch folder {scratch.folder}")
+            for size in piece_sizes(fstype):
+                for row in split_rows(size):
+                    row.scratch = scratch
+                    if row.name != split_row(size):
+                        row.name = join_row(size)
                     for command in row.commands:
-                        command.space = True
-            rows += place_rows
+                        # Our split writes the check file (the default a
+                        # user has), so that the join after it verifies
+                        # every piece.
+                        if command.label == "snabber-cli split":
+                            command.argv = cli_split(size, "--check-file")
+                        command.space = size == PIECE_SIZE
+                    rows.append(row)
+            for row in one_byte_rows():
+                row.scratch = scratch
+                rows.append(row)
+        if arguments.taskset:
+            pin_to(rows, arguments.taskset)
         run_rounds(rows, arguments.runs, not arguments.keep_page_reporting)
+        pinned = f"; every command under taskset -c {arguments.taskset}" if arguments.taskset else ""
         report(rows, f"big file {arguments.size:,} bytes, {arguments.runs} runs each, medians;"
-                     " new MiB: disk space the command took (df before and after)")
+                     f" new MiB: disk space the command took (df before and after){pinned}")
         found, space = [], []
         for scratch in scratches:
             fstype = filesystem_type(scratch.folder)
-            found += targets(scratch.place, fstype)
-            if fstype in ("xfs", "btrfs"):
-                space += [(SPLIT_ROW, "snabber-cli split", scratch.place, 8),
-                          (JOIN_ROW, "snabber-cli join", scratch.place, 8)]
+            found += targets(scratch.place, fstype, bool(arguments.taskset))
+            if shares_blocks(fstype):
+                space += [(split_row(PIECE_SIZE), "snabber-cli split", scratch.place, 8),
+                          (join_row(PIECE_SIZE), "snabber-cli join", scratch.place, 8)]
         report_targets(rows, found)
         report_space(rows, space)
         return 0

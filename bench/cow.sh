@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Split and join of 100 MiB pieces on copy-on-write filesystems and on ext4.
+# Split and join of 100 MiB pieces on copy-on-write filesystems and on ext4
+# (there also of 1,457,664-byte pieces), with the check file.
 #
 #   bench/cow.sh [SIZE] [RUNS] [OPTIONS]
 #
 # OPTIONS go on to the Python part: --keep-page-reporting leaves a virtual
-# machine's free page reporting on during the rounds (see the README).
+# machine's free page reporting on during the rounds (see the README);
+# --taskset CPUS runs every command under taskset -c CPUS, as on a machine
+# of that many processors (--taskset 0,1: two).
 #
 # Run as root, makes three 6 GiB images in a temporary folder on the
 # repository's disk, an XFS one with reflink (mkfs.xfs -m reflink=1), a btrfs
