@@ -52,7 +52,6 @@ void OrderedSums::add(int piece, int file, qint64 offset, qint64 size)
         m_readFailed = m_readFailed || !m_file || m_fileSize < 0;
     }
     m_ranges.push_back({piece, offset, size});
-    m_handedEnd = qMax(m_handedEnd, offset + size);
     ++m_unwokenPieces;
     m_unwokenBytes += size;
     const bool wake = m_unwokenPieces >= WakeForPieces || m_unwokenBytes >= WakeForBytes;
@@ -81,7 +80,7 @@ void OrderedSums::copying(bool running)
         m_wake.notify_all();   // the sums may each take a processor again
 }
 
-void OrderedSums::waitForReads()
+void OrderedSums::waitForReads(qint64 end)
 {
     std::unique_lock lock(m_mutex);
     if (m_threadCount <= 0)
@@ -92,12 +91,12 @@ void OrderedSums::waitForReads()
     lock.unlock();
     m_wake.notify_all();
     lock.lock();
-    m_wake.wait(lock, [this] { return readAllHandedOver(); });
+    m_wake.wait(lock, [this, end] { return readUpTo(end); });
 }
 
-bool OrderedSums::readAllHandedOver() const
+bool OrderedSums::readUpTo(qint64 end) const
 {
-    return m_abandoned || m_readFailed || m_readEnd >= qMin(m_handedEnd, m_fileSize);
+    return m_abandoned || m_readFailed || m_readEnd >= qMin(end, m_fileSize);
 }
 
 void OrderedSums::finish(bool complete)

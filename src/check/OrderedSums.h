@@ -39,9 +39,9 @@ public:
     void add(int piece, int file, qint64 offset, qint64 size);
     // Whether the kernel is copying a piece now, on a processor of its own.
     void copying(bool running);
-    // Returns once every piece handed over has been read (or the file could
-    // not be read that far, or was given up).
-    void waitForReads();
+    // Returns once the file has been read up to end (or could not be read
+    // that far, or was given up).
+    void waitForReads(qint64 end);
     // Complete: waits for every sum. Otherwise stops as soon as it can.
     void finish(bool complete);
 
@@ -72,7 +72,7 @@ private:
     // none could make one.
     bool step(int roles, std::unique_lock<std::mutex> &lock);
     bool canRead() const;
-    bool readAllHandedOver() const;
+    bool readUpTo(qint64 end) const;
     bool pairsNow(int roles) const;
     bool canSumBoth(int roles) const;
     bool canSumWhole(int roles) const;
@@ -96,7 +96,6 @@ private:
     qint64 m_unwokenBytes = 0;
     qint64 m_readBlocks = 0;          // blocks read into the ring
     qint64 m_readEnd = 0;             // the file read up to here
-    qint64 m_handedEnd = 0;           // the end of the last piece handed over
     qint64 m_wholeAt = 0;             // the whole file summed up to here
     qint64 m_piecesAt = 0;            // the pieces summed up to here
     bool m_piecesBusy = false;        // a step sums pieces

@@ -74,6 +74,7 @@ void SeriesHasher::pieceCopied(int piece, int source, qint64 offset, qint64 size
     m_readItself = piece;
     if (m_ordered) {
         m_ordered->copying(false);
+        m_copiedEnd = offset + size;
         if (m_started != piece)
             m_ordered->add(piece, source, offset, size);
     } else {
@@ -110,14 +111,15 @@ int SeriesHasher::pieceDone(int piece)
 }
 
 // A split's hasher reads only the big file; once it has read every piece
-// handed over, the big file may be checked for changes since the split
-// began, and the sums are those of bytes read before that check.
+// copied, the big file may be checked for changes since the split began,
+// and the sums are those of bytes read before that check. The rest of a
+// piece whose copy failed is not waited for.
 void SeriesHasher::letGoOfPieces()
 {
     if (m_pool)
         m_pool->waitForAll();
     else
-        m_ordered->waitForReads();
+        m_ordered->waitForReads(m_copiedEnd);
 }
 
 void SeriesHasher::summed(int piece, const QByteArray &sum)

@@ -17,12 +17,12 @@ class Sha256;
 // kernel's: the bytes are read once more, from the page cache or the shared
 // blocks, never pushed through the copy. A split's hasher (sumWholeFile)
 // reads the big file once in order for the whole file's sum and each
-// piece's (OrderedSums), each piece from the moment its copy starts, so
-// that reading and summing run beside the copy; a join's reads the pieces on a pool of threads,
-// several at once (PieceSums), and sums a small piece from the copy's own
-// buffer as it passes, where a read of its own would cost more than the
-// piece. When it is given the sums a series should have, a piece whose sum
-// differs stops the transfer.
+// piece's (OrderedSums), each piece from the moment its copy starts; a
+// join's reads the pieces on a pool of threads, several at once
+// (PieceSums), and sums a small piece from the copy's own buffer as it
+// passes, where a read of its own would cost more than the piece. When it
+// is given the sums a series should have, a piece whose sum differs stops
+// the transfer.
 class SeriesHasher final : public CopyObserver
 {
 public:
@@ -71,6 +71,7 @@ private:
     int m_smallPiece = 0;
     int m_readItself = 0;               // the last piece handed over to be read
     int m_started = 0;                  // the last piece a split's reader took before its copy
+    qint64 m_copiedEnd = 0;             // where the last piece a split copied ends in the big file
 
     mutable std::mutex m_mutex;
     QList<QByteArray> m_pieceSums;      // written under the mutex

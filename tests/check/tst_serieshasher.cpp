@@ -1,5 +1,6 @@
 #include "SeriesHasher.h"
 #include "CheckFile.h"
+#include "FewProcessors.h"
 #include "Sha256.h"
 
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 // The sums taken beside a copy: a split's, read from the big file in order
@@ -74,39 +74,6 @@ int openFile(const QString &path, const QByteArray &bytes)
 // two sums share the other).
 enum class Handing { AfterCopy, AtStart, AtStartOnTwoProcessors };
 
-// Keeps this thread, and the threads it starts, to two of its processors
-// for as long as it lives.
-class TwoProcessors
-{
-public:
-    TwoProcessors()
-    {
-        m_narrowed = ::sched_getaffinity(0, sizeof m_before, &m_before) == 0;
-        if (!m_narrowed)
-            return;
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu) {
-            if (CPU_ISSET(cpu, &m_before)) {
-                CPU_SET(cpu, &two);
-                ++kept;
-            }
-        }
-        m_narrowed = ::sched_setaffinity(0, sizeof two, &two) == 0;
-    }
-    ~TwoProcessors()
-    {
-        if (m_narrowed)
-            ::sched_setaffinity(0, sizeof m_before, &m_before);
-    }
-    TwoProcessors(const TwoProcessors &) = delete;
-    TwoProcessors &operator=(const TwoProcessors &) = delete;
-
-private:
-    cpu_set_t m_before;
-    bool m_narrowed = false;
-};
-
 void addHandings(const char *name, const QList<qint64> &sizes)
 {
     QTest::addRow("%s, after each copy", name) << sizes << Handing::AfterCopy;
@@ -120,11 +87,10 @@ void splitPieces(SeriesHasher &hasher, int big, const QList<qint64> &sizes, Hand
 {
     qint64 at = 0;
     for (qsizetype j = 1; j < sizes.size(); ++j) {
-        if (handing != Handing::AfterCopy) {
+        if (handing != Handing::AfterCopy)
             hasher.pieceStarts(int(j), big, at, sizes[j]);
-            hasher.letGoOfPieces();   // as before a medium's question: the sums go on meanwhile
-        }
         hasher.pieceCopied(int(j), big, at, sizes[j]);
+        hasher.letGoOfPieces();   // as before a medium's question
         QCOMPARE(hasher.pieceDone(int(j)), 0);
         at += sizes[j];
     }
@@ -162,9 +128,9 @@ void TestSeriesHasher::sumsEveryPieceAndTheWhole()
     const QByteArray big = randomBytes(total, 7);
     const int fd = openFile(m_folder.filePath(QStringLiteral("big")), big);
     QVERIFY(fd >= 0);
-    std::optional<TwoProcessors> two;
+    std::optional<FewProcessors> two;
     if (handing == Handing::AtStartOnTwoProcessors)
-        two.emplace();
+        two.emplace(2);
     SeriesHasher hasher(true);
     splitPieces(hasher, fd, sizes, handing);
     ::close(fd);   // the hasher reads through a descriptor of its own
@@ -206,9 +172,9 @@ void TestSeriesHasher::holesAreSummedAsZeros()
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     QVERIFY(fd >= 0);
     const QList<qint64> sizes{0, 3 << 20, 3 << 20, bytes.size() - (6 << 20)};
-    std::optional<TwoProcessors> two;
+    std::optional<FewProcessors> two;
     if (handing == Handing::AtStartOnTwoProcessors)
-        two.emplace();
+        two.emplace(2);
     SeriesHasher hasher(true);
     splitPieces(hasher, fd, sizes, handing);
     ::close(fd);
@@ -222,36 +188,38 @@ void TestSeriesHasher::holesAreSummedAsZeros()
 
 void TestSeriesHasher::readsEveryPieceBeforeLettingGo_data()
 {
-    QTest::addColumn<bool>("twoProcessors");
-    QTest::newRow("every processor") << false;
-    QTest::newRow("two processors") << true;
+    QTest::addColumn<Handing>("handing");
+    QTest::newRow("after the copy") << Handing::AfterCopy;
+    QTest::newRow("from the copy's start") << Handing::AtStart;
+    QTest::newRow("from the copy's start on two processors") << Handing::AtStartOnTwoProcessors;
 }
 
-// Once a split's hasher has let go, it has read every piece handed over
-// (even one whose copy never ended): the big file may be checked for
-// changes then, and what changes afterwards is not in the sums. A piece
-// far smaller than the ring wakes no thread when it is handed over.
+// Once a split's hasher has let go, it has read every piece copied: the
+// big file may be checked for changes then, and what changes afterwards is
+// not in the sums. A piece far smaller than the ring wakes no thread when
+// it is handed over.
 void TestSeriesHasher::readsEveryPieceBeforeLettingGo()
 {
-    QFETCH(bool, twoProcessors);
+    QFETCH(Handing, handing);
     const QString path = m_folder.filePath(QStringLiteral("changing"));
     const QByteArray before = randomBytes(250000, 5);
     const int fd = openFile(path, before);
     QVERIFY(fd >= 0);
-    std::optional<TwoProcessors> two;
-    if (twoProcessors)
-        two.emplace();
+    std::optional<FewProcessors> two;
+    if (handing == Handing::AtStartOnTwoProcessors)
+        two.emplace(2);
     SeriesHasher hasher(true);
     // The hasher's threads wait for work by now, as they do when a piece
     // comes after a question.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    hasher.pieceStarts(1, fd, 0, 100000);
+    if (handing != Handing::AfterCopy)
+        hasher.pieceStarts(1, fd, 0, 100000);
+    hasher.pieceCopied(1, fd, 0, 100000);
     hasher.letGoOfPieces();
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QCOMPARE(file.write(randomBytes(250000, 6)), 250000);
     file.close();
-    hasher.pieceCopied(1, fd, 0, 100000);
     QCOMPARE(hasher.pieceDone(1), 0);
     ::close(fd);
     hasher.finish();

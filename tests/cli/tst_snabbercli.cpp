@@ -4,6 +4,7 @@
 #include "SeriesCheck.h"
 
 #include "FakeMedium.h"
+#include "FewProcessors.h"
 #include "ReadOnlyFolder.h"
 #include "TerminalSession.h"
 #include "TestSettings.h"
@@ -1627,24 +1628,32 @@ void TestSnabberCli::progressLineOnATerminal()
 // Threads the system will not give, and a kernel copy that fails: a split
 // with its check file, its verified join and a verify still finish, and
 // only a target's own refusal (a full or broken disk) ends a transfer, at
-// once and with the full-disk text.
+// once and with the full-disk text. The same with the program kept to one
+// or two processors (as under taskset), where the split's two sums share
+// one while the kernel copies.
 void TestSnabberCli::carriesOnWhatTheSystemRefuses_data()
 {
     QTest::addColumn<QString>("shim");
     QTest::addColumn<QString>("setting");   // the shim's NAME=value
     QTest::addColumn<bool>("finishes");
+    QTest::addColumn<int>("processors");    // 0: all there are
 
     const QString threads = QStringLiteral(SNABBER_NOTHREADS_SHIM);
     const QString copy = QStringLiteral(SNABBER_KERNELCOPY_SHIM);
-    QTest::newRow("no thread at all") << threads << QStringLiteral("SNABBER_TEST_THREADS=0") << true;
-    QTest::newRow("one thread") << threads << QStringLiteral("SNABBER_TEST_THREADS=1") << true;
-    QTest::newRow("two threads") << threads << QStringLiteral("SNABBER_TEST_THREADS=2") << true;
+    QTest::newRow("no thread at all") << threads << QStringLiteral("SNABBER_TEST_THREADS=0") << true << 0;
+    QTest::newRow("one thread") << threads << QStringLiteral("SNABBER_TEST_THREADS=1") << true << 0;
+    QTest::newRow("two threads") << threads << QStringLiteral("SNABBER_TEST_THREADS=2") << true << 0;
     for (const char *error : {"EPERM", "ENOSYS", "EXDEV"})
         QTest::addRow("kernel copy refused with %s", error)
-            << copy << QStringLiteral("SNABBER_TEST_COPY_ERROR=") + QLatin1String(error) << true;
+            << copy << QStringLiteral("SNABBER_TEST_COPY_ERROR=") + QLatin1String(error) << true << 0;
     for (const char *error : {"ENOSPC", "EIO"})
         QTest::addRow("kernel copy failing with %s", error)
-            << copy << QStringLiteral("SNABBER_TEST_COPY_ERROR=") + QLatin1String(error) << false;
+            << copy << QStringLiteral("SNABBER_TEST_COPY_ERROR=") + QLatin1String(error) << false << 0;
+    for (const auto &[processors, name] : {std::pair{1, "one processor"}, std::pair{2, "two processors"}}) {
+        QTest::addRow("on %s", name) << QString() << QString() << true << processors;
+        QTest::addRow("kernel copy failing with ENOSPC on %s", name)
+            << copy << QStringLiteral("SNABBER_TEST_COPY_ERROR=ENOSPC") << false << processors;
+    }
 }
 
 void TestSnabberCli::carriesOnWhatTheSystemRefuses()
@@ -1652,10 +1661,15 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
     QFETCH(QString, shim);
     QFETCH(QString, setting);
     QFETCH(bool, finishes);
+    QFETCH(int, processors);
+    std::optional<FewProcessors> few;
+    if (processors > 0)
+        few.emplace(processors);
     // In English whatever language an earlier test left in the environment.
-    const QStringList environment{QStringLiteral("LD_PRELOAD=") + shim, setting,
-                                  QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"),
-                                  QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LC_ALL=C.UTF-8")};
+    QStringList environment{QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"),
+                            QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LC_ALL=C.UTF-8")};
+    if (!shim.isEmpty())
+        environment << QStringLiteral("LD_PRELOAD=") + shim << setting;
     const Result split = run({QStringLiteral("split"), Big, QStringLiteral("--size"),
                               QString::number(BaseSize), QStringLiteral("--pause"), QStringLiteral("never")},
                              {}, 120000, environment);
