@@ -187,9 +187,10 @@ bool OrderedSums::canRead() const
 }
 
 // Whether the two sums go together now, for a thread of these roles: where
-// one thread has both, and where the program shares two processors with
-// the kernel's copy. The sums then wait for each other, so that they meet
-// at one position and take the bytes from there in one pass.
+// one thread has both, and where the program has at most two processors
+// while the kernel's copy keeps one busy. The sums then wait for each
+// other, so that they meet at one position and take the bytes from there
+// in one pass.
 bool OrderedSums::pairsNow(int roles) const
 {
     const bool oneThread = (roles & (WholeSum | PieceSums)) == (WholeSum | PieceSums);

@@ -57,16 +57,31 @@ void SeriesHasher::bytesCopied(int piece, const char *data, qint64 size)
     }
 }
 
-// A split's piece is read from the big file as it is copied: its bytes are
-// there already, and the copy does not wait for the sums, nor the sums for
-// the end of the copy.
+// A split's pieces are read from the big file beside the copy: their bytes
+// are there already, so the copy does not wait for the sums, nor the sums
+// for the end of the copy. Known from the start, they are summed in one
+// stream across their ends; else each as its copy starts.
+void SeriesHasher::piecesPlanned(int source, const QList<qint64> &sizes)
+{
+    if (!m_ordered || m_handedOver != 0)
+        return;
+    qint64 offset = 0;
+    for (qsizetype j = 1; j < sizes.size(); ++j) {
+        m_ordered->add(int(j), source, offset, sizes[j]);
+        offset += sizes[j];
+    }
+    m_handedOver = int(sizes.size()) - 1;
+}
+
 void SeriesHasher::pieceStarts(int piece, int source, qint64 offset, qint64 size)
 {
     if (!m_ordered)
         return;
-    m_ordered->add(piece, source, offset, size);
+    if (piece > m_handedOver) {
+        m_ordered->add(piece, source, offset, size);
+        m_handedOver = piece;
+    }
     m_ordered->copying(true);
-    m_started = piece;
 }
 
 void SeriesHasher::pieceCopied(int piece, int source, qint64 offset, qint64 size)
@@ -75,8 +90,10 @@ void SeriesHasher::pieceCopied(int piece, int source, qint64 offset, qint64 size
     if (m_ordered) {
         m_ordered->copying(false);
         m_copiedEnd = offset + size;
-        if (m_started != piece)
+        if (piece > m_handedOver) {
             m_ordered->add(piece, source, offset, size);
+            m_handedOver = piece;
+        }
     } else {
         m_pool->add(piece, source, offset, size);
     }

@@ -17,8 +17,8 @@ class Sha256;
 // kernel's: the bytes are read once more, from the page cache or the shared
 // blocks, never pushed through the copy. A split's hasher (sumWholeFile)
 // reads the big file once in order for the whole file's sum and each
-// piece's (OrderedSums), each piece from the moment its copy starts; a
-// join's reads the pieces on a pool of threads, several at once
+// piece's (OrderedSums), from the start where the plan is known, else each
+// piece from the moment its copy starts; a join's reads the pieces on a pool of threads, several at once
 // (PieceSums), and sums a small piece from the copy's own buffer as it
 // passes, where a read of its own would cost more than the piece. When it
 // is given the sums a series should have, a piece whose sum differs stops
@@ -41,6 +41,7 @@ public:
 
     bool seesBytesOf(qint64 pieceSize) const override;
     void bytesCopied(int piece, const char *data, qint64 size) override;
+    void piecesPlanned(int source, const QList<qint64> &sizes) override;
     void pieceStarts(int piece, int source, qint64 offset, qint64 size) override;
     void pieceCopied(int piece, int source, qint64 offset, qint64 size) override;
     int pieceDone(int piece) override;
@@ -70,7 +71,7 @@ private:
     std::unique_ptr<Sha256> m_shownWhole;   // a split's bytes that passed the buffer
     int m_smallPiece = 0;
     int m_readItself = 0;               // the last piece handed over to be read
-    int m_started = 0;                  // the last piece a split's reader took before its copy
+    int m_handedOver = 0;               // the last piece a split's reader has been given
     qint64 m_copiedEnd = 0;             // where the last piece a split copied ends in the big file
 
     mutable std::mutex m_mutex;

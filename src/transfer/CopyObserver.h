@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
 // Takes the sums of a transfer's pieces (the check file's), piece by piece
@@ -26,6 +27,16 @@ public:
         Q_UNUSED(piece);
         Q_UNUSED(data);
         Q_UNUSED(size);
+    }
+    // A split's plan, where it is fixed from the start (not sized by free
+    // space, not a stream): piece j is sizes[j] bytes of source (element 0
+    // unused), the pieces one after the other from the start. Told once,
+    // before the first piece; an observer that reads the bytes itself may
+    // take them in order from now on, ahead of the copy.
+    virtual void piecesPlanned(int source, const QList<qint64> &sizes)
+    {
+        Q_UNUSED(source);
+        Q_UNUSED(sizes);
     }
     // Piece `piece` is about to be copied: size bytes of source from offset
     // on. An observer that reads them itself may start now, beside the copy

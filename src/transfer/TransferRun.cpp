@@ -164,6 +164,8 @@ int TransferRun::transferPieces()
         reserveSpace(m_rebuild.get(), m_pieceTotal, total);
     if (m_splitting)
         m_pieceIdentities.assign(size_t(m_job.PieceCount) + 1, FileIdentity{});
+    if (m_splitting && !m_stream && !m_options.useFreeSpace && m_options.check)
+        m_options.check->piecesPlanned(m_big.get(), m_job.PieceSizes);
 
     for (int j = first; j <= m_job.PieceCount; ++j) {
         if (const int code = preparePiece(j))

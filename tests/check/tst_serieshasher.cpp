@@ -68,11 +68,16 @@ int openFile(const QString &path, const QByteArray &bytes)
     return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
 }
 
-// How a split's pieces reach its hasher: once each is copied, or as each
-// copy starts (the sums then run while the copy would), with every
-// processor or with two (where the copy would keep one busy, so that the
-// two sums share the other).
-enum class Handing { AfterCopy, AtStart, AtStartOnTwoProcessors };
+// How a split's pieces reach its hasher: once each is copied, as each copy
+// starts (the sums then run while the copy would), or all planned before
+// the first (the sums run ahead of the copy); with every processor or with
+// two (where the copy keeps one busy, so that the two sums share the other).
+enum class Handing { AfterCopy, AtStart, AtStartOnTwoProcessors, Planned, PlannedOnTwoProcessors };
+
+bool onTwoProcessors(Handing handing)
+{
+    return handing == Handing::AtStartOnTwoProcessors || handing == Handing::PlannedOnTwoProcessors;
+}
 
 void addHandings(const char *name, const QList<qint64> &sizes)
 {
@@ -80,11 +85,15 @@ void addHandings(const char *name, const QList<qint64> &sizes)
     QTest::addRow("%s, from each copy's start", name) << sizes << Handing::AtStart;
     QTest::addRow("%s, from each copy's start on two processors", name)
         << sizes << Handing::AtStartOnTwoProcessors;
+    QTest::addRow("%s, planned", name) << sizes << Handing::Planned;
+    QTest::addRow("%s, planned, on two processors", name) << sizes << Handing::PlannedOnTwoProcessors;
 }
 
 // Hands the pieces of a big file to a split's hasher as the engine does.
 void splitPieces(SeriesHasher &hasher, int big, const QList<qint64> &sizes, Handing handing)
 {
+    if (handing == Handing::Planned || handing == Handing::PlannedOnTwoProcessors)
+        hasher.piecesPlanned(big, sizes);
     qint64 at = 0;
     for (qsizetype j = 1; j < sizes.size(); ++j) {
         if (handing != Handing::AfterCopy)
@@ -129,7 +138,7 @@ void TestSeriesHasher::sumsEveryPieceAndTheWhole()
     const int fd = openFile(m_folder.filePath(QStringLiteral("big")), big);
     QVERIFY(fd >= 0);
     std::optional<FewProcessors> two;
-    if (handing == Handing::AtStartOnTwoProcessors)
+    if (onTwoProcessors(handing))
         two.emplace(2);
     SeriesHasher hasher(true);
     splitPieces(hasher, fd, sizes, handing);
@@ -153,6 +162,8 @@ void TestSeriesHasher::holesAreSummedAsZeros_data()
     QTest::newRow("after each copy") << Handing::AfterCopy;
     QTest::newRow("from each copy's start") << Handing::AtStart;
     QTest::newRow("from each copy's start on two processors") << Handing::AtStartOnTwoProcessors;
+    QTest::newRow("planned") << Handing::Planned;
+    QTest::newRow("planned, on two processors") << Handing::PlannedOnTwoProcessors;
 }
 
 // A sparse big file: its holes count as the zeros they read as.
@@ -173,7 +184,7 @@ void TestSeriesHasher::holesAreSummedAsZeros()
     QVERIFY(fd >= 0);
     const QList<qint64> sizes{0, 3 << 20, 3 << 20, bytes.size() - (6 << 20)};
     std::optional<FewProcessors> two;
-    if (handing == Handing::AtStartOnTwoProcessors)
+    if (onTwoProcessors(handing))
         two.emplace(2);
     SeriesHasher hasher(true);
     splitPieces(hasher, fd, sizes, handing);
@@ -192,6 +203,7 @@ void TestSeriesHasher::readsEveryPieceBeforeLettingGo_data()
     QTest::newRow("after the copy") << Handing::AfterCopy;
     QTest::newRow("from the copy's start") << Handing::AtStart;
     QTest::newRow("from the copy's start on two processors") << Handing::AtStartOnTwoProcessors;
+    QTest::newRow("planned, on two processors") << Handing::PlannedOnTwoProcessors;
 }
 
 // Once a split's hasher has let go, it has read every piece copied: the
@@ -206,12 +218,16 @@ void TestSeriesHasher::readsEveryPieceBeforeLettingGo()
     const int fd = openFile(path, before);
     QVERIFY(fd >= 0);
     std::optional<FewProcessors> two;
-    if (handing == Handing::AtStartOnTwoProcessors)
+    if (onTwoProcessors(handing))
         two.emplace(2);
     SeriesHasher hasher(true);
     // The hasher's threads wait for work by now, as they do when a piece
     // comes after a question.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Planned, the piece after it is there to be read too, but is not
+    // waited for.
+    if (handing == Handing::PlannedOnTwoProcessors)
+        hasher.piecesPlanned(fd, {0, 100000, 150000});
     if (handing != Handing::AfterCopy)
         hasher.pieceStarts(1, fd, 0, 100000);
     hasher.pieceCopied(1, fd, 0, 100000);
