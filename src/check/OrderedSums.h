@@ -23,10 +23,10 @@
 // ahead of the pieces handed over.
 //
 // Where both sums fall to one processor (one thread takes both, or this
-// program may use at most two processors, which the kernel's copy and the
-// reading share), the whole's thread takes both sums of a block in one
-// pass, their rounds interleaved (PairedSha256), so that they cost little
-// more than one.
+// program may use at most two processors while the kernel's copy keeps one
+// busy), the whole's thread takes both sums of a block in one pass, their
+// rounds interleaved (PairedSha256), so that they cost little more than
+// one.
 class OrderedSums
 {
 public:

@@ -165,7 +165,7 @@ int TransferRun::transferPieces()
     if (m_splitting)
         m_pieceIdentities.assign(size_t(m_job.PieceCount) + 1, FileIdentity{});
     if (m_splitting && !m_stream && !m_options.useFreeSpace && m_options.check)
-        m_options.check->piecesPlanned(m_big.get(), m_job.PieceSizes);
+        m_options.check->piecesPlanned(m_big.get(), m_job.PieceSizes.mid(0, m_job.PieceCount + 1));
 
     for (int j = first; j <= m_job.PieceCount; ++j) {
         if (const int code = preparePiece(j))
