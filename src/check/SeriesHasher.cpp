@@ -34,6 +34,10 @@ void SeriesHasher::expectSums(const QList<QByteArray> &sums, bool eachPiece)
 {
     m_expected = sums;
     m_answerEachPiece = eachPiece;
+    std::lock_guard lock(m_mutex);
+    m_pieceSums.reserve(sums.size());
+    m_summed.reserve(sums.size());
+    m_done.reserve(sums.size());
 }
 
 bool SeriesHasher::seesBytesOf(qint64 pieceSize) const
@@ -45,10 +49,12 @@ bool SeriesHasher::seesBytesOf(qint64 pieceSize) const
 // piece: summed here, as they pass.
 void SeriesHasher::bytesCopied(int piece, const char *data, qint64 size)
 {
-    if (!m_small || piece != m_smallPiece) {
-        m_small = std::make_unique<Sha256>();   // a piece left unfinished does not count
-        m_smallPiece = piece;
-    }
+    // One sum serves piece after piece; a piece left unfinished does not count.
+    if (!m_small)
+        m_small = std::make_unique<Sha256>();
+    else if (piece != m_smallPiece && m_smallPiece != 0)
+        m_small->restart();
+    m_smallPiece = piece;
     m_small->add(data, size);
     if (m_sumWholeFile) {
         if (!m_shownWhole)
@@ -70,9 +76,15 @@ int SeriesHasher::pieceDone(int piece)
 {
     if (m_readItself != piece) {
         // Summed from the buffer (an empty piece showed no byte at all).
-        const QByteArray sum = m_small && m_smallPiece == piece ? m_small->result()
-                                                                : Sha256().result();
-        m_small.reset();
+        QByteArray sum;
+        if (m_small && m_smallPiece == piece) {
+            sum = m_small->result();   // which starts the sum again
+        } else {
+            if (m_small && m_smallPiece != 0)
+                m_small->restart();
+            sum = Sha256().result();
+        }
+        m_smallPiece = 0;
         summed(piece, sum);
     }
     std::unique_lock lock(m_mutex);

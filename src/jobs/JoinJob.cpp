@@ -67,8 +67,11 @@ bool JoinJob::prepare(JobQuestions &questions)
     // in, so that a damaged piece ends the stream there.
     const bool stream = m_job.BigStream >= 0;
     // Rebuilding onto one of the pieces would destroy it before it is read.
-    for (int j = 1; j <= m_job.PieceCount && !stream; ++j) {
-        if (FileOps::SameFile(m_job.BigPath, PieceName(m_job.PieceBase, ending, j))) {
+    // The big file's path is looked up once: mostly nothing is there yet.
+    const FileOps::FileIdentity big = stream ? FileOps::FileIdentity{}
+                                             : FileOps::identityOfPath(m_job.BigPath);
+    for (int j = 1; j <= m_job.PieceCount && big.known; ++j) {
+        if (FileOps::identityOfPath(PieceName(m_job.PieceBase, ending, j)).sameFileAs(big)) {
             m_outcome.result.code = BigFileNotCreatableOutcome;
             m_outcome.result.cause = TransferResult::Cause::BigFileNotCreatable;
             m_outcome.result.path = m_job.BigPath;

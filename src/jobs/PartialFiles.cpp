@@ -139,9 +139,9 @@ QStringList PartialFilesOf(const QString &bigPath)
     const QString stem = FileNamePart(bigPath) + QStringLiteral(".partial");
     const QDir folder(FolderOf(bigPath));
     QStringList found;
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (!name.startsWith(stem))
-            continue;
+    // Only the few names that start like one are looked at: the folder may
+    // hold tens of thousands of pieces.
+    for (const QString &name : EntriesStartingWith(FolderOf(bigPath), stem)) {
         const QStringView number = QStringView(name).mid(stem.size());
         bool digits = true;
         for (const QChar c : number)

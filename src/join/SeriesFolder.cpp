@@ -96,6 +96,35 @@ QList<int> PiecesPresent(const QString &pieceBase, const PieceNaming &naming)
     return numbers;
 }
 
+QStringList EntriesStartingWith(const QString &folder, const QString &prefix)
+{
+    QStringList names;
+    const QString listed = folder.isEmpty() ? QStringLiteral(".") : folder;
+#ifdef Q_OS_UNIX
+    const QByteArray encodedPrefix = QFile::encodeName(prefix);
+    DIR *listing = ::opendir(QFile::encodeName(listed).constData());
+    if (!listing)
+        return names;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (std::strncmp(entry->d_name, encodedPrefix.constData(), size_t(encodedPrefix.size())) != 0
+            || std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.startsWith(prefix))
+            names.append(name);
+    }
+    ::closedir(listing);
+#else
+    QDirIterator entries(listed, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        if (entries.fileName().startsWith(prefix))
+            names.append(entries.fileName());
+    }
+#endif
+    return names;
+}
+
 int HighestPiecePresent(const QString &pieceBase, const PieceNaming &naming)
 {
     const QList<int> numbers = PiecesPresent(pieceBase, naming);

@@ -33,6 +33,12 @@ int PieceNumberOf(const QString &fileName, const QString &baseName, const PieceN
 // empty list.
 QList<int> PiecesPresent(const QString &pieceBase, const PieceNaming &naming);
 
+// The names (without folder) of the entries of folder that start with
+// prefix, in no particular order; an unreadable or missing folder gives none.
+// Lists the folder once and decodes only the names that match, so that a
+// folder of tens of thousands of pieces costs little more than its listing.
+QStringList EntriesStartingWith(const QString &folder, const QString &prefix);
+
 // The highest number in PiecesPresent, or 0 when no piece of the series is
 // there. A series counted or planned up to n pieces has stale pieces beyond
 // it when this is above n.

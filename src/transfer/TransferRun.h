@@ -69,7 +69,7 @@ private:
     // what is still to be written there; the errno when the medium refused
     // it, else 0.
     int releaseMedium();
-    FileOps::Descriptor openPiece(int j, int flags, struct stat &status);
+    FileOps::Descriptor openPiece(int flags, struct stat &status);
     void reserveForPiece(const FileOps::Descriptor &piece, const FileOps::FileIdentity &identity,
                          qint64 size);
     bool writesAreLarge(qint64 bytes, qint64 pieces) const;

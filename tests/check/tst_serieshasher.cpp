@@ -26,6 +26,7 @@ private slots:
     void stopsAtThePieceThatDiffers_data();
     void stopsAtThePieceThatDiffers();
     void anUnfinishedPieceGetsNoSum();
+    void piecesSeenInTheBufferAreSummedEachAlone();
     void finishesWithoutAnyByte();
     void letsGoOfEveryPiece();
 
@@ -229,6 +230,39 @@ void TestSeriesHasher::anUnfinishedPieceGetsNoSum()
     QCOMPARE(sums.size(), 3);
     QCOMPARE(sums[1], sumOf(big.left(3 << 20)));
     QVERIFY(sums[2].isEmpty());
+}
+
+// A join's small pieces are summed from the copy's buffer, one after
+// another with one running sum: no byte of a piece counts for the next, not
+// even of a piece whose copy was left unfinished (shown in part, never
+// done), and an empty piece is the sum of nothing.
+void TestSeriesHasher::piecesSeenInTheBufferAreSummedEachAlone()
+{
+    SeriesHasher hasher(false);
+    QVERIFY(hasher.seesBytesOf(1));
+    const QByteArray one = randomBytes(3000, 11);
+    const QByteArray left = randomBytes(500, 12);
+    const QByteArray three = randomBytes(2, 13);
+    const QByteArray six = randomBytes(1, 16);
+    hasher.bytesCopied(1, one.constData(), 1000);
+    hasher.bytesCopied(1, one.constData() + 1000, 2000);
+    QCOMPARE(hasher.pieceDone(1), 0);
+    hasher.bytesCopied(2, left.constData(), left.size());    // piece 2 is left unfinished
+    hasher.bytesCopied(3, three.constData(), three.size());
+    QCOMPARE(hasher.pieceDone(3), 0);
+    hasher.bytesCopied(4, left.constData(), left.size());    // and so is piece 4
+    QCOMPARE(hasher.pieceDone(5), 0);                          // which is empty
+    hasher.bytesCopied(6, six.constData(), six.size());
+    QCOMPARE(hasher.pieceDone(6), 0);
+    hasher.finish();
+    const QList<QByteArray> sums = hasher.pieceSums();
+    QCOMPARE(sums.size(), 7);
+    QCOMPARE(HexOf(sums[1]), HexOf(sumOf(one)));
+    QVERIFY(sums[2].isEmpty());
+    QCOMPARE(HexOf(sums[3]), HexOf(sumOf(three)));
+    QVERIFY(sums[4].isEmpty());
+    QCOMPARE(HexOf(sums[5]), HexOf(sumOf(QByteArray())));
+    QCOMPARE(HexOf(sums[6]), HexOf(sumOf(six)));
 }
 
 void TestSeriesHasher::finishesWithoutAnyByte()
