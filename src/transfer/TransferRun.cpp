@@ -134,6 +134,9 @@ int TransferRun::prepare()
     settings.followDevice =
         !m_stream && PiecesOnDiskette(m_splitting ? m_job.PieceBase : m_bigTarget);
     settings.allocate = m_job.AllocateBuffer;
+    // A join's small pieces go into the rebuilt file many to a write, where
+    // nothing is flushed piece by piece.
+    settings.holdSmallWrites = !m_splitting && !m_stream && !m_pause;
     m_copier.emplace(settings, m_ui, m_progress);
     return 0;
 }
@@ -185,6 +188,8 @@ int TransferRun::transferPieces()
                 return code;
         }
     }
+    if (!m_copier->writeHeld())
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, m_copier->error());
     return 0;
 }
 

@@ -60,6 +60,7 @@ private:
     int continueStream();
     // Leaves what a failed transfer wrote as the failure rules say; returns code.
     int leaveBehind(int code);
+    void keepOnlyWrittenPieces();
     void removeCutShortPiece();
 
     // Asks the user, with nothing held on the pieces' medium meanwhile.
