@@ -136,12 +136,17 @@ qint64 sizeOfPiecesGone(int partial, qint64 length, int first, int count, const 
 
 QStringList PartialFilesOf(const QString &bigPath)
 {
+    return PartialFilesOf(bigPath, FolderEntries(FolderOf(bigPath)));
+}
+
+QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &entries)
+{
     const QString stem = FileNamePart(bigPath) + QStringLiteral(".partial");
-    const QDir folder(FolderOf(bigPath));
+    const QDir folder(entries.folder());
     QStringList found;
     // Only the few names that start like one are looked at: the folder may
     // hold tens of thousands of pieces.
-    for (const QString &name : EntriesStartingWith(FolderOf(bigPath), stem)) {
+    for (const QString &name : entries.startingWith(stem)) {
         const QStringView number = QStringView(name).mid(stem.size());
         bool digits = true;
         for (const QChar c : number)
