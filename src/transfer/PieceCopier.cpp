@@ -286,6 +286,8 @@ char *PieceCopier::holdFor(const PieceSpan &span, qint64 done, qint64 wanted, bo
 
 bool PieceCopier::writeHeld()
 {
+    if (m_missingFrom >= 0)
+        return false;   // the target has refused held bytes: nothing more goes in
     if (m_heldSize == 0)
         return true;
     int error = 0;

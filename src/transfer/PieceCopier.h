@@ -94,8 +94,8 @@ public:
     bool followsDevice() const { return m_device.following(); }
 
     // Writes the bytes held for a write of many; false when the target
-    // refused them (error() says why). Until it has returned true, the
-    // target may lack bytes a copy has counted.
+    // refused them (error() says why), then and ever after. Until it has
+    // returned true, the target may lack bytes a copy has counted.
     bool writeHeld();
     // After writeHeld failed: the offset in the target from which on bytes
     // that were counted may be missing; -1 when none are.

@@ -265,6 +265,10 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
         releaseReserve(span.target);   // a rebuilt file is cut or removed when the join fails
     if (m_copier->cancelled())
         return fail(CancelledOutcome, Cause::Cancelled);
+    // Bytes held from earlier pieces that the rebuilt file refused end the
+    // join, whatever this piece's copy counted.
+    if (m_copier->missingFrom() >= 0)
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, m_copier->error());
     // A stream that ends within a piece makes it the last, as long as it came.
     if (m_splitting && m_stream && copied < span.size && error == 0 && m_copier->error() == 0) {
         span.size = copied;
