@@ -150,11 +150,6 @@ QList<int> PiecesPresent(const QString &pieceBase, const PieceNaming &naming)
     return FolderEntries(FolderOf(pieceBase)).piecesOf(pieceBase, naming);
 }
 
-QStringList EntriesStartingWith(const QString &folder, const QString &prefix)
-{
-    return FolderEntries(folder).startingWith(prefix);
-}
-
 int HighestPiecePresent(const QString &pieceBase, const PieceNaming &naming)
 {
     const QList<int> numbers = PiecesPresent(pieceBase, naming);

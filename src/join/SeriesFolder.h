@@ -59,10 +59,6 @@ private:
     QList<unsigned char> m_types;        // its entry type (d_type), or 0 when not known
 };
 
-// The names (without folder) of the entries of folder that start with
-// prefix, in no particular order; an unreadable or missing folder gives none.
-QStringList EntriesStartingWith(const QString &folder, const QString &prefix);
-
 // The highest number in PiecesPresent, or 0 when no piece of the series is
 // there. A series counted or planned up to n pieces has stale pieces beyond
 // it when this is above n.
