@@ -10,6 +10,10 @@ namespace {
 // own read (an open, a read, a hand-over to a thread) would cost more than
 // the copy (32,760 one-byte pieces so took five times as long as cat).
 constexpr qint64 SmallPiece = qint64(64) << 10;
+// A join's piece from this size on is read beside its copy: its sum, read
+// after the copy, would keep the join waiting at its end (100 MiB pieces
+// took a third longer checked than unchecked).
+constexpr qint64 LargePiece = qint64(16) << 20;
 
 } // namespace
 
@@ -63,8 +67,35 @@ void SeriesHasher::bytesCopied(int piece, const char *data, qint64 size)
     }
 }
 
+bool SeriesHasher::readsBesideTheCopy(qint64 pieceSize) const
+{
+    return !m_sumWholeFile && pieceSize >= LargePiece;
+}
+
+void SeriesHasher::pieceOpened(int piece, int source, qint64 offset, qint64 size,
+                               const struct stat &opened)
+{
+    m_readItself = piece;
+    {
+        std::lock_guard lock(m_mutex);
+        m_readBeside.insert(piece);
+    }
+    m_pool->add(piece, source, offset, size, &opened);
+}
+
 void SeriesHasher::pieceCopied(int piece, int source, qint64 offset, qint64 size)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_readBeside.contains(piece)) {
+            m_copied.insert(piece);
+            if (const auto sum = m_waiting.constFind(piece); sum != m_waiting.cend()) {
+                keep(piece, *sum);
+                m_waiting.erase(sum);
+            }
+            return;
+        }
+    }
     m_readItself = piece;
     if (m_ordered)
         m_ordered->add(piece, source, offset, size);
@@ -112,9 +143,21 @@ void SeriesHasher::letGoOfPieces()
         m_pool->waitForAll();
 }
 
+// A sum of a piece read beside its copy waits until that copy has passed:
+// a piece the engine refused (changed, of another size) is none of the
+// check's business.
 void SeriesHasher::summed(int piece, const QByteArray &sum)
 {
     std::lock_guard lock(m_mutex);
+    if (m_readBeside.contains(piece) && !m_copied.contains(piece)) {
+        m_waiting.insert(piece, sum);
+        return;
+    }
+    keep(piece, sum);
+}
+
+void SeriesHasher::keep(int piece, const QByteArray &sum)
+{
     if (m_pieceSums.size() <= piece) {
         m_pieceSums.resize(piece + 1);
         m_summed.resize(piece + 1);

@@ -3,7 +3,9 @@
 #include "CopyObserver.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <memory>
 #include <mutex>
@@ -40,6 +42,9 @@ public:
 
     bool seesBytesOf(qint64 pieceSize) const override;
     void bytesCopied(int piece, const char *data, qint64 size) override;
+    bool readsBesideTheCopy(qint64 pieceSize) const override;
+    void pieceOpened(int piece, int source, qint64 offset, qint64 size,
+                     const struct stat &opened) override;
     void pieceCopied(int piece, int source, qint64 offset, qint64 size) override;
     int pieceDone(int piece) override;
     void letGoOfPieces() override;
@@ -57,6 +62,8 @@ public:
 
 private:
     void summed(int piece, const QByteArray &sum);
+    // Keeps a sum that counts; call with the mutex held.
+    void keep(int piece, const QByteArray &sum);
     // Whether piece's sum is known to differ; call with the mutex held.
     bool differs(int piece) const;
     int firstDifferent() const;
@@ -73,6 +80,10 @@ private:
     QList<QByteArray> m_pieceSums;      // written under the mutex
     QList<bool> m_summed;               // a sum arrived for the piece
     QList<int> m_done;                  // pieces done, in order
+    // Pieces read beside their copy: their sums count once the copy passed.
+    QSet<int> m_readBeside;
+    QSet<int> m_copied;                 // of those, the pieces whose copy passed
+    QHash<int, QByteArray> m_waiting;   // sums of those whose copy is still running
     QByteArray m_wholeSum;
     QList<QByteArray> m_expected;
     bool m_answerEachPiece = true;

@@ -320,6 +320,17 @@ void ResumedCheck::bytesCopied(int piece, const char *data, qint64 size)
     m_hasher->bytesCopied(piece - m_held, data, size);
 }
 
+bool ResumedCheck::readsBesideTheCopy(qint64 pieceSize) const
+{
+    return m_hasher->readsBesideTheCopy(pieceSize);
+}
+
+void ResumedCheck::pieceOpened(int piece, int source, qint64 offset, qint64 size,
+                               const struct stat &opened)
+{
+    m_hasher->pieceOpened(piece - m_held, source, offset, size, opened);
+}
+
 void ResumedCheck::pieceCopied(int piece, int source, qint64 offset, qint64 size)
 {
     m_hasher->pieceCopied(piece - m_held, source, offset, size);

@@ -74,6 +74,9 @@ public:
     ~ResumedCheck() override;
     bool seesBytesOf(qint64 pieceSize) const override;
     void bytesCopied(int piece, const char *data, qint64 size) override;
+    bool readsBesideTheCopy(qint64 pieceSize) const override;
+    void pieceOpened(int piece, int source, qint64 offset, qint64 size,
+                     const struct stat &opened) override;
     void pieceCopied(int piece, int source, qint64 offset, qint64 size) override;
     int pieceDone(int piece) override;
     void letGoOfPieces() override;

@@ -258,6 +258,9 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
     // A stream cannot be read twice: the check sees its bytes as they pass.
     CopyObserver *const seer =
         check && ((m_splitting && m_stream) || check->seesBytesOf(span.size)) ? check : nullptr;
+    // A large piece of a join is read for its sum beside its copy.
+    if (check && !seer && !m_splitting && check->readsBesideTheCopy(span.size))
+        check->pieceOpened(j, span.source, span.sourceOffset, span.size, status);
     int error = 0;
     const qint64 copied = m_splitting && m_stream ? copyFromStream(span, seer, error)
                                                   : m_copier->copy(span, seer);
