@@ -20,9 +20,9 @@ class Sha256;
 // blocks, never pushed through the copy. A split's hasher (sumWholeFile)
 // reads the big file once in order for the whole file's sum and each
 // piece's (OrderedSums); a join's reads the pieces on a pool of threads,
-// several at once (PieceSums), and sums a small piece from the copy's own
-// buffer as it passes, where a read of its own would cost more than the
-// piece. When it is given the sums a series should have, a piece whose sum
+// several at once (PieceSums), a large piece beside its copy, and sums a
+// small piece from the copy's own buffer as it passes, where a read of its
+// own would cost more than the piece. When it is given the sums a series should have, a piece whose sum
 // differs stops the transfer.
 class SeriesHasher final : public CopyObserver
 {
