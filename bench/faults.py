@@ -183,12 +183,14 @@ def holds(case: Case, folders: List[str], original: bytes, kept: str = "") -> bo
 
 # --- the cases --------------------------------------------------------------
 
-def join_refused_bytes(target: str, delete: bool) -> Callable[[Case], Result]:
+def join_refused_bytes(target: str, delete: bool, piece: int = PIECE) -> Callable[[Case], Result]:
     """A join whose target refuses bytes: a full tmpfs ("tmpfs") or a
     file-size limit ("ulimit", or "ulimit-ignored" with SIGXFSZ ignored, so
-    that writes fail with EFBIG instead of the signal ending the program)."""
+    that writes fail with EFBIG instead of the signal ending the program).
+    The pieces have their check file; small ones go into the rebuilt file
+    many to a write."""
     def run(case: Case) -> Result:
-        case.make_pieces()
+        case.make_pieces(piece)
         folder = case.small_tmpfs("small") if target == "tmpfs" else case.path("out")
         if target != "tmpfs":
             os.mkdir(folder)
@@ -556,6 +558,9 @@ CASES = [
     (f"join under ulimit -f {FILE_LIMIT_KIB}, --delete-pieces", join_refused_bytes("ulimit", True), False),
     (f"join under ulimit -f {FILE_LIMIT_KIB}, SIGXFSZ ignored", join_refused_bytes("ulimit-ignored", False),
      False),
+    ("join of 4,096-byte pieces into a full tmpfs", join_refused_bytes("tmpfs", False, 4096), True),
+    (f"join of 4,096-byte pieces under ulimit -f {FILE_LIMIT_KIB}, --delete-pieces",
+     join_refused_bytes("ulimit", True, 4096), False),
     ("split into a full tmpfs, --delete-big", split_refused_bytes("tmpfs"), True),
     (f"split under ulimit -f {FILE_LIMIT_KIB}, --delete-big", split_refused_bytes("ulimit"), False),
     (f"split under ulimit -f {FILE_LIMIT_KIB}, SIGXFSZ ignored, --delete-big",

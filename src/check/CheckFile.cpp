@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cstring>
+
 namespace {
 
 constexpr qsizetype HexDigits = 64;
@@ -13,6 +15,12 @@ constexpr qsizetype HexDigits = 64;
 bool isHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The value of a hexadecimal digit (one isHexDigit accepts).
+int hexValue(char c)
+{
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
 QByteArray escapedName(const QByteArray &name, bool &escaped)
@@ -89,28 +97,40 @@ QByteArray FormatCheckFile(const QList<CheckEntry> &entries)
 
 std::optional<QList<CheckEntry>> ParseCheckFile(const QByteArray &text)
 {
+    // Read in place, line by line: a check file may list tens of thousands
+    // of pieces.
     QList<CheckEntry> entries;
-    for (QByteArray line : text.split('\n')) {
+    const char *at = text.constData();
+    const char *const end = at + text.size();
+    while (at < end) {
+        const char *lineEnd = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        if (!lineEnd)
+            lineEnd = end;
+        QByteArrayView line(at, lineEnd - at);
+        at = lineEnd + 1;
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
         const bool escaped = line.startsWith('\\');
         if (escaped)
-            line.remove(0, 1);
+            line = line.sliced(1);
         if (line.size() < HexDigits + 3 || line[HexDigits] != ' '
             || (line[HexDigits + 1] != ' ' && line[HexDigits + 1] != '*'))
             return std::nullopt;
-        for (qsizetype i = 0; i < HexDigits; ++i) {
-            if (!isHexDigit(line[i]))
+        QByteArray sum(HexDigits / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < HexDigits; i += 2) {
+            if (!isHexDigit(line[i]) || !isHexDigit(line[i + 1]))
                 return std::nullopt;
+            sum[i / 2] = char(hexValue(line[i]) << 4 | hexValue(line[i + 1]));
         }
-        std::optional<QByteArray> name = line.mid(HexDigits + 2);
+        const QByteArrayView written = line.sliced(HexDigits + 2);
+        std::optional<QByteArray> name;
         if (escaped)
-            name = unescapedName(*name);
-        if (!name || name->isEmpty())
+            name = unescapedName(written.toByteArray());
+        if (escaped ? !name || name->isEmpty() : written.isEmpty())
             return std::nullopt;
-        entries.append({QByteArray::fromHex(line.left(HexDigits)), QString::fromUtf8(*name)});
+        entries.append({sum, QString::fromUtf8(escaped ? QByteArrayView(*name) : written)});
     }
     return entries;
 }

@@ -32,9 +32,13 @@ PieceSums::~PieceSums()
     finish();
 }
 
-void PieceSums::add(int piece, int file, qint64 offset, qint64 size)
+void PieceSums::add(int piece, int file, qint64 offset, qint64 size, const struct stat *opened)
 {
     Task task{piece, FileOps::Descriptor(::dup(file)), offset, size};
+    if (opened) {
+        task.unchangedSinceOpened = true;
+        task.opened = *opened;
+    }
     std::unique_lock lock(m_mutex);
     if (m_threadCount == 0) {
         lock.unlock();
@@ -90,12 +94,14 @@ void PieceSums::work()
     }
 }
 
-// A piece that cannot be read to its end gets no sum.
+// A piece that cannot be read to its end, or is no longer in the state it
+// was opened in once read, gets no sum.
 void PieceSums::sum(Task &task, char *buffer, qint64 bufferSize)
 {
     Sha256 sum;
     const bool read =
-        task.file && AddRange(sum, task.file.get(), task.offset, task.size, buffer, bufferSize);
+        task.file && AddRange(sum, task.file.get(), task.offset, task.size, buffer, bufferSize)
+        && (!task.unchangedSinceOpened || FileOps::unchangedSince(task.file.get(), task.opened));
     task.file.reset();
     m_summed(task.piece, read ? sum.result() : QByteArray());
 }

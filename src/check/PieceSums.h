@@ -11,6 +11,8 @@
 #include <functional>
 #include <mutex>
 
+#include <sys/stat.h>
+
 // The sums of a join's pieces, taken on a pool of threads: each piece is
 // read by one of them through a descriptor of its own, several pieces at
 // once, so that the sums keep up with the copy however large the pieces.
@@ -30,8 +32,10 @@ public:
     PieceSums(const PieceSums &) = delete;
     PieceSums &operator=(const PieceSums &) = delete;
 
-    // Sums size bytes of file from offset on as piece `piece`.
-    void add(int piece, int file, qint64 offset, qint64 size);
+    // Sums size bytes of file from offset on as piece `piece`. With opened,
+    // the file must still be in that state once they are read: else the
+    // piece gets no sum.
+    void add(int piece, int file, qint64 offset, qint64 size, const struct stat *opened = nullptr);
     // Returns once every piece handed over is summed and closed.
     void waitForAll();
     // Waits for every sum and stops the threads.
@@ -44,6 +48,8 @@ private:
         FileOps::Descriptor file;
         qint64 offset = 0;
         qint64 size = 0;
+        bool unchangedSinceOpened = false;   // to be checked against opened
+        struct stat opened {};
     };
 
     void work();

@@ -10,6 +10,10 @@ namespace {
 // own read (an open, a read, a hand-over to a thread) would cost more than
 // the copy (32,760 one-byte pieces so took five times as long as cat).
 constexpr qint64 SmallPiece = qint64(64) << 10;
+// A join's piece from this size on is read beside its copy: its sum, read
+// after the copy, would keep the join waiting at its end (100 MiB pieces
+// took a third longer checked than unchecked).
+constexpr qint64 LargePiece = qint64(16) << 20;
 
 } // namespace
 
@@ -34,6 +38,10 @@ void SeriesHasher::expectSums(const QList<QByteArray> &sums, bool eachPiece)
 {
     m_expected = sums;
     m_answerEachPiece = eachPiece;
+    std::lock_guard lock(m_mutex);
+    m_pieceSums.reserve(sums.size());
+    m_summed.reserve(sums.size());
+    m_done.reserve(sums.size());
 }
 
 bool SeriesHasher::seesBytesOf(qint64 pieceSize) const
@@ -45,10 +53,12 @@ bool SeriesHasher::seesBytesOf(qint64 pieceSize) const
 // piece: summed here, as they pass.
 void SeriesHasher::bytesCopied(int piece, const char *data, qint64 size)
 {
-    if (!m_small || piece != m_smallPiece) {
-        m_small = std::make_unique<Sha256>();   // a piece left unfinished does not count
-        m_smallPiece = piece;
-    }
+    // One sum serves piece after piece; a piece left unfinished does not count.
+    if (!m_small)
+        m_small = std::make_unique<Sha256>();
+    else if (piece != m_smallPiece && m_smallPiece != 0)
+        m_small->restart();
+    m_smallPiece = piece;
     m_small->add(data, size);
     if (m_sumWholeFile) {
         if (!m_shownWhole)
@@ -84,8 +94,35 @@ void SeriesHasher::pieceStarts(int piece, int source, qint64 offset, qint64 size
     m_ordered->copying(true);
 }
 
+bool SeriesHasher::readsBesideTheCopy(qint64 pieceSize) const
+{
+    return !m_sumWholeFile && pieceSize >= LargePiece;
+}
+
+void SeriesHasher::pieceOpened(int piece, int source, qint64 offset, qint64 size,
+                               const struct stat &opened)
+{
+    m_readItself = piece;
+    {
+        std::lock_guard lock(m_mutex);
+        m_readBeside.insert(piece);
+    }
+    m_pool->add(piece, source, offset, size, &opened);
+}
+
 void SeriesHasher::pieceCopied(int piece, int source, qint64 offset, qint64 size)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_readBeside.contains(piece)) {
+            m_copied.insert(piece);
+            if (const auto sum = m_waiting.constFind(piece); sum != m_waiting.cend()) {
+                keep(piece, *sum);
+                m_waiting.erase(sum);
+            }
+            return;
+        }
+    }
     m_readItself = piece;
     if (m_ordered) {
         m_ordered->copying(false);
@@ -103,9 +140,15 @@ int SeriesHasher::pieceDone(int piece)
 {
     if (m_readItself != piece) {
         // Summed from the buffer (an empty piece showed no byte at all).
-        const QByteArray sum = m_small && m_smallPiece == piece ? m_small->result()
-                                                                : Sha256().result();
-        m_small.reset();
+        QByteArray sum;
+        if (m_small && m_smallPiece == piece) {
+            sum = m_small->result();   // which starts the sum again
+        } else {
+            if (m_small && m_smallPiece != 0)
+                m_small->restart();
+            sum = Sha256().result();
+        }
+        m_smallPiece = 0;
         summed(piece, sum);
     }
     std::unique_lock lock(m_mutex);
@@ -139,9 +182,21 @@ void SeriesHasher::letGoOfPieces()
         m_ordered->waitForReads(m_copiedEnd);
 }
 
+// A sum of a piece read beside its copy waits until that copy has passed:
+// a piece the engine refused (changed, of another size) is none of the
+// check's business.
 void SeriesHasher::summed(int piece, const QByteArray &sum)
 {
     std::lock_guard lock(m_mutex);
+    if (m_readBeside.contains(piece) && !m_copied.contains(piece)) {
+        m_waiting.insert(piece, sum);
+        return;
+    }
+    keep(piece, sum);
+}
+
+void SeriesHasher::keep(int piece, const QByteArray &sum)
+{
     if (m_pieceSums.size() <= piece) {
         m_pieceSums.resize(piece + 1);
         m_summed.resize(piece + 1);

@@ -3,7 +3,9 @@
 #include "CopyObserver.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <memory>
 #include <mutex>
@@ -19,10 +21,11 @@ class Sha256;
 // reads the big file once in order for the whole file's sum and each
 // piece's (OrderedSums), from the start where the plan is known, else each
 // piece from the moment its copy starts; a join's reads the pieces on a
-// pool of threads, several at once (PieceSums), and sums a small piece from
-// the copy's own buffer as it passes, where a read of its own would cost
-// more than the piece. When it is given the sums a series should have, a
-// piece whose sum differs stops the transfer.
+// pool of threads, several at once (PieceSums), a large piece beside its
+// copy, and sums a small piece from the copy's own buffer as it passes,
+// where a read of its own would cost more than the piece. When it is given
+// the sums a series should have, a piece whose sum differs stops the
+// transfer.
 class SeriesHasher final : public CopyObserver
 {
 public:
@@ -43,6 +46,9 @@ public:
     void bytesCopied(int piece, const char *data, qint64 size) override;
     void piecesPlanned(int source, const QList<qint64> &sizes) override;
     void pieceStarts(int piece, int source, qint64 offset, qint64 size) override;
+    bool readsBesideTheCopy(qint64 pieceSize) const override;
+    void pieceOpened(int piece, int source, qint64 offset, qint64 size,
+                     const struct stat &opened) override;
     void pieceCopied(int piece, int source, qint64 offset, qint64 size) override;
     int pieceDone(int piece) override;
     void letGoOfPieces() override;
@@ -60,6 +66,8 @@ public:
 
 private:
     void summed(int piece, const QByteArray &sum);
+    // Keeps a sum that counts; call with the mutex held.
+    void keep(int piece, const QByteArray &sum);
     // Whether piece's sum is known to differ; call with the mutex held.
     bool differs(int piece) const;
     int firstDifferent() const;
@@ -78,6 +86,10 @@ private:
     QList<QByteArray> m_pieceSums;      // written under the mutex
     QList<bool> m_summed;               // a sum arrived for the piece
     QList<int> m_done;                  // pieces done, in order
+    // Pieces read beside their copy: their sums count once the copy passed.
+    QSet<int> m_readBeside;
+    QSet<int> m_copied;                 // of those, the pieces whose copy passed
+    QHash<int, QByteArray> m_waiting;   // sums of those whose copy is still running
     QByteArray m_wholeSum;
     QList<QByteArray> m_expected;
     bool m_answerEachPiece = true;

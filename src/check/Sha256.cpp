@@ -8,7 +8,22 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
 #include <new>
+
+namespace {
+
+// The digest's implementation, looked up once: a start from the name alone
+// looks it up among the providers every time, which costs more than the sum
+// of a small piece.
+const EVP_MD *sha256()
+{
+    static const std::unique_ptr<EVP_MD, void (*)(EVP_MD *)> fetched(
+        EVP_MD_fetch(nullptr, "SHA256", nullptr), EVP_MD_free);
+    return fetched ? fetched.get() : EVP_sha256();
+}
+
+} // namespace
 
 void Sha256::Free::operator()(evp_md_ctx_st *context) const
 {
@@ -18,7 +33,7 @@ void Sha256::Free::operator()(evp_md_ctx_st *context) const
 Sha256::Sha256()
     : m_context(EVP_MD_CTX_new())
 {
-    if (!m_context || EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) != 1)
+    if (!m_context || EVP_DigestInit_ex(m_context.get(), sha256(), nullptr) != 1)
         throw std::bad_alloc();
 }
 
@@ -32,12 +47,17 @@ void Sha256::add(const char *data, qint64 size)
         EVP_DigestUpdate(m_context.get(), data, size_t(size));
 }
 
+void Sha256::restart()
+{
+    EVP_DigestInit_ex(m_context.get(), sha256(), nullptr);
+}
+
 QByteArray Sha256::result()
 {
     QByteArray digest(DigestSize, Qt::Uninitialized);
     unsigned int length = 0;
     EVP_DigestFinal_ex(m_context.get(), reinterpret_cast<unsigned char *>(digest.data()), &length);
-    EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr);
+    restart();
     return digest;
 }
 

@@ -20,6 +20,8 @@ public:
     Sha256 &operator=(Sha256 &&) noexcept;
 
     void add(const char *data, qint64 size);
+    // Forgets what was added: the sum starts again.
+    void restart();
     // The 32-byte sum of everything added since the start or the last
     // result; the sum then starts again.
     QByteArray result();

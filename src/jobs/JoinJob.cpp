@@ -67,8 +67,11 @@ bool JoinJob::prepare(JobQuestions &questions)
     // in, so that a damaged piece ends the stream there.
     const bool stream = m_job.BigStream >= 0;
     // Rebuilding onto one of the pieces would destroy it before it is read.
-    for (int j = 1; j <= m_job.PieceCount && !stream; ++j) {
-        if (FileOps::SameFile(m_job.BigPath, PieceName(m_job.PieceBase, ending, j))) {
+    // The big file's path is looked up once: mostly nothing is there yet.
+    const FileOps::FileIdentity big = stream ? FileOps::FileIdentity{}
+                                             : FileOps::identityOfPath(m_job.BigPath);
+    for (int j = 1; j <= m_job.PieceCount && big.known; ++j) {
+        if (FileOps::identityOfPath(PieceName(m_job.PieceBase, ending, j)).sameFileAs(big)) {
             m_outcome.result.code = BigFileNotCreatableOutcome;
             m_outcome.result.cause = TransferResult::Cause::BigFileNotCreatable;
             m_outcome.result.path = m_job.BigPath;
@@ -89,10 +92,17 @@ bool JoinJob::prepare(JobQuestions &questions)
     if (!stream && unfinishedSplitInPlace())
         return refuse(Msg(UnfinishedSplitMessage) + QLatin1Char('\n') + m_job.BigPath,
                       Msg(UnfinishedSplitCaption));
-    if (!stream && !choosePartial(questions))
+    // The pieces' folder is listed once, for the partly rebuilt files beside
+    // them (when the big file goes there) and for a gap in the series; again
+    // only after a question about such a file, which may have taken a while.
+    FolderEntries pieceFolder(FolderOf(m_job.PieceBase));
+    const qsizetype notesBefore = m_outcome.notes.size();
+    if (!stream && !choosePartial(questions, pieceFolder))
         return false;
+    if (m_outcome.notes.size() != notesBefore)
+        pieceFolder = FolderEntries(FolderOf(m_job.PieceBase));
     if (const std::optional<SeriesGap> gap =
-            GapAfter(PiecesPresent(m_job.PieceBase, ending), m_job.PieceCount)) {
+            GapAfter(pieceFolder.piecesOf(m_job.PieceBase, ending), m_job.PieceCount)) {
         if (!questions.ask({JobQuestion::Kind::RestoreBeforeGap,
                             PieceName(m_job.PieceBase, ending, gap->missing),
                             PieceName(m_job.PieceBase, ending, gap->highest)}))
@@ -125,9 +135,11 @@ bool JoinJob::askBeforeReplacing(JobQuestions &questions)
     return questions.ask(question) || decline();
 }
 
-bool JoinJob::choosePartial(JobQuestions &questions)
+bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceFolder)
 {
-    const QStringList partials = PartialFilesOf(m_job.BigPath);
+    const QStringList partials = FolderOf(m_job.BigPath) == pieceFolder.folder()
+                                     ? PartialFilesOf(m_job.BigPath, pieceFolder)
+                                     : PartialFilesOf(m_job.BigPath);
     if (partials.isEmpty())
         return true;
     for (const QString &path : partials)

@@ -5,6 +5,7 @@
 #include <memory>
 
 class Convert;
+class FolderEntries;
 class JobQuestions;
 class JoinCheck;
 class ResumedCheck;
@@ -48,7 +49,7 @@ private:
     bool unfinishedSplitInPlace() const;
     // The series' partly rebuilt files: which one to go on from or replace,
     // with the questions about it. False when the join is not to go ahead.
-    bool choosePartial(JobQuestions &questions);
+    bool choosePartial(JobQuestions &questions, const FolderEntries &pieceFolder);
     bool askAboutPartial(JobQuestions &questions, const ResumePlan &plan);
     bool askBeforeReplacing(JobQuestions &questions);
     void deleteResumedPieces();

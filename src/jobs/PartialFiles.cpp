@@ -136,12 +136,17 @@ qint64 sizeOfPiecesGone(int partial, qint64 length, int first, int count, const 
 
 QStringList PartialFilesOf(const QString &bigPath)
 {
+    return PartialFilesOf(bigPath, FolderEntries(FolderOf(bigPath)));
+}
+
+QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &entries)
+{
     const QString stem = FileNamePart(bigPath) + QStringLiteral(".partial");
-    const QDir folder(FolderOf(bigPath));
+    const QDir folder(entries.folder());
     QStringList found;
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (!name.startsWith(stem))
-            continue;
+    // Only the few names that start like one are looked at: the folder may
+    // hold tens of thousands of pieces.
+    for (const QString &name : entries.startingWith(stem)) {
         const QStringView number = QStringView(name).mid(stem.size());
         bool digits = true;
         for (const QChar c : number)
@@ -313,6 +318,17 @@ bool ResumedCheck::seesBytesOf(qint64 pieceSize) const
 void ResumedCheck::bytesCopied(int piece, const char *data, qint64 size)
 {
     m_hasher->bytesCopied(piece - m_held, data, size);
+}
+
+bool ResumedCheck::readsBesideTheCopy(qint64 pieceSize) const
+{
+    return m_hasher->readsBesideTheCopy(pieceSize);
+}
+
+void ResumedCheck::pieceOpened(int piece, int source, qint64 offset, qint64 size,
+                               const struct stat &opened)
+{
+    m_hasher->pieceOpened(piece - m_held, source, offset, size, opened);
 }
 
 void ResumedCheck::pieceCopied(int piece, int source, qint64 offset, qint64 size)

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class FolderEntries;
 class SeriesHasher;
 
 // The partly rebuilt files a stopped join leaves beside the big file's place
@@ -22,6 +23,8 @@ class SeriesHasher;
 
 // Those of the big file at bigPath that are there, in the order of their names.
 QStringList PartialFilesOf(const QString &bigPath);
+// The same from a listing of the big file's folder already made.
+QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &folder);
 // The one written last of them; empty when there is none.
 QString NewestPartialFile(const QStringList &partials);
 
@@ -71,6 +74,9 @@ public:
     ~ResumedCheck() override;
     bool seesBytesOf(qint64 pieceSize) const override;
     void bytesCopied(int piece, const char *data, qint64 size) override;
+    bool readsBesideTheCopy(qint64 pieceSize) const override;
+    void pieceOpened(int piece, int source, qint64 offset, qint64 size,
+                     const struct stat &opened) override;
     void pieceCopied(int piece, int source, qint64 offset, qint64 size) override;
     int pieceDone(int piece) override;
     void letGoOfPieces() override;

@@ -217,7 +217,7 @@ namespace {
 // most of what a join does before its first byte.
 constexpr int MeasuredInTurn = 1024;
 constexpr int BlockOfPieces = 1024;
-constexpr int MostMeasuringThreads = 4;
+constexpr int MostMeasuringThreads = 8;
 
 // Measures pieces first, first + 1, ... until the first number missing, in
 // blocks on several threads, and appends their sizes to sizes. Returns the

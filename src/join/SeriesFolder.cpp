@@ -60,40 +60,94 @@ int PieceNumberOf(const QString &fileName, const QString &baseName, const PieceN
     return naming.numberOf(QStringView(fileName).mid(baseName.size()));
 }
 
-QList<int> PiecesPresent(const QString &pieceBase, const PieceNaming &naming)
+FolderEntries::FolderEntries(const QString &folder)
+    : m_folder(folder)
+{
+    const QString listed = folder.isEmpty() ? QStringLiteral(".") : folder;
+#ifdef Q_OS_UNIX
+    DIR *listing = ::opendir(QFile::encodeName(listed).constData());
+    if (!listing)
+        return;
+    while (const dirent *entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        m_starts.append(m_names.size());
+        m_names.append(entry->d_name, qsizetype(std::strlen(entry->d_name)) + 1);
+        m_types.append(entry->d_type);
+    }
+    ::closedir(listing);
+#else
+    QDirIterator entries(listed, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        const QByteArray name = entries.fileName().toUtf8();
+        m_starts.append(m_names.size());
+        m_names.append(name.constData(), name.size() + 1);
+        m_types.append(entries.fileInfo().isDir() ? 1 : 0);
+    }
+#endif
+}
+
+QStringList FolderEntries::startingWith(const QString &prefix) const
+{
+    QStringList names;
+#ifdef Q_OS_UNIX
+    const QByteArray encodedPrefix = QFile::encodeName(prefix);
+#else
+    const QByteArray encodedPrefix = prefix.toUtf8();
+#endif
+    for (const qsizetype start : m_starts) {
+        const char *name = m_names.constData() + start;
+        if (std::strncmp(name, encodedPrefix.constData(), size_t(encodedPrefix.size())) != 0)
+            continue;
+#ifdef Q_OS_UNIX
+        const QString decoded = QFile::decodeName(name);
+#else
+        const QString decoded = QString::fromUtf8(name);
+#endif
+        if (decoded.startsWith(prefix))
+            names.append(decoded);
+    }
+    return names;
+}
+
+QList<int> FolderEntries::piecesOf(const QString &pieceBase, const PieceNaming &naming) const
 {
     QList<int> numbers;
     const QString baseName = FileNamePart(pieceBase);
     if (baseName.isEmpty() || (naming.isOwn() && naming.ending().isEmpty()))
         return numbers;
-    const QString folder = folderOfBase(pieceBase);
-#ifdef Q_OS_UNIX
-    // Names first, in the file system's encoding: only the few entries that
+    // Names first, in the file system's encoding: only the entries that
     // start like a piece are decoded.
-    const QByteArray encodedFolder = QFile::encodeName(folder);
+#ifdef Q_OS_UNIX
+    const QByteArray encodedFolder = QFile::encodeName(folderOfBase(pieceBase));
     const QByteArray encodedPrefix = QFile::encodeName(baseName + naming.ending());
-    DIR *listing = ::opendir(encodedFolder.constData());
-    if (!listing)
-        return numbers;
-    while (const dirent *entry = ::readdir(listing)) {
-        if (std::strncmp(entry->d_name, encodedPrefix.constData(), size_t(encodedPrefix.size())) != 0)
-            continue;
-        const int number = PieceNumberOf(QFile::decodeName(entry->d_name), baseName, naming);
-        if (number > 0 && !isFolder(encodedFolder, entry->d_name, entry->d_type))
-            numbers.append(number);
-    }
-    ::closedir(listing);
 #else
-    QDirIterator entries(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        const int number = PieceNumberOf(entries.fileName(), baseName, naming);
-        if (number > 0 && !entries.fileInfo().isDir())
-            numbers.append(number);
-    }
+    const QByteArray encodedPrefix = (baseName + naming.ending()).toUtf8();
 #endif
+    for (qsizetype i = 0; i < m_starts.size(); ++i) {
+        const char *name = m_names.constData() + m_starts[i];
+        if (std::strncmp(name, encodedPrefix.constData(), size_t(encodedPrefix.size())) != 0)
+            continue;
+#ifdef Q_OS_UNIX
+        const int number = PieceNumberOf(QFile::decodeName(name), baseName, naming);
+        if (number > 0 && !isFolder(encodedFolder, name, m_types[i]))
+            numbers.append(number);
+#else
+        const int number = PieceNumberOf(QString::fromUtf8(name), baseName, naming);
+        if (number > 0 && m_types[i] == 0)
+            numbers.append(number);
+#endif
+    }
     std::sort(numbers.begin(), numbers.end());
     return numbers;
+}
+
+QList<int> PiecesPresent(const QString &pieceBase, const PieceNaming &naming)
+{
+    if (FileNamePart(pieceBase).isEmpty() || (naming.isOwn() && naming.ending().isEmpty()))
+        return {};
+    return FolderEntries(FolderOf(pieceBase)).piecesOf(pieceBase, naming);
 }
 
 int HighestPiecePresent(const QString &pieceBase, const PieceNaming &naming)

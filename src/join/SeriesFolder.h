@@ -33,6 +33,32 @@ int PieceNumberOf(const QString &fileName, const QString &baseName, const PieceN
 // empty list.
 QList<int> PiecesPresent(const QString &pieceBase, const PieceNaming &naming);
 
+// The entries of one folder, listed once, for several questions about the
+// names in it (a join asks for its series' pieces and for partly rebuilt
+// files beside them). The names are kept as the file system gives them;
+// only those a question matches are decoded, so that a folder of tens of
+// thousands of pieces costs little more than its listing. An unreadable or
+// missing folder holds no entry.
+class FolderEntries
+{
+public:
+    explicit FolderEntries(const QString &folder);
+
+    // The folder as given ("" for the working folder).
+    const QString &folder() const { return m_folder; }
+    // The names (without folder) that start with prefix, in no particular order.
+    QStringList startingWith(const QString &prefix) const;
+    // The numbers of the pieces of the series among them, ascending (as
+    // PiecesPresent gives them); pieceBase must lie in this folder.
+    QList<int> piecesOf(const QString &pieceBase, const PieceNaming &naming) const;
+
+private:
+    QString m_folder;
+    QByteArray m_names;                  // each name followed by a NUL
+    QList<qsizetype> m_starts;           // where each name starts in m_names
+    QList<unsigned char> m_types;        // its entry type (d_type), or 0 when not known
+};
+
 // The highest number in PiecesPresent, or 0 when no piece of the series is
 // there. A series counted or planned up to n pieces has stale pieces beyond
 // it when this is above n.

@@ -27,6 +27,27 @@ qsizetype lastSeparator(const QString &path)
     return -1;
 }
 
+// text + value in decimal digits, with leading zeros up to width digits.
+// Built by hand: names are made once per piece, tens of thousands of times
+// for a long series.
+QString withNumber(const QString &text, qint64 value, int width)
+{
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    QString result;
+    result.reserve(text.size() + qMax(count, width));
+    result += text;
+    for (int pad = count; pad < width; ++pad)
+        result += QLatin1Char('0');
+    while (count > 0)
+        result += QLatin1Char(digits[--count]);
+    return result;
+}
+
 } // namespace
 
 PieceNaming::PieceNaming(const QString &ending)
@@ -143,11 +164,10 @@ QString PieceNaming::suffix(int j) const
         return widenedSuffix(j);
     switch (m_form) {
     case Form::Own:
-        return m_ending + QStringLiteral("%1").arg(j, m_digits, 10, QLatin1Char('0'));
+        return withNumber(m_ending, j, m_digits);
     case Form::Numbered: {
-        const QString number = QStringLiteral("%1").arg(qint64(j) - 1 + m_first, m_digits, 10,
-                                                        QLatin1Char('0'));
-        return number.size() > m_digits ? QString() : m_ending + number;
+        const QString name = withNumber(m_ending, qint64(j) - 1 + m_first, m_digits);
+        return name.size() - m_ending.size() > m_digits ? QString() : name;
     }
     case Form::Lettered: {
         QString letters(m_digits, QLatin1Char('a'));

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QtGlobal>
 
+struct stat;
+
 // Takes the sums of a transfer's pieces (the check file's), piece by piece
 // and in order, and may stop the transfer after a piece. The copy itself
 // stays the kernel's (and so shares blocks where the filesystem can): the
@@ -49,10 +51,35 @@ public:
         Q_UNUSED(offset);
         Q_UNUSED(size);
     }
+    // Whether a piece of this size is to be handed over as soon as it is
+    // opened (pieceOpened), so that its bytes are read beside its copy
+    // rather than after it: for large pieces, whose sum read after the copy
+    // would keep the transfer waiting. pieceCopied follows for it all the
+    // same once its copy has passed its checks.
+    virtual bool readsBesideTheCopy(qint64 pieceSize) const
+    {
+        Q_UNUSED(pieceSize);
+        return false;
+    }
+    // Piece `piece` was opened in the state `opened` and is about to be
+    // copied: its bytes are in source, size of them from offset on. The
+    // observer reads them through a descriptor of its own while the copy
+    // runs (source stays the engine's); a piece that is no longer in that
+    // state once they are read gets no sum.
+    virtual void pieceOpened(int piece, int source, qint64 offset, qint64 size,
+                             const struct stat &opened)
+    {
+        Q_UNUSED(piece);
+        Q_UNUSED(source);
+        Q_UNUSED(offset);
+        Q_UNUSED(size);
+        Q_UNUSED(opened);
+    }
     // Piece `piece` was copied and its size check passed: its bytes are in
     // source, size of them from offset on. The observer reads them, now or
     // later through a descriptor of its own (source stays the engine's and
-    // may be closed as soon as this returns).
+    // may be closed as soon as this returns); a piece handed over when it
+    // was opened is only confirmed by this: its sum counts.
     virtual void pieceCopied(int piece, int source, qint64 offset, qint64 size)
     {
         Q_UNUSED(piece);

@@ -20,8 +20,11 @@ constexpr qint64 SmallestKernelChunk = qint64(1) << 20;
 constexpr qint64 LargestKernelChunk = qint64(64) << 20;
 constexpr auto QuickChunk = std::chrono::milliseconds(20);
 constexpr auto SlowChunk = std::chrono::milliseconds(100);
-// A piece smaller than this is copied as it reads, zeros and all.
+// A piece smaller than this is copied as it reads, zeros and all; when its
+// bytes pass the buffer, they may wait there for a write of many pieces.
 constexpr qint64 SmallestHole = qint64(64) << 10;
+// The most bytes held for one write of many, within the memory limit.
+constexpr qint64 LargestHeld = qint64(1) << 20;
 
 } // namespace
 
@@ -69,6 +72,10 @@ qint64 PieceCopier::copy(const PieceSpan &span, CopyObserver *seer)
 {
     m_buffer.reset();
     m_bufferSize = -1;
+    // Bytes held for a write of many go before those of a piece that is
+    // not held with them, so that the target is written in order.
+    if (!mayHold(span, seer) && !writeHeld())
+        return 0;
     // Holes are looked for only in a file that has some, only where a piece
     // can hold one, and never in a stream or for one; the bytes an observer
     // sees are read, zeros and all.
@@ -108,11 +115,14 @@ qint64 PieceCopier::copy(const PieceSpan &span, CopyObserver *seer)
 qint64 PieceCopier::copyRun(const PieceSpan &span, qint64 done, qint64 left, CopyObserver *seer,
                             qint64 &wanted, bool &fellBack)
 {
+    m_chunkHeld = false;
     const qint64 moved = m_kernelCopy && !seer
                              ? copyChunkInKernel(span, done, left, wanted, fellBack)
                              : copyChunkThroughBuffer(span, done, left, seer, wanted);
     int error = 0;
-    if (moved > 0 && !m_device.written(span.target, span.targetOffset + done, moved, error)) {
+    // Held bytes reach the device with the write that takes them.
+    if (moved > 0 && !m_chunkHeld
+        && !m_device.written(span.target, span.targetOffset + done, moved, error)) {
         m_error = error;
         m_errorAtSource = false;
         wanted = moved + 1;   // the device refused them: the copy ends here
@@ -188,6 +198,28 @@ void PieceCopier::adaptKernelChunk(qint64 moved, std::chrono::steady_clock::dura
 qint64 PieceCopier::copyChunkThroughBuffer(const PieceSpan &span, qint64 done, qint64 left,
                                            CopyObserver *seer, qint64 &wanted)
 {
+    if (mayHold(span, seer)) {
+        wanted = qMin(left, qMax<qint64>(1, qMin<qint64>(span.size, m_settings.bufferLimit)));
+        bool failed = false;
+        if (char *held = holdFor(span, done, wanted, failed)) {
+            int readError = 0;
+            const qint64 read =
+                FileOps::readBlockAt(span.source, span.sourceOffset + done, held, wanted, readError);
+            if (readError != 0) {
+                m_error = readError;
+                m_errorAtSource = true;
+            }
+            if (read > 0) {
+                m_heldSize += read;
+                m_chunkHeld = true;
+                if (seer)
+                    seer->bytesCopied(span.piece, held, read);
+            }
+            return read;
+        }
+        if (failed)
+            return 0;   // what was held could not be written: the copy ends here
+    }
     char *block = blockFor(span.size);
     wanted = qMin(m_bufferSize > 0 ? m_bufferSize : 1, left);
     int readError = 0;
@@ -212,6 +244,64 @@ qint64 PieceCopier::copyChunkThroughBuffer(const PieceSpan &span, qint64 done, q
     if (moved > 0 && seer)
         seer->bytesCopied(span.piece, block, moved);
     return moved;
+}
+
+// Only bytes an observer sees are held: they pass the buffer anyway, where
+// the kernel would else copy each small piece on its own.
+bool PieceCopier::mayHold(const PieceSpan &span, const CopyObserver *seer) const
+{
+    return seer && m_settings.holdSmallWrites && !m_settings.streamSource
+           && !m_settings.streamTarget && m_settings.bufferLimit > 0 && span.size < SmallestHole
+           && !m_device.following();
+}
+
+// The held bytes must run on without a gap into the same target, and fit.
+char *PieceCopier::holdFor(const PieceSpan &span, qint64 done, qint64 wanted, bool &failed)
+{
+    failed = false;
+    if (m_heldCapacity < 0) {
+        m_heldCapacity = qMin<qint64>(m_settings.bufferLimit, LargestHeld);
+        m_held = m_settings.allocate
+                     ? m_settings.allocate(m_heldCapacity)
+                     : std::unique_ptr<char[]>(new (std::nothrow) char[size_t(m_heldCapacity)]);
+        if (!m_held)
+            m_heldCapacity = 0;
+    }
+    const qint64 at = span.targetOffset + done;
+    const bool joins = m_heldSize == 0
+                       || (span.target == m_heldTarget && m_heldAt + m_heldSize == at
+                           && m_heldSize + wanted <= m_heldCapacity);
+    if (!joins && !writeHeld()) {
+        failed = true;
+        return nullptr;
+    }
+    if (wanted > m_heldCapacity)
+        return nullptr;
+    if (m_heldSize == 0) {
+        m_heldTarget = span.target;
+        m_heldAt = at;
+    }
+    return m_held.get() + m_heldSize;
+}
+
+bool PieceCopier::writeHeld()
+{
+    if (m_missingFrom >= 0)
+        return false;   // the target has refused held bytes: nothing more goes in
+    if (m_heldSize == 0)
+        return true;
+    int error = 0;
+    const qint64 put = FileOps::writeBlockAt(m_heldTarget, m_heldAt, m_held.get(), m_heldSize, error);
+    const bool written = put == m_heldSize && m_device.written(m_heldTarget, m_heldAt, put, error);
+    if (!written) {
+        m_error = error != 0 ? error : EIO;
+        m_errorAtSource = false;
+        // Bytes the device refused after the write count as missing too.
+        m_missingFrom = put == m_heldSize ? m_heldAt : m_heldAt + put;
+    }
+    m_heldAt += put;
+    m_heldSize = 0;
+    return written;
 }
 
 qint64 PieceCopier::writeSizeFor(qint64 pieceSize) const

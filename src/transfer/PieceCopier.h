@@ -45,6 +45,11 @@ struct CopierSettings
     bool streamSource = false;
     // The target is a stream: written where it stands, no holes, no flush.
     bool streamTarget = false;
+    // The bytes of small pieces that an observer sees, one piece after
+    // another into one target, are held for one write of many (a verified
+    // join of tiny pieces would else pay a write for each); writeHeld()
+    // writes them.
+    bool holdSmallWrites = false;
     // The buffer's allocation; nullptr stands for no memory. Empty: new.
     std::function<std::unique_ptr<char[]>(qint64 size)> allocate;
 };
@@ -63,7 +68,9 @@ struct PieceSpan
 // Moves the bytes of one piece after another. The kernel copies while it
 // can; otherwise, and for the bytes an observer is to see, they go through
 // a buffer of at most the memory limit, allocated per piece (halved while
-// the allocation fails, down to one byte at a time). The source's holes
+// the allocation fails, down to one byte at a time). Where asked, the bytes
+// of small pieces an observer sees wait instead in one buffer of at most
+// the limit, allocated once, for a write of many pieces. The source's holes
 // stay holes in the target. After every chunk the progress moves (once the
 // chunk is on the device, where the copy follows the device) and the user's
 // cancel is asked. A failure keeps the system's reason.
@@ -86,6 +93,14 @@ public:
     // Whether the copy waits for the target's device (asked for, or found slow).
     bool followsDevice() const { return m_device.following(); }
 
+    // Writes the bytes held for a write of many; false when the target
+    // refused them (error() says why), then and ever after. Until it has
+    // returned true, the target may lack bytes a copy has counted.
+    bool writeHeld();
+    // After writeHeld failed: the offset in the target from which on bytes
+    // that were counted may be missing; -1 when none are.
+    qint64 missingFrom() const { return m_missingFrom; }
+
     // The most a single write puts into the target of a piece of this size:
     // the whole piece or a kernel chunk of at least 1 MiB, else the buffer.
     qint64 writeSizeFor(qint64 pieceSize) const;
@@ -103,6 +118,11 @@ private:
     bool endTarget(const PieceSpan &span, qint64 copied);
     void adaptKernelChunk(qint64 moved, std::chrono::steady_clock::duration taken);
     char *blockFor(qint64 pieceSize);
+    // Where the next wanted bytes of span go to be held, after writing what
+    // is held when they cannot join it; nullptr when they are not to be held
+    // (or writing what was held failed: error set).
+    char *holdFor(const PieceSpan &span, qint64 done, qint64 wanted, bool &failed);
+    bool mayHold(const PieceSpan &span, const CopyObserver *seer) const;
 
     const CopierSettings m_settings;
     TransferUi &m_ui;
@@ -117,4 +137,11 @@ private:
     std::unique_ptr<char[]> m_buffer;
     qint64 m_bufferSize = -1;
     char m_byte = 0;
+    std::unique_ptr<char[]> m_held;     // bytes held for one write of many
+    qint64 m_heldCapacity = -1;         // -1: not allocated yet; 0: none to be had
+    qint64 m_heldSize = 0;
+    qint64 m_heldAt = 0;                // their offset in the target
+    int m_heldTarget = -1;
+    qint64 m_missingFrom = -1;
+    bool m_chunkHeld = false;           // the last chunk's bytes are held, not written
 };

@@ -31,9 +31,13 @@ int TransferRun::finishPiece(int j, const Descriptor &piece)
 {
     const int target = m_splitting ? piece.get() : m_rebuild.get();
     // A stream is not for flushing.
-    if (flushesEachPiece() && (m_splitting || !m_stream) && !flushData(target))
-        return fail(SizesDifferOutcome, Cause::RefusedBytes,
-                    m_splitting ? m_job.PiecePath : m_bigTarget, errno);
+    if (flushesEachPiece() && (m_splitting || !m_stream)) {
+        if (!m_copier->writeHeld())
+            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, m_copier->error());
+        if (!flushData(target))
+            return fail(SizesDifferOutcome, Cause::RefusedBytes,
+                        m_splitting ? m_job.PiecePath : m_bigTarget, errno);
+    }
     // Before the medium is changed, its folder must know the new piece.
     if (m_splitting && m_pause)
         flushFolder(FolderOf(m_job.PiecePath));
@@ -55,6 +59,8 @@ int TransferRun::deleteJoinedPiece(int j)
     const int last = m_job.PieceCount;
     if (j == last - 1)
         return 0;
+    if (!m_copier->writeHeld())
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, m_copier->error());
     if (sizeOf(m_rebuild.get()) != m_pieceTotal)
         return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
     if (!flushesEachPiece() && !flushData(m_rebuild.get()))
@@ -139,6 +145,7 @@ int TransferRun::leaveBehind(int code)
     }
     if (m_rebuildPath.isEmpty())
         return code;
+    keepOnlyWrittenPieces();
     // A rebuilt file that cannot be put in place would not be put there by
     // a join run again either.
     const bool cannotBePlaced = m_result.cause == Cause::BigFileNotCreatable && !m_piecesDeleted;
@@ -157,6 +164,20 @@ int TransferRun::leaveBehind(int code)
     m_job.PartialPath = m_rebuildPath;
     m_job.PartialPieces = m_piecesDone;
     return code;
+}
+
+// Bytes of small pieces still held go into the rebuilt file first. Where
+// it refused some, the pieces counted as in stop before the first of them.
+void TransferRun::keepOnlyWrittenPieces()
+{
+    m_copier->writeHeld();
+    const qint64 missing = m_copier->missingFrom();
+    if (missing < 0)
+        return;
+    while (m_piecesDone > m_options.resumeAfter && m_pieceTotal > missing) {
+        m_pieceTotal -= m_job.PieceSizes[m_piecesDone];
+        --m_piecesDone;
+    }
 }
 
 // A split that stopped leaves only whole pieces: the one it was writing goes,

@@ -153,7 +153,7 @@ int TransferRun::openPieceForSplit(int j, Descriptor &piece, struct stat &status
         m_options.beforeFirstPiece();
     // Opened without truncating: a piece that turns out to be the big file
     // or an earlier piece is left as it is.
-    piece = openPiece(j, O_WRONLY | O_CREAT, status);
+    piece = openPiece(O_WRONLY | O_CREAT, status);
     if (!piece)
         return failOpening(j, Cause::PieceNotOpened, m_job.PiecePath);
     const FileIdentity identity = identityOf(status);
@@ -183,7 +183,7 @@ void TransferRun::reserveForPiece(const Descriptor &piece, const FileIdentity &i
 
 int TransferRun::openPieceForJoin(int j, Descriptor &piece, struct stat &status)
 {
-    piece = openPiece(j, O_RDONLY, status);
+    piece = openPiece(O_RDONLY, status);
     if (!piece)
         return failOpening(j, Cause::PieceNotOpened, m_job.PiecePath);
     if (!m_pause)
@@ -203,9 +203,10 @@ int TransferRun::openPieceForJoin(int j, Descriptor &piece, struct stat &status)
     return 0;
 }
 
-// Without a change of medium, the pieces are opened by name in their folder,
-// which is looked up once (again after any question).
-Descriptor TransferRun::openPiece(int j, int flags, struct stat &status)
+// The piece at m_job.PiecePath. Without a change of medium, the pieces are
+// opened by name in their folder, which is looked up once (again after any
+// question).
+Descriptor TransferRun::openPiece(int flags, struct stat &status)
 {
     if (!m_pause && !m_pieceFolder) {
 #ifdef O_PATH
@@ -217,8 +218,7 @@ Descriptor TransferRun::openPiece(int j, int flags, struct stat &status)
                                           LookUpOnly | O_DIRECTORY | O_CLOEXEC));
     }
     if (m_pieceFolder) {
-        return openRegular(PieceName(FileNamePart(m_job.PieceBase), m_options.ending, j),
-                           flags, status, m_pieceFolder.get());
+        return openRegular(FileNamePart(m_job.PiecePath), flags, status, m_pieceFolder.get());
     }
     return openRegular(m_job.PiecePath, flags, status);
 }

@@ -134,6 +134,9 @@ int TransferRun::prepare()
     settings.followDevice =
         !m_stream && PiecesOnDiskette(m_splitting ? m_job.PieceBase : m_bigTarget);
     settings.allocate = m_job.AllocateBuffer;
+    // A join's small pieces go into the rebuilt file many to a write, where
+    // nothing is flushed piece by piece.
+    settings.holdSmallWrites = !m_splitting && !m_stream && !m_pause;
     m_copier.emplace(settings, m_ui, m_progress);
     return 0;
 }
@@ -187,6 +190,8 @@ int TransferRun::transferPieces()
                 return code;
         }
     }
+    if (!m_copier->writeHeld())
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, m_copier->error());
     return 0;
 }
 
@@ -257,6 +262,9 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
         check && ((m_splitting && m_stream) || check->seesBytesOf(span.size)) ? check : nullptr;
     if (check && !seer)
         check->pieceStarts(j, span.source, span.sourceOffset, span.size);
+    // A large piece of a join is read for its sum beside its copy.
+    if (check && !seer && !m_splitting && check->readsBesideTheCopy(span.size))
+        check->pieceOpened(j, span.source, span.sourceOffset, span.size, status);
     int error = 0;
     const qint64 copied = m_splitting && m_stream ? copyFromStream(span, seer, error)
                                                   : m_copier->copy(span, seer);
@@ -264,6 +272,10 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
         releaseReserve(span.target);   // a rebuilt file is cut or removed when the join fails
     if (m_copier->cancelled())
         return fail(CancelledOutcome, Cause::Cancelled);
+    // Bytes held from earlier pieces that the rebuilt file refused end the
+    // join, whatever this piece's copy counted.
+    if (m_copier->missingFrom() >= 0)
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, m_copier->error());
     // A stream that ends within a piece makes it the last, as long as it came.
     if (m_splitting && m_stream && copied < span.size && error == 0 && m_copier->error() == 0) {
         span.size = copied;

@@ -60,6 +60,7 @@ private:
     int continueStream();
     // Leaves what a failed transfer wrote as the failure rules say; returns code.
     int leaveBehind(int code);
+    void keepOnlyWrittenPieces();
     void removeCutShortPiece();
 
     // Asks the user, with nothing held on the pieces' medium meanwhile.
@@ -69,7 +70,7 @@ private:
     // what is still to be written there; the errno when the medium refused
     // it, else 0.
     int releaseMedium();
-    FileOps::Descriptor openPiece(int j, int flags, struct stat &status);
+    FileOps::Descriptor openPiece(int flags, struct stat &status);
     void reserveForPiece(const FileOps::Descriptor &piece, const FileOps::FileIdentity &identity,
                          qint64 size);
     bool writesAreLarge(qint64 bytes, qint64 pieces) const;

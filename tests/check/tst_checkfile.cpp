@@ -160,6 +160,13 @@ void TestCheckFile::readsOtherWritersForms()
     QCOMPARE(read->at(0).name, QStringLiteral("binary.bin"));
     QCOMPARE(read->at(1).name, QStringLiteral("text mode"));
     QCOMPARE(read->at(1).sum, sumOf("abc"));
+
+    // A last line without its line end, as a hand-made file may have.
+    const std::optional<QList<CheckEntry>> unended = ParseCheckFile(hex + "  first\n" + hex + "  last");
+    QVERIFY(unended);
+    QCOMPARE(unended->size(), 2);
+    QCOMPARE(unended->at(1).name, QStringLiteral("last"));
+    QCOMPARE(unended->at(1).sum, sumOf("abc"));
 }
 
 void TestCheckFile::refusesLinesOutOfFormat_data()

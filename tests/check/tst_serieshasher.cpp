@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The sums taken beside a copy: a split's, read from the big file in order
@@ -34,6 +35,9 @@ private slots:
     void stopsAtThePieceThatDiffers_data();
     void stopsAtThePieceThatDiffers();
     void anUnfinishedPieceGetsNoSum();
+    void piecesSeenInTheBufferAreSummedEachAlone();
+    void largePiecesAreReadBesideTheirCopy_data();
+    void largePiecesAreReadBesideTheirCopy();
     void finishesWithoutAnyByte();
     void letsGoOfEveryPiece();
 
@@ -251,6 +255,8 @@ void TestSeriesHasher::stopsAtThePieceThatDiffers_data()
     // in the copy's buffer, 2 read by the hasher.
     const QList<qint64> mixed{0, 30000, 2 << 20, 0, 12345};
     const QList<qint64> many = QList<qint64>(21, 100000);
+    // Piece 2 large enough to be read beside its copy.
+    const QList<qint64> large{0, 30000, (16 << 20) + 5, 12345};
     for (const bool eachPiece : {true, false}) {
         const char *mode = eachPiece ? "answered each piece" : "answered at the end";
         QTest::addRow("first, %s", mode) << mixed << 1 << eachPiece;
@@ -259,6 +265,8 @@ void TestSeriesHasher::stopsAtThePieceThatDiffers_data()
         QTest::addRow("none, %s", mode) << mixed << 0 << eachPiece;
         QTest::addRow("13 of 20, %s", mode) << many << 13 << eachPiece;
         QTest::addRow("none of 20, %s", mode) << many << 0 << eachPiece;
+        QTest::addRow("read beside its copy, %s", mode) << large << 2 << eachPiece;
+        QTest::addRow("none, one read beside its copy, %s", mode) << large << 0 << eachPiece;
     }
 }
 
@@ -286,8 +294,14 @@ void TestSeriesHasher::stopsAtThePieceThatDiffers()
             for (qint64 at = 0; at < sizes[j]; at += 1000)
                 hasher.bytesCopied(j, bytes[j].constData() + at, qMin<qint64>(1000, sizes[j] - at));
         } else {
+            // As the engine hands a piece over: when opened where it is read
+            // beside its copy, and once its copy has passed.
             const int fd = openFile(m_folder.filePath(QStringLiteral("piece%1").arg(j)), bytes[j]);
             QVERIFY(fd >= 0);
+            struct stat opened;
+            QCOMPARE(::fstat(fd, &opened), 0);
+            if (hasher.readsBesideTheCopy(sizes[j]))
+                hasher.pieceOpened(j, fd, 0, sizes[j], opened);
             hasher.pieceCopied(j, fd, 0, sizes[j]);
             ::close(fd);
         }
@@ -330,6 +344,96 @@ void TestSeriesHasher::anUnfinishedPieceGetsNoSum()
     QCOMPARE(sums.size(), 3);
     QCOMPARE(sums[1], sumOf(big.left(3 << 20)));
     QVERIFY(sums[2].isEmpty());
+}
+
+// A join's small pieces are summed from the copy's buffer, one after
+// another with one running sum: no byte of a piece counts for the next, not
+// even of a piece whose copy was left unfinished (shown in part, never
+// done), and an empty piece is the sum of nothing.
+void TestSeriesHasher::piecesSeenInTheBufferAreSummedEachAlone()
+{
+    SeriesHasher hasher(false);
+    QVERIFY(hasher.seesBytesOf(1));
+    const QByteArray one = randomBytes(3000, 11);
+    const QByteArray left = randomBytes(500, 12);
+    const QByteArray three = randomBytes(2, 13);
+    const QByteArray six = randomBytes(1, 16);
+    hasher.bytesCopied(1, one.constData(), 1000);
+    hasher.bytesCopied(1, one.constData() + 1000, 2000);
+    QCOMPARE(hasher.pieceDone(1), 0);
+    hasher.bytesCopied(2, left.constData(), left.size());    // piece 2 is left unfinished
+    hasher.bytesCopied(3, three.constData(), three.size());
+    QCOMPARE(hasher.pieceDone(3), 0);
+    hasher.bytesCopied(4, left.constData(), left.size());    // and so is piece 4
+    QCOMPARE(hasher.pieceDone(5), 0);                          // which is empty
+    hasher.bytesCopied(6, six.constData(), six.size());
+    QCOMPARE(hasher.pieceDone(6), 0);
+    hasher.finish();
+    const QList<QByteArray> sums = hasher.pieceSums();
+    QCOMPARE(sums.size(), 7);
+    QCOMPARE(HexOf(sums[1]), HexOf(sumOf(one)));
+    QVERIFY(sums[2].isEmpty());
+    QCOMPARE(HexOf(sums[3]), HexOf(sumOf(three)));
+    QVERIFY(sums[4].isEmpty());
+    QCOMPARE(HexOf(sums[5]), HexOf(sumOf(QByteArray())));
+    QCOMPARE(HexOf(sums[6]), HexOf(sumOf(six)));
+}
+
+void TestSeriesHasher::largePiecesAreReadBesideTheirCopy_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("copy passed") << QStringLiteral("passed");
+    QTest::newRow("changed since it was opened") << QStringLiteral("changed");
+    QTest::newRow("copy refused by the engine") << QStringLiteral("refused");
+}
+
+// A large piece of a join is handed over when it is opened and read while
+// the engine copies it. Its sum counts only once the engine says that the
+// copy passed, and only when the piece is still in the state it was opened
+// in once read: a piece changed meanwhile gets no sum (and so is refused),
+// one whose copy the engine refused is no concern of the check.
+void TestSeriesHasher::largePiecesAreReadBesideTheirCopy()
+{
+    QFETCH(QString, what);
+    const qint64 size = qint64(16) << 20;
+    const QByteArray bytes = randomBytes(size, 21);
+    QByteArray listed = bytes;
+    listed[7] = char(listed[7] ^ 1);   // never the sum the piece has
+    SeriesHasher hasher(false);
+    QVERIFY(hasher.readsBesideTheCopy(size));
+    QVERIFY(!hasher.readsBesideTheCopy(size - 1));
+    hasher.expectSums({QByteArray(), what == QLatin1String("refused") ? sumOf(listed) : sumOf(bytes)},
+                      true);
+    const QString path = m_folder.filePath(QStringLiteral("large"));
+    const int fd = openFile(path, bytes);
+    QVERIFY(fd >= 0);
+    struct stat opened;
+    QCOMPARE(::fstat(fd, &opened), 0);
+    if (what == QLatin1String("changed")) {
+        // Its time moves on as a copy onto it still running would move it.
+        opened.st_mtim.tv_nsec = opened.st_mtim.tv_nsec == 0 ? 1 : opened.st_mtim.tv_nsec - 1;
+    }
+    hasher.pieceOpened(1, fd, 0, size, opened);
+    if (what != QLatin1String("refused")) {
+        hasher.pieceCopied(1, fd, 0, size);
+        ::close(fd);
+        QCOMPARE(hasher.pieceDone(1), what == QLatin1String("passed") ? 0 : 1);
+    } else {
+        ::close(fd);
+        hasher.letGoOfPieces();
+    }
+    hasher.finish();
+    const QList<QByteArray> sums = hasher.pieceSums();
+    if (what == QLatin1String("passed")) {
+        QCOMPARE(HexOf(sums.value(1)), HexOf(sumOf(bytes)));
+        QCOMPARE(hasher.damagedPiece(), 0);
+    } else if (what == QLatin1String("changed")) {
+        QVERIFY(sums.value(1).isEmpty());
+        QCOMPARE(hasher.damagedPiece(), 1);
+    } else {
+        QVERIFY(sums.value(1).isEmpty());
+        QCOMPARE(hasher.damagedPiece(), 0);
+    }
 }
 
 void TestSeriesHasher::finishesWithoutAnyByte()

@@ -28,6 +28,8 @@ private slots:
     void cleanup();
 
     void splitWritesWhatSha256sumAccepts();
+    void everyWayOfSummingFindsTheDamage_data();
+    void everyWayOfSummingFindsTheDamage();
     void damagedSeriesIsNamed_data();
     void damagedSeriesIsNamed();
     void damagedSeriesWithDeletion_data();
@@ -176,6 +178,89 @@ void TestCheckCli::splitWritesWhatSha256sumAccepts()
     }
     if (!checked)
         QSKIP("neither sha256sum nor shasum is installed");
+}
+
+void TestCheckCli::everyWayOfSummingFindsTheDamage_data()
+{
+    QTest::addColumn<qint64>("pieceSize");
+    QTest::addColumn<qint64>("bigSize");
+    QTest::addColumn<bool>("deleting");
+    for (const bool deleting : {false, true}) {
+        const char *mode = deleting ? "deleting" : "keeping";
+        // Summed in the copy's buffer and written many to a write.
+        QTest::addRow("one-byte pieces, %s", mode) << qint64(1) << qint64(3000) << deleting;
+        QTest::addRow("4,096-byte pieces, %s", mode) << qint64(4096) << qint64(50000) << deleting;
+        // Read for their sums after their copy, on the pool of threads.
+        QTest::addRow("100,000-byte pieces, %s", mode) << qint64(100000) << qint64(450000) << deleting;
+        // Read for their sums beside their copy.
+        QTest::addRow("16 MiB pieces, %s", mode)
+            << qint64(16) * 1024 * 1024 << qint64(32) * 1024 * 1024 + 1000 << deleting;
+    }
+}
+
+// Whichever way the join takes a piece's sum, a whole series is rebuilt
+// byte for byte, and a byte flipped in piece 2 stops it there, named: no
+// file is put in place, and only piece 1 is in the partly restored file
+// (gone from the folder when the join deletes its pieces).
+void TestCheckCli::everyWayOfSummingFindsTheDamage()
+{
+    QFETCH(qint64, pieceSize);
+    QFETCH(qint64, bigSize);
+    QFETCH(bool, deleting);
+    QByteArray big(bigSize, Qt::Uninitialized);
+    quint32 state = 4242;
+    for (char &c : big) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 23);
+    }
+    QFile file(path(QStringLiteral("big.bin")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(big), big.size());
+    file.close();
+    const QString first = QStringLiteral("big.bin.Snabbed_1");
+    const QStringList join{QStringLiteral("join"), first, QStringLiteral("--pause"), QStringLiteral("never")};
+    const QStringList deletion = deleting ? QStringList{QStringLiteral("--delete-pieces")} : QStringList();
+    const auto splitAgain = [&] {
+        const Result split = run({QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
+                                  QString::number(pieceSize), QStringLiteral("--pause"), QStringLiteral("never")});
+        QCOMPARE(split.exitCode, 0);
+        QVERIFY(QFile::exists(path(QStringLiteral("big.bin.Snabbed.sha256"))));
+        QVERIFY(QFile::remove(path(QStringLiteral("big.bin"))));
+    };
+
+    splitAgain();
+    const Result whole = run(join + deletion);
+    QVERIFY2(whole.exitCode == 0, qPrintable(whole.err));
+    QFile rebuilt(path(QStringLiteral("big.bin")));
+    QVERIFY(rebuilt.open(QIODevice::ReadOnly));
+    QVERIFY(rebuilt.readAll() == big);
+    rebuilt.close();
+    QCOMPARE(QFile::exists(path(first)), !deleting);
+
+    // The series again, from the rebuilt file where the join took it away.
+    if (deleting)
+        splitAgain();
+    else
+        QVERIFY(QFile::remove(path(QStringLiteral("big.bin"))));
+    QFile second(path(QStringLiteral("big.bin.Snabbed_2")));
+    QVERIFY(second.open(QIODevice::ReadWrite));
+    const qint64 at = pieceSize / 2;
+    QVERIFY(second.seek(at));
+    char byte = 0;
+    QVERIFY(second.getChar(&byte));
+    QVERIFY(second.seek(at));
+    QVERIFY(second.putChar(char(byte ^ 0x40)));
+    second.close();
+    const Result damaged = run(join + deletion);
+    QCOMPARE(damaged.exitCode, 1);
+    QVERIFY2(damaged.err.contains(QStringLiteral("does not match the check file")), qPrintable(damaged.err));
+    QVERIFY2(damaged.err.contains(path(QStringLiteral("big.bin.Snabbed_2"))), qPrintable(damaged.err));
+    QVERIFY(!QFile::exists(path(QStringLiteral("big.bin"))));
+    QFile partial(path(QStringLiteral("big.bin.partial")));
+    QVERIFY(partial.open(QIODevice::ReadOnly));
+    QVERIFY(partial.readAll() == big.left(pieceSize));
+    QCOMPARE(QFile::exists(path(first)), !deleting);
+    QVERIFY(QFile::exists(path(QStringLiteral("big.bin.Snabbed_2"))));
 }
 
 void TestCheckCli::damagedSeriesIsNamed_data()

@@ -892,6 +892,9 @@ void TestTransfer::targetRefusingBytes_data()
     QTest::addColumn<bool>("kernelCopy");
     QTest::addColumn<bool>("deleting");
     QTest::addColumn<bool>("fullVolume");   // a full small volume, else a file-size limit
+    // A join checked piece by piece: the small pieces' bytes pass the
+    // buffer for the check and go into the rebuilt file many to a write.
+    QTest::addColumn<bool>("observed");
 
     for (const bool splitting : {true, false}) {
         for (const bool fullVolume : {false, true}) {
@@ -901,9 +904,16 @@ void TestTransfer::targetRefusingBytes_data()
                                   fullVolume ? "full volume" : "file-size limit",
                                   kernelCopy ? "kernel copy" : "through the buffer",
                                   deleting ? "deleting" : "keeping")
-                        << splitting << kernelCopy << deleting << fullVolume;
+                        << splitting << kernelCopy << deleting << fullVolume << false;
                 }
             }
+        }
+    }
+    for (const bool fullVolume : {false, true}) {
+        for (const bool deleting : {false, true}) {
+            QTest::addRow("join, %s, checked, %s", fullVolume ? "full volume" : "file-size limit",
+                          deleting ? "deleting" : "keeping")
+                << false << true << deleting << fullVolume << true;
         }
     }
 }
@@ -914,6 +924,7 @@ void TestTransfer::targetRefusingBytes()
     QFETCH(bool, kernelCopy);
     QFETCH(bool, deleting);
     QFETCH(bool, fullVolume);
+    QFETCH(bool, observed);
 
     // The target refuses bytes part-way, as a full disk or a file-size limit
     // (FAT's 4 GiB) does, with many pieces still to come. The transfer must
@@ -954,8 +965,11 @@ void TestTransfer::targetRefusingBytes()
         job.PieceBase = base;
         job.PieceCount = 25;
         job.PieceSizes = sizesList(QList<qint64>(25, 4000));
+        RecordingObserver observer;
+        observer.showBytes = true;
         result = runInChild(job, fileSizeLimit, [&](Convert &child) {
-            return Engine::Join(child, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = deleting});
+            return Engine::Join(child, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = deleting,
+                                        .check = observed ? &observer : nullptr});
         });
     }
     QVERIFY2(result.finished, "the transfer did not end");
