@@ -461,15 +461,18 @@ def store_setting(window: str, env: dict, group: str, name: str, value: int) -> 
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def make_scratch(parent: str, arguments, place: str = "", needed_factor: int = 4) -> Scratch:
+def make_scratch(parent: str, arguments, place: str = "", needed_factor: int = 4, *,
+                 needed: int = 0, fill=None, check_file_off: bool = True) -> Scratch:
     """A fresh scratch folder under parent with its own config folder and a big
     file of random bytes; raises when the disk lacks room. The stored
     settings turn the check file off (when the window bench is there to store
     them), so that the window and the CLI copy just as split and cat do; rows
-    that time the check file ask for it."""
+    that time the check file ask for it. needed (bytes) replaces the room
+    needed_factor asks for; fill(path, size) makes another kind of big file;
+    check_file_off=False leaves the stored settings as they are."""
     os.makedirs(parent, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="scratch-", dir=parent)
-    needed = needed_factor * arguments.size + (64 << 20)
+    needed = needed or needed_factor * arguments.size + (64 << 20)
     free = shutil.disk_usage(folder).free
     if free < needed:
         shutil.rmtree(folder, ignore_errors=True)
@@ -478,10 +481,10 @@ def make_scratch(parent: str, arguments, place: str = "", needed_factor: int = 4
         config = os.path.join(folder, "config")
         os.mkdir(config)
         env = dict(os.environ, XDG_CONFIG_HOME=config)
-        if arguments.window:
+        if arguments.window and check_file_off:
             store_setting(arguments.window, env, "CheckFile", "WriteCheckFile", 0)
         scratch = Scratch(folder, arguments.cli, arguments.size, env, arguments.window, place)
-        make_big_file(scratch.big, arguments.size)
+        (fill or make_big_file)(scratch.big, arguments.size)
         flush(folder)
         return scratch
     except BaseException:

@@ -18,11 +18,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 from typing import List
 
+import benchlib
 from benchlib import (ENDING, MIB, Command, Row, Scratch, Target, cat_into, check_pieces,
-                      check_rebuilt, cli_join, cli_split, cli_supports, common_arguments, fail, flush,
+                      check_rebuilt, cli_join, cli_split, cli_supports, common_arguments, fail,
                       fresh_and_warm, our_pieces, parse_size, remove, report, report_targets, run_rounds,
                       store_setting, system_pieces, system_split, then)
 
@@ -68,29 +68,19 @@ def make_sparse_file(path: str, size: int) -> int:
 
 
 def make_scratch(parent: str, arguments) -> Scratch:
-    os.makedirs(parent, exist_ok=True)
-    folder = tempfile.mkdtemp(prefix="scratch-", dir=parent)
     # At most one dense copy at a time (split -b's pieces or cat's output),
     # and the page cache's share of the next one.
-    needed = 2 * arguments.size + (1 << 30)
-    free = shutil.disk_usage(folder).free
-    if free < needed:
-        shutil.rmtree(folder, ignore_errors=True)
-        raise RuntimeError(f"needs {needed:,} bytes free in {folder}, has {free:,}")
-    try:
-        config = os.path.join(folder, "config")
-        os.mkdir(config)
-        env = dict(os.environ, XDG_CONFIG_HOME=config)
-        scratch = Scratch(folder, arguments.cli, arguments.size, env, arguments.window)
-        data = make_sparse_file(scratch.big, arguments.size)
-        flush(folder)
-        print(f"big file {arguments.size:,} bytes, {data:,} of them data in "
-              f"{len(island_offsets(arguments.size))} islands, "
-              f"{os.stat(scratch.big).st_blocks * 512:,} bytes on disk")
-        return scratch
-    except BaseException:
-        shutil.rmtree(folder, ignore_errors=True)
-        raise
+    made = {}
+
+    def fill(path: str, size: int) -> None:
+        made["data"] = make_sparse_file(path, size)
+
+    scratch = benchlib.make_scratch(parent, arguments, needed=2 * arguments.size + (1 << 30),
+                                    fill=fill, check_file_off=False)
+    print(f"big file {arguments.size:,} bytes, {made['data']:,} of them data in "
+          f"{len(island_offsets(arguments.size))} islands, "
+          f"{os.stat(scratch.big).st_blocks * 512:,} bytes on disk")
+    return scratch
 
 
 def our_outputs(scratch: Scratch) -> List[str]:
