@@ -186,7 +186,10 @@ SplitCheck::Result SplitCheck::finish(const Convert &job, int outcome, bool free
         dropEarlier();
         return Result::NotWritten;
     }
-    FileOps::flushFolder(FolderOf(m_path));
+    // Written but maybe not kept through a crash: not to be relied on for
+    // deleting the big file.
+    if (!FileOps::flushFolder(FolderOf(m_path)))
+        return Result::NotWritten;
     return Result::Written;
 }
 

@@ -101,8 +101,9 @@ int TransferRun::openBigFileForJoin()
         return code;
     if (exists)
         ::fchmod(m_rebuild.get(), status.st_mode & 07777);   // the replaced file's permissions
-    if (m_options.deletePieces)
-        flushFolder(FolderOf(m_rebuildPath));   // the file must outlive a crash once pieces go
+    // The file must outlive a crash once pieces go.
+    if (m_options.deletePieces && !flushFolder(FolderOf(m_rebuildPath)))
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, FolderOf(m_rebuildPath), errno);
     m_reserveRebuild = reservingSpeedsUp(m_rebuild.get());
     return 0;
 }
