@@ -83,7 +83,8 @@ bool JoinJob::prepare(JobQuestions &questions)
     // anything is written; each piece is checked as it is copied.
     if (m_settings.useCheckFile) {
         m_check = std::make_unique<JoinCheck>(m_job.PieceBase, ending, m_job.PieceCount,
-                                              m_settings.transfer.deletePieces || stream);
+                                              m_settings.transfer.deletePieces || stream,
+                                              PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase));
         if (!m_check->refusal().isEmpty())
             return refuse(m_check->refusal());
     }

@@ -112,6 +112,8 @@ private slots:
     void originalsStayWhenAFolderFlushFails_data();
     void originalsStayWhenAFolderFlushFails();
     void joinKilledBeforeItsFileIsPlacedGoesOn();
+    void mediaJoinChecksTheSumsOfTheLastMedium_data();
+    void mediaJoinChecksTheSumsOfTheLastMedium();
     void splitOverALongerSeriesKilledLosesNothing_data();
     void splitOverALongerSeriesKilledLosesNothing();
 
@@ -2376,4 +2378,61 @@ void TestSnabberCli::splitOverALongerSeriesKilledLosesNothing()
                              QStringLiteral("rebuilt"), QStringLiteral("--no-check-file"), QStringLiteral("--yes")});
     QVERIFY2(join.exitCode == 0, qPrintable(join.out + join.err));
     QVERIFY(read(QStringLiteral("rebuilt")) == m_big);
+}
+
+// A split onto media writes the check file beside the last piece, on the
+// last medium: a join of the media finds it there and compares every piece
+// with it before the file is put in place.
+void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium_data()
+{
+    QTest::addColumn<int>("foreign");   // the piece replaced by other bytes of its size; 0: none
+    QTest::newRow("every piece as split") << 0;
+    QTest::newRow("a foreign piece 2") << 2;
+    QTest::newRow("a foreign last piece") << 3;
+}
+
+void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
+{
+    QFETCH(int, foreign);
+    FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")), BaseSize);
+    QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(BaseSize)}).exitCode, 0);
+    const QStringList pieces = defaultPieces();
+    for (const QString &name : pieces + QStringList{DefaultCheckFile})
+        QVERIFY(QFile::rename(path(name), medium.shelf() + QLatin1Char('/') + name));
+    if (foreign > 0) {
+        QFile piece(medium.shelf() + QLatin1Char('/') + pieces[foreign - 1]);
+        QVERIFY(piece.open(QIODevice::ReadWrite));
+        const QByteArray bytes = piece.readAll();
+        QVERIFY(piece.seek(0));
+        QCOMPARE(piece.write(QByteArray(bytes.size(), 'f')), bytes.size());
+    }
+    QVERIFY(medium.insert(pieces.first()));
+    TerminalSession terminal;
+    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI),
+                           {QStringLiteral("join"), medium.path() + QLatin1Char('/') + pieces.first(),
+                            QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--pause"),
+                            QStringLiteral("always"), QStringLiteral("--output"), path(QStringLiteral("Rebuilt"))},
+                           m_work->path(), {QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")}));
+    for (int prompt = 1; prompt <= 3; ++prompt) {
+        QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+        medium.change();
+        QVERIFY(medium.insert(pieces[prompt - 1]));
+        if (prompt == 3)
+            QVERIFY(medium.insert(DefaultCheckFile));
+        terminal.type("y\n");
+    }
+    const int status = terminal.finish();
+    const QString output = terminal.output();
+    if (foreign == 0) {
+        QCOMPARE(status, 0);
+        QVERIFY2(output.contains(Msg(409)), qPrintable(output));
+        QVERIFY(read(QStringLiteral("Rebuilt")) == m_big);
+        return;
+    }
+    QCOMPARE(status, 1);
+    QVERIFY2(output.contains(Msg(406) + medium.path() + QLatin1Char('/')
+                             + pieces[foreign - 1]),
+             qPrintable(output));
+    QVERIFY(!QFile::exists(path(QStringLiteral("Rebuilt"))));
+    QVERIFY(!output.contains(QStringLiteral("The file is restored!")));
 }
