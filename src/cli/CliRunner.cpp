@@ -409,6 +409,13 @@ QStringList PartialFilesText(const QString &bigPath, const PieceNaming &naming, 
 int CliRunner::join(const CliRequest &request, const Options &options)
 {
     m_outputIsData = request.writesStandardOutput();
+    // A closed standard output was opened on /dev/null: the file would be
+    // given to nothing. Nothing is read, and the failure is said as for
+    // any output that cannot be written.
+    if (m_outputIsData && m_streams.outputClosed) {
+        m_output.write(QByteArray());
+        return 1;
+    }
     Convert job;
     if (!seriesLocator(request, options).locateJoin(job, ::fileno(m_streams.output)))
         return 1;

@@ -1509,6 +1509,10 @@ void TestSnabberCli::failedWriteOfAStreamIsAnError_data()
                                         << false << 1 << ENOSPC;
     QTest::newRow("catalogue >&-") << QStringList{QStringLiteral("catalogue")} << "out" << true
                                    << false << 1 << EBADF;
+    QTest::newRow("join --output - >&-")
+        << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"), QStringLiteral("--output"),
+                       QStringLiteral("-")}
+        << "out" << true << false << 1 << EBADF;
     QTest::newRow("note 2> /dev/full") << split << "err" << false << true << 1 << 0;
     QTest::newRow("note 2>&-") << split << "err" << true << true << 1 << 0;
     QTest::newRow("nothing on 2>&-") << split << "err" << true << false << 0 << 0;
@@ -1529,6 +1533,9 @@ void TestSnabberCli::failedWriteOfAStreamIsAnError()
         QSKIP("no /dev/full");
     if (damagedSetting)
         m_settings->store(QStringLiteral("Memory"), QStringLiteral("MaxRAM"), QStringLiteral("lots"));
+    const bool joining = arguments.first() == QLatin1String("join");
+    if (joining)
+        makeSeries();
 
     const int descriptor = stream == QLatin1String("out") ? STDOUT_FILENO : STDERR_FILENO;
     QProcess process;
@@ -1552,6 +1559,8 @@ void TestSnabberCli::failedWriteOfAStreamIsAnError()
     } else if (descriptor == STDOUT_FILENO) {
         QVERIFY2(err.isEmpty(), qPrintable(err));
     }
+    if (joining)
+        QCOMPARE(files(), (QStringList{Big} + defaultPieces()));
     if (arguments.first() == QLatin1String("split")) {
         const QStringList pieces = defaultPieces();
         QCOMPARE(files(), (QStringList{Big, DefaultCheckFile} + pieces));
