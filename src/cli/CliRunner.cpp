@@ -58,7 +58,7 @@ constexpr int ReadingPieceMessage = 702;
 constexpr int StandardInputMessage = 581;
 constexpr int StandardOutputMessage = 582;
 constexpr int PartialFoundMessage = 973;
-constexpr int NotUncheckedWithoutYesMessage = 983;
+constexpr int NotUncheckedWithoutAcceptGapMessage = 983;
 constexpr int NotRestartedWithoutRestartMessage = 985;
 constexpr int SizesOfReplacedMessage = 988;
 constexpr int SizeOfReplacedMessage = 995;
@@ -371,10 +371,12 @@ bool CliRunner::answerBeforeWriting(const CliRequest &request, const JobQuestion
         // The join goes on by itself; what it found and uses is said after.
         return true;
     case JobQuestion::Kind::GoOnUnchecked:
-        if (request.yes)
+        // Bytes that nothing can check are a gap in the check: --yes, which
+        // a script gives for the media questions, does not take them.
+        if (request.acceptGap)
             return true;
         print(m_streams.messages, question.details);
-        print(m_streams.messages, Msg(NotUncheckedWithoutYesMessage));
+        print(m_streams.messages, Msg(NotUncheckedWithoutAcceptGapMessage));
         return false;
     case JobQuestion::Kind::StartAgainBesidePartial:
         print(m_streams.messages, question.details);

@@ -145,7 +145,8 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
         return true;
     for (const QString &path : partials)
         m_outcome.notes << Msg(PartialFoundMessage) + path;
-    const QString newest = NewestPartialFile(partials);
+    const QStringList newestFirst = NewestPartialFirst(partials);
+    const QString newest = newestFirst.first();
     if (m_settings.restart) {
         m_replacePartial = newest;
         m_outcome.notes << Msg(ReplacesMessage) + newest;
@@ -158,8 +159,17 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     const QList<QByteArray> sums = m_check && m_check->present()
                                        ? CheckFileSums(m_job.PieceBase, m_settings.transfer.ending)
                                        : QList<QByteArray>();
-    const ResumePlan plan = PlanResume(newest, m_job.PieceBase, m_settings.transfer.ending,
-                                       m_job.PieceCount, m_job.PieceSizes, sums);
+    // The newest one a join can go on from; the newest of all, and why it
+    // is of no use, when there is none.
+    ResumePlan plan;
+    for (const QString &path : newestFirst) {
+        const ResumePlan tried = PlanResume(path, m_job.PieceBase, m_settings.transfer.ending,
+                                            m_job.PieceCount, m_job.PieceSizes, sums);
+        if (path == newest || tried.state != ResumePlan::State::Unusable)
+            plan = tried;
+        if (tried.state != ResumePlan::State::Unusable)
+            break;
+    }
     if (!askAboutPartial(questions, plan))
         return false;
     if (!m_resume)
