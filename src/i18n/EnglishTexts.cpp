@@ -415,7 +415,10 @@ constexpr CatalogueLiteral Literals[] = {
     {684, "Settings file: "},
     {685, "Qt version: "},
     {686, "Splits a file into smaller files and restores it from them."},
-    {687, "%1 Version %2"},
+    {677, "%1 Version %2"},
+    {687, "Copyright © 2026 Tovrik Data HB"},
+    {688, "Website: "},
+    {689, "About Qt"},
 
     // 690-699 names the screen reader gives, Qt's texts the catalogue adds
     {690, "Hint"},

@@ -416,7 +416,10 @@ constexpr CatalogueLiteral Literals[] = {
     {684, "Einstellungsdatei: "},
     {685, "Qt-Version: "},
     {686, "Teilt eine Datei in kleinere Dateien auf und stellt sie daraus wieder her."},
-    {687, "%1 Version %2"},
+    {677, "%1 Version %2"},
+    {687, "Copyright © 2026 Tovrik Data HB"},
+    {688, "Website: "},
+    {689, "Über Qt"},
 
     // 690-699 names the screen reader gives, Qt's texts the catalogue adds
     {690, "Hinweis"},

@@ -416,7 +416,10 @@ constexpr CatalogueLiteral Literals[] = {
     {684, "Inställningsfil: "},
     {685, "Qt-version: "},
     {686, "Delar upp en fil i mindre filer och återskapar den ur dem."},
-    {687, "%1 version %2"},
+    {677, "%1 version %2"},
+    {687, "Upphovsrätt © 2026 Tovrik Data HB"},
+    {688, "Webbplats: "},
+    {689, "Om Qt"},
 
     // 690-699 names the screen reader gives, Qt's texts the catalogue adds
     {690, "Tips"},
