@@ -16,6 +16,7 @@ foreach(wanted
         usr/bin/snabber-cli
         usr/share/applications/se.tovrik.TheFileSnabber.desktop
         usr/share/metainfo/se.tovrik.TheFileSnabber.metainfo.xml
+        usr/share/mime/packages/se.tovrik.TheFileSnabber.xml
         usr/share/icons/hicolor/scalable/apps/se.tovrik.TheFileSnabber.svg
         usr/share/icons/hicolor/48x48/apps/se.tovrik.TheFileSnabber.png
         usr/share/man/man1/snabber-cli.1

@@ -45,7 +45,7 @@ void TMain::AboutClick()
 {
     // Each fact on a line of its own, the settings file's path on its own
     // line below its label, so that no box breaks it.
-    const QString text = Msg(72) + QLatin1Char(' ') + Msg(74) + QLatin1Char(' ') + ProgramVersion
+    const QString text = Msg(AboutTitleLine).arg(Msg(72), ProgramVersion)
                          + QStringLiteral("\n") + Msg(ProgramPurpose) + QStringLiteral("\n\n")
                          + Msg(LicenceLabel) + Msg(LicenceText) + QStringLiteral("\n\n")
                          + Msg(SettingsFileLabel).trimmed() + QLatin1Char('\n')

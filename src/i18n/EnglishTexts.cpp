@@ -378,13 +378,13 @@ constexpr CatalogueLiteral Literals[] = {
     {645, "'%1' needs a file."},
     {646, "'%1' takes one file, not %2."},
     {647, "The file name is empty."},
-    {648, "--size needs a whole number of bytes from 1 to %1."},
+    {648, "--size needs a size from 1 to %1 bytes, also with a unit and decimals (1457664, 700M, 1.44MB)."},
     {649, "'split' needs exactly one of --size BYTES and --free-space."},
     {650, "--dir needs a folder."},
     {651, "--name needs a file name without a folder."},
     {652, "--output needs a path."},
     {653, "--ending must not hold any of these characters: "},
-    {654, "--buffer needs a whole number of bytes from 0 to %1."},
+    {654, "--buffer needs a number of bytes from 0 to %1, also with a unit (64K, 1M)."},
     {655, "--pause takes always, removable or never, not '%1'."},
     {656, "--check-file and --no-check-file exclude each other."},
     {657, "Try 'snabber-cli --help'."},
@@ -415,6 +415,7 @@ constexpr CatalogueLiteral Literals[] = {
     {684, "Settings file: "},
     {685, "Qt version: "},
     {686, "Splits a file into smaller files and restores it from them."},
+    {687, "%1 Version %2"},
 
     // 690-699 names the screen reader gives, Qt's texts the catalogue adds
     {690, "Hint"},
