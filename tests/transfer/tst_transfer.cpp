@@ -814,7 +814,7 @@ void TestTransfer::deletingJoinKeepsWhatItsFileLost()
             QFile::resize(folder + QStringLiteral("/big.partial"), sizes[0]);
     };
     planJoin(job, folder + QStringLiteral("/big"), base, sizes);
-    QVERIFY(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true, .check = &observer}).code
+    QVERIFY(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true, .observer = &observer}).code
             != 0);
     QVERIFY(!QFileInfo::exists(job.BigPath));
     for (int j = 2; j <= 4; ++j)
