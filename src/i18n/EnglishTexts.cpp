@@ -455,6 +455,17 @@ constexpr CatalogueLiteral Literals[] = {
     {908, "It would overwrite one of the smaller files"},
     {909, "Not a regular file (a pipe, a socket or a device)"},
     {910, "Use a larger --size: at most %1 smaller files can be made."},
+    // 930-939 files in a folder that are neither written through nor taken over
+    {930, "A symbolic link, which is never written through"},
+    {931, "Another user's file, which that user could still change"},
+    {932, "One of several names of a file (hard links), whose other names would change with it"},
+    {933, "It was replaced by another file while the transfer ran"},
+    {934, "Left as it is, not gone on from: "},
+    {935, "The restore starts a new partly restored file beside it."},
+    {936, "These names of the new series are symbolic links: each link is replaced by a new file, and the file it points to is left as it is:"},
+    {937, "The big file cannot be restored onto a file of the series itself (a smaller file, its check file, a self-uniting file or a partly restored file): "},
+    {938, "There is no private folder for the locks that keep two transfers off one series, so nothing was written."},
+    {939, "It is a symbolic link: the link is replaced, and the file it points to is left as it is."},
     // 950-969 closing the window during a transfer
     {950, "The transfer waits until you answer."},
     {951, "The transfer had ended before it could be stopped."},

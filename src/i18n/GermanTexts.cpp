@@ -458,6 +458,17 @@ constexpr CatalogueLiteral Literals[] = {
     {908, "Eine der kleineren Dateien würde überschrieben"},
     {909, "Keine gewöhnliche Datei (eine Pipe, ein Socket oder ein Gerät)"},
     {910, "Geben Sie eine größere --size an: höchstens %1 kleinere Dateien können erstellt werden."},
+    // 930-939 files in a folder that are neither written through nor taken over
+    {930, "Eine symbolische Verknüpfung, durch die nie geschrieben wird"},
+    {931, "Die Datei eines anderen Benutzers, die dieser noch ändern könnte"},
+    {932, "Einer von mehreren Namen einer Datei (harte Verknüpfungen), deren andere Namen sich mit ändern würden"},
+    {933, "Sie wurde während der Übertragung durch eine andere Datei ersetzt"},
+    {934, "Bleibt, wie sie ist, und wird nicht zum Fortfahren verwendet: "},
+    {935, "Die Wiederherstellung beginnt daneben eine neue teilweise wiederhergestellte Datei."},
+    {936, "Diese Namen der neuen Serie sind symbolische Verknüpfungen: Jede Verknüpfung wird durch eine neue Datei ersetzt, und die Datei, auf die sie zeigt, bleibt, wie sie ist:"},
+    {937, "Die große Datei kann nicht über eine Datei der Serie selbst wiederhergestellt werden (eine kleinere Datei, ihre Prüfdatei, eine selbstherstellende Datei oder eine teilweise wiederhergestellte Datei): "},
+    {938, "Es gibt keinen privaten Ordner für die Sperren, die zwei Übertragungen von einer Serie fernhalten, daher wurde nichts geschrieben."},
+    {939, "Es ist eine symbolische Verknüpfung: Die Verknüpfung wird ersetzt, und die Datei, auf die sie zeigt, bleibt, wie sie ist."},
     // 950-969 closing the window during a transfer
     {950, "Die Übertragung wartet, bis Sie antworten."},
     {951, "Die Übertragung war schon beendet, bevor sie abgebrochen werden konnte."},

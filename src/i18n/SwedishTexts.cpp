@@ -456,6 +456,17 @@ constexpr CatalogueLiteral Literals[] = {
     {908, "En av de mindre filerna skulle skrivas över"},
     {909, "Inte en vanlig fil (ett rör, en sockel eller en enhet)"},
     {910, "Använd en större --size: högst %1 mindre filer kan skapas."},
+    // 930-939 files in a folder that are neither written through nor taken over
+    {930, "En symbolisk länk, som aldrig skrivs igenom"},
+    {931, "En annan användares fil, som den användaren fortfarande kan ändra"},
+    {932, "Ett av flera namn på en fil (hårda länkar), vars andra namn skulle ändras med den"},
+    {933, "Den ersattes av en annan fil medan överföringen pågick"},
+    {934, "Lämnas som den är och används inte för att fortsätta: "},
+    {935, "Återskapandet börjar en ny delvis återskapad fil bredvid den."},
+    {936, "De här namnen i den nya serien är symboliska länkar: varje länk ersätts av en ny fil, och filen den pekar på lämnas som den är:"},
+    {937, "Den stora filen kan inte återskapas över en fil i själva serien (en mindre fil, dess kontrollfil, en självåterskapande fil eller en delvis återskapad fil): "},
+    {938, "Det finns ingen privat mapp för låsen som håller två överföringar borta från en serie, så ingenting skrevs."},
+    {939, "Det är en symbolisk länk: länken ersätts, och filen den pekar på lämnas som den är."},
     // 950-969 closing the window during a transfer
     {950, "Överföringen väntar tills du svarar."},
     {951, "Överföringen var redan klar innan den kunde avbrytas."},

@@ -1383,7 +1383,7 @@ void TestTransfer::splitRefusesAliasedPieces_data()
 {
     QTest::addColumn<bool>("useFreeSpace");
     QTest::newRow("planned sizes: refused before writing") << false;
-    QTest::newRow("free-space sizing: refused at the piece") << true;
+    QTest::newRow("free-space sizing: piece 1 made anew") << true;
 }
 
 void TestTransfer::splitRefusesAliasedPieces()
@@ -1392,7 +1392,10 @@ void TestTransfer::splitRefusesAliasedPieces()
 
     // Piece 2 of an older series is a hard link to piece 1: writing piece 2
     // would overwrite piece 1, and the big file would be deleted with its
-    // bytes in no piece at all.
+    // bytes in no piece at all. Planned, the split is refused before
+    // anything is written; sized by free space, piece 1 is one of two names
+    // and is replaced by a new file, so that writing piece 2 changes
+    // nothing of it.
     const QString folder = freshFolder();
     const QByteArray data = pattern(10000);
     QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
@@ -1408,14 +1411,18 @@ void TestTransfer::splitRefusesAliasedPieces()
     job.Ui = &ui;
     job.MeasureFreeSpace = [](const QString &) { return qint64(4000); };
     planSplit(job, folder + QStringLiteral("/big"), base, {4000, 4000, 2000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = useFreeSpace, .deleteBig = true}).code, 2);
-    QVERIFY(readFile(job.BigPath) == data);
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = useFreeSpace, .deleteBig = true}).code;
     if (useFreeSpace) {
-        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == data.left(4000));
-    } else {
-        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == older);
-        QVERIFY(ui.events.isEmpty());
+        QCOMPARE(outcome, 0);
+        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) + readFile(PieceName(base, DefaultEnding, 2))
+                    + readFile(PieceName(base, DefaultEnding, 3))
+                == data);
+        return;
     }
+    QCOMPARE(outcome, 2);
+    QVERIFY(readFile(job.BigPath) == data);
+    QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == older);
+    QVERIFY(ui.events.isEmpty());
     QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 3)));
 }
 
