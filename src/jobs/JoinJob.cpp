@@ -199,7 +199,6 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     }
     if (!m_outcome.leftAlone.isEmpty() && partials.isEmpty())
         m_outcome.leftAlone << Msg(StartsBesideMessage);
-    m_outcome.notes << m_outcome.leftAlone;
     if (partials.isEmpty())
         return true;
     for (const QString &path : partials)
@@ -336,5 +335,8 @@ const JobOutcome &JoinJob::finish()
     if (damaged > 0)
         keepOnlyPiecesBefore(damaged);
     m_outcome.details = OutcomeDetails(m_job);
+    if (!m_outcome.leftAlone.isEmpty())
+        m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
+                             + m_outcome.leftAlone.join(QLatin1Char('\n'));
     return m_outcome;
 }

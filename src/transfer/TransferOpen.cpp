@@ -147,9 +147,12 @@ int TransferRun::openRebuildFile()
     Untrusted why = Untrusted::None;
     if (m_rebuildPlace.folder)
         m_rebuild = openOwnFile(m_rebuildPlace.folder.get(), m_rebuildPlace.name, O_WRONLY, status, why);
-    if (!m_rebuild)
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, kept, errno,
-                    UntrustedReason(why));
+    if (!m_rebuild) {
+        // A file refused for what it is gets the catalogue's reason.
+        const int error = errno;
+        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, kept,
+                    why == Untrusted::None ? error : 0, UntrustedReason(why));
+    }
     if (m_options.keptIdentity.known && !identityOf(status).sameFileAs(m_options.keptIdentity)) {
         m_rebuild.reset();
         return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, kept, 0,
