@@ -121,6 +121,8 @@ bool TMain::askBeforeWriting(const JobQuestion &question)
             text += (question.more ? QStringLiteral("\n...\n") : QStringLiteral("\n")) + question.last;
         if (question.higherGo)
             text += QStringLiteral("\n\n") + Msg(337);
+        if (!question.links.isEmpty())
+            text += QStringLiteral("\n\n") + Msg(936) + QLatin1Char('\n') + question.links.join(QLatin1Char('\n'));
         break;
     case JobQuestion::Kind::RestoreBeforeGap:
         caption = Msg(330);
@@ -129,7 +131,7 @@ bool TMain::askBeforeWriting(const JobQuestion &question)
         break;
     case JobQuestion::Kind::ReplaceBigFile:
         text = Msg(335) + QLatin1Char('\n') + question.first + QStringLiteral("\n\n")
-               + replacedSizesText(question);
+               + (question.link ? Msg(939) + QStringLiteral("\n\n") : QString()) + replacedSizesText(question);
         break;
     case JobQuestion::Kind::GoOnFromPartial:
     case JobQuestion::Kind::GoOnUnchecked:

@@ -144,11 +144,16 @@ QStringList PartialFilesOf(const QString &bigPath)
     return PartialFilesOf(bigPath, FolderEntries(FolderOf(bigPath)));
 }
 
-QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &entries)
+namespace {
+
+// The names in the listing that a join makes for the big file's partly
+// rebuilt files (.partial, .partial2, ... .partial10 in the engine's order),
+// with what lies under each.
+QList<UntrustedPartial> partialNamesOf(const QString &bigPath, const FolderEntries &entries)
 {
     const QString stem = FileNamePart(bigPath) + QStringLiteral(".partial");
     const QDir folder(entries.folder());
-    QStringList found;
+    QList<UntrustedPartial> found;
     // Only the few names that start like one are looked at: the folder may
     // hold tens of thousands of pieces.
     for (const QString &name : entries.startingWith(stem)) {
@@ -156,13 +161,32 @@ QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &entries)
         bool digits = true;
         for (const QChar c : number)
             digits = digits && c.isDigit();
-        if (digits && FileEntryAt(folder.filePath(name)) == FileEntry::Regular)
-            found.append(QDir::toNativeSeparators(folder.filePath(name)));
+        const QString path = QDir::toNativeSeparators(folder.filePath(name));
+        if (digits && FileEntryAt(path) != FileEntry::Absent)
+            found.append({path, FileOps::untrustedAt(path)});
     }
-    // .partial, .partial2, ... .partial10 in the engine's order.
-    std::stable_sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    std::stable_sort(found.begin(), found.end(), [](const UntrustedPartial &a, const UntrustedPartial &b) {
+        return a.path.size() != b.path.size() ? a.path.size() < b.path.size() : a.path < b.path;
     });
+    return found;
+}
+
+} // namespace
+
+QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &entries)
+{
+    QStringList found;
+    for (const UntrustedPartial &name : partialNamesOf(bigPath, entries)) {
+        if (name.why == FileOps::Untrusted::None)
+            found.append(name.path);
+    }
+    return found;
+}
+
+QList<UntrustedPartial> UntrustedPartialFilesOf(const QString &bigPath, const FolderEntries &entries)
+{
+    QList<UntrustedPartial> found = partialNamesOf(bigPath, entries);
+    found.removeIf([](const UntrustedPartial &name) { return name.why == FileOps::Untrusted::None; });
     return found;
 }
 
@@ -250,6 +274,9 @@ ResumePlan PlanResume(const QString &path, const QString &pieceBase, const Piece
     plan.sizes.resize(count + 1);
     const ReadOnly partial(path);
     const qint64 length = partial.size();
+    struct stat opened;
+    if (partial.fd() >= 0 && ::fstat(partial.fd(), &opened) == 0)
+        plan.identity = FileOps::identityOf(opened);
     if (length < 0 || count < 1)
         return unusable(plan, Msg(NotReadableMessage));
     int first = 1;

@@ -66,6 +66,12 @@ bool SplitJob::prepare(JobQuestions &questions)
             question.last = PieceName(m_job.PieceBase, ending, m_earlier.highest());
         question.more = m_earlier.numbers.size() > 2;
         question.higherGo = countUnknown || m_earlier.highest() > m_job.PieceCount;
+        for (const int j : m_earlier.numbers) {
+            const QString piece = PieceName(m_job.PieceBase, ending, j);
+            if ((countUnknown || j <= m_job.PieceCount)
+                && FileOps::untrustedAt(piece) == FileOps::Untrusted::Link)
+                question.links << piece;
+        }
         if (!questions.ask(question)) {
             m_outcome.declined = true;
             return false;

@@ -17,6 +17,12 @@
 using namespace FileOps;
 using Cause = TransferResult::Cause;
 
+namespace {
+
+constexpr int ReplacedMeanwhileMessage = 933;
+
+} // namespace
+
 // Each piece's bytes go to the disk when it is done where the pieces are
 // asked for one by one, where the big file is to go with them, and where
 // the copy follows a slow device.
@@ -142,8 +148,13 @@ int TransferRun::finishJoin()
         return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
     if (m_copier->followsDevice() && !flushData(m_rebuild.get()))
         return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, errno);
-    if (::rename(QFile::encodeName(m_rebuildPath).constData(),
-                 QFile::encodeName(m_bigTarget).constData())
+    // The name must still be the file rebuilt: one put there meanwhile is
+    // never moved into the big file's place.
+    if (!stillNamedBy(m_rebuildPlace.folder.get(), m_rebuildPlace.name, m_rebuild.get()))
+        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_rebuildPath, 0,
+                    ReplacedMeanwhileMessage);
+    if (::renameat(m_rebuildPlace.folder.get(), m_rebuildPlace.name.constData(), m_bigPlace.folder.get(),
+                   m_bigPlace.name.constData())
         != 0)
         return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, errno);
     m_rebuildPath.clear();
@@ -167,8 +178,9 @@ int TransferRun::leaveBehind(int code)
     if ((m_piecesDone == 0 || cannotBePlaced) && !m_resumed) {
         // Not one piece is in (or it could never be used): the rebuilt file
         // goes, and an old file at the big file's path was never touched.
+        if (stillNamedBy(m_rebuildPlace.folder.get(), m_rebuildPlace.name, m_rebuild.get()))
+            ::unlinkat(m_rebuildPlace.folder.get(), m_rebuildPlace.name.constData(), 0);
         m_rebuild.reset();
-        removeFile(m_rebuildPath);
         return code;
     }
     // The rebuilt file is kept holding exactly the pieces that were checked,
