@@ -19,6 +19,12 @@ bool PiecesOnDiskette(const QString &pieceBase);
 // Installs a probe; an empty one restores the system's. Returns the previous.
 DisketteProbe SetDisketteProbe(DisketteProbe probe);
 
+// Whether the files at path go to a kind of device that is mostly slow to
+// write, though neither removable nor attached by USB: an SD or MMC card
+// (a laptop's card reader), a network filesystem (NFS, SMB, 9p) or one in
+// user space (FUSE).
+bool PresumedSlowDevice(const QString &path);
+
 // The pause rule: mode 0 always, mode 1 only for pieces on diskettes, else never.
 bool PauseBeforeEachPiece(int pauseMode, const QString &pieceBase);
 

@@ -131,8 +131,9 @@ int TransferRun::prepare()
     settings.kernelCopy = m_job.UseKernelCopy && !m_stream;
     settings.streamSource = m_stream && m_splitting;
     settings.streamTarget = m_stream && !m_splitting;
-    settings.followDevice =
-        !m_stream && PiecesOnDiskette(m_splitting ? m_job.PieceBase : m_bigTarget);
+    const QString &targetPath = m_splitting ? m_job.PieceBase : m_bigTarget;
+    settings.followDevice = !m_stream && PiecesOnDiskette(targetPath);
+    settings.presumeSlowDevice = !m_stream && !settings.followDevice && PresumedSlowDevice(targetPath);
     settings.allocate = m_job.AllocateBuffer;
     // A join's small pieces go into the rebuilt file many to a write, where
     // nothing is flushed piece by piece.

@@ -1743,28 +1743,40 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
 }
 
 // A device that takes the pieces far slower than memory does (a USB stick)
-// is found out once the first few MiB are written, and from then on the
-// split keeps in step with it: the pieces written before it was found out
-// go to it then, each later chunk before the next, so that the split's last
-// flush finds nothing of them left to write (the progress counted none
-// that was not on the device). A fast device is timed once and never
-// waited for, except that each piece is on it before the next medium is
+// is found out once the first few MiB are written, or, where its cache
+// took those at once, when a later judgement (each time the bytes written
+// have doubled) finds it out; from then on the split keeps in step with
+// it: the pieces written before it was found out go to it then, each later
+// chunk before the next, so that the split's last flush finds nothing of
+// them left to write (the progress counted none that was not on the
+// device). A fast device is timed once for a small file and never waited
+// for, except that each piece is on it before the next medium is
 // asked for, and every piece before the big file goes.
 void TestSnabberCli::splitKeepsInStepWithASlowDevice_data()
 {
     QTest::addColumn<qint64>("pieceSize");
     QTest::addColumn<qint64>("bytesPerSecond");   // 0: as fast as memory
+    QTest::addColumn<qint64>("burst");            // what the device's cache takes at once
+    QTest::addColumn<int>("copies");              // of the test file in the big file
     QTest::addColumn<QStringList>("options");
     const QStringList never{QStringLiteral("--pause"), QStringLiteral("never")};
+    const qint64 slow = qint64(16) << 20;
 
-    QTest::newRow("found slow within a piece after five") << qint64(1457664) << (qint64(16) << 20) << never;
-    QTest::newRow("found slow among small pieces") << qint64(300000) << (qint64(16) << 20) << never;
-    QTest::newRow("found slow within the only piece") << qint64(20000000) << (qint64(16) << 20) << never;
-    QTest::newRow("fast") << qint64(1457664) << qint64(0) << never;
+    QTest::newRow("found slow within a piece after five") << qint64(1457664) << slow << qint64(0) << 4 << never;
+    QTest::newRow("found slow among small pieces") << qint64(300000) << slow << qint64(0) << 4 << never;
+    QTest::newRow("found slow within the only piece") << qint64(20000000) << slow << qint64(0) << 4 << never;
+    // The first few MiB of a piece fit the device's cache: what was written
+    // before them is timed too.
+    QTest::newRow("found slow behind a burst") << qint64(1457664) << (qint64(8) << 20) << (qint64(4) << 20) << 4
+                                               << never;
+    // The cache takes the first judgement whole: a later one finds it out.
+    QTest::newRow("found slow when a burst is past")
+        << qint64(1457664) << slow << (qint64(16) << 20) << 14 << never;
+    QTest::newRow("fast") << qint64(1457664) << qint64(0) << qint64(0) << 4 << never;
     QTest::newRow("fast, asked for each medium")
-        << qint64(1457664) << qint64(0)
+        << qint64(1457664) << qint64(0) << qint64(0) << 4
         << QStringList{QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--yes")};
-    QTest::newRow("fast, the big file deleted") << qint64(1457664) << qint64(0)
+    QTest::newRow("fast, the big file deleted") << qint64(1457664) << qint64(0) << qint64(0) << 4
                                                 << never + QStringList{QStringLiteral("--delete-big")};
 }
 
@@ -1772,13 +1784,16 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
 {
     QFETCH(qint64, pieceSize);
     QFETCH(qint64, bytesPerSecond);
+    QFETCH(qint64, burst);
+    QFETCH(int, copies);
     QFETCH(QStringList, options);
     // Past the first 8 MiB, after which the device is timed.
-    const QByteArray big = m_big + m_big + m_big + m_big;
+    const QByteArray big = m_big.repeated(copies);
     write(Big, big);
     const QString log = path(QStringLiteral("flushes.log"));
     const QStringList environment{QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_SLOWDEVICE_SHIM),
                                   QStringLiteral("SNABBER_TEST_DEVICE_RATE=") + QString::number(bytesPerSecond),
+                                  QStringLiteral("SNABBER_TEST_DEVICE_BURST=") + QString::number(burst),
                                   QStringLiteral("SNABBER_TEST_FLUSH_LOG=") + log,
                                   QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"),
                                   QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LC_ALL=C.UTF-8")};
