@@ -114,6 +114,7 @@ private slots:
     void joinKilledBeforeItsFileIsPlacedGoesOn();
     void mediaJoinChecksTheSumsOfTheLastMedium_data();
     void mediaJoinChecksTheSumsOfTheLastMedium();
+    void mixedSpellingsStopWhereTheyChange();
     void splitOverALongerSeriesKilledLosesNothing_data();
     void splitOverALongerSeriesKilledLosesNothing();
 
@@ -2487,4 +2488,26 @@ void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
              qPrintable(output));
     QVERIFY(!QFile::exists(path(QStringLiteral("Rebuilt"))));
     QVERIFY(!output.contains(QStringLiteral("The file is restored!")));
+}
+
+// A series whose names change from leading zeros to none (_01 _02 _3) is
+// not taken as ending where the spelling changes: the join stops there as
+// at a gap, naming the piece missing and the last one beyond it.
+void TestSnabberCli::mixedSpellingsStopWhereTheyChange()
+{
+    QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("600000"),
+                  QStringLiteral("--no-check-file")})
+                 .exitCode,
+             0);
+    for (const int j : {1, 2})
+        QVERIFY(QFile::rename(path(QStringLiteral("Setup.exe.Snabbed_%1").arg(j)),
+                              path(QStringLiteral("Setup.exe.Snabbed_0%1").arg(j))));
+    const QStringList before = files();
+    const Result join = run({QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_01"), QStringLiteral("--output"),
+                             QStringLiteral("rebuilt")});
+    QCOMPARE(join.exitCode, 1);
+    QVERIFY2(join.err.contains(path(QStringLiteral("Setup.exe.Snabbed_03")))
+                 && join.err.contains(path(QStringLiteral("Setup.exe.Snabbed_5"))),
+             qPrintable(join.err));
+    QCOMPARE(files(), before);
 }
