@@ -2439,14 +2439,18 @@ void TestSnabberCli::splitOverALongerSeriesKilledLosesNothing()
 void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium_data()
 {
     QTest::addColumn<int>("foreign");   // the piece replaced by other bytes of its size; 0: none
-    QTest::newRow("every piece as split") << 0;
-    QTest::newRow("a foreign piece 2") << 2;
-    QTest::newRow("a foreign last piece") << 3;
+    QTest::addColumn<int>("empty");     // the piece whose medium is first given empty; 0: none
+    QTest::newRow("every piece as split") << 0 << 0;
+    QTest::newRow("a foreign piece 2") << 2 << 0;
+    QTest::newRow("a foreign last piece") << 3 << 0;
+    // An empty medium is asked for again, not taken as the end.
+    QTest::newRow("an empty medium given for piece 2") << 0 << 2;
 }
 
 void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
 {
     QFETCH(int, foreign);
+    QFETCH(int, empty);
     FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")), BaseSize);
     QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(BaseSize)}).exitCode, 0);
     const QStringList pieces = defaultPieces();
@@ -2469,6 +2473,13 @@ void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
     for (int prompt = 1; prompt <= 3; ++prompt) {
         QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
         medium.change();
+        if (prompt == empty) {
+            terminal.type("y\n");
+            QVERIFY2(terminal.waitFor(QStringLiteral("File is missing: ") + medium.path() + QLatin1Char('/')
+                                      + pieces[prompt - 1]),
+                     qPrintable(terminal.output()));
+            QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+        }
         QVERIFY(medium.insert(pieces[prompt - 1]));
         if (prompt == 3)
             QVERIFY(medium.insert(DefaultCheckFile));
