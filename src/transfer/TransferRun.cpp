@@ -330,7 +330,7 @@ int TransferRun::checkCopiedSizes(int j, const Descriptor &piece, const struct s
         if (m_copier->error() != 0 && !m_copier->errorAtSource())
             return fail(SizesDifferOutcome, Cause::RefusedBytes, targetPath, m_copier->error());
         if (m_copier->error() != 0)
-            return fail(SizesDifferOutcome, Cause::SizesDiffer, sourcePath, m_copier->error());
+            return fail(SizesDifferOutcome, Cause::NotReadable, sourcePath, m_copier->error());
         return fail(SizesDifferOutcome, m_splitting ? Cause::BigFileChanged : Cause::SizesDiffer,
                     sourcePath);
     }
