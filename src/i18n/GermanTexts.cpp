@@ -463,6 +463,7 @@ constexpr CatalogueLiteral Literals[] = {
     {909, "Keine gewöhnliche Datei (eine Pipe, ein Socket oder ein Gerät)"},
     {913, "Diese kleinere Datei konnte nicht gelesen werden: "},
     {914, "nicht lesbar"},
+    {915, "Ein erneutes Wiederherstellen von Datenträgern fragt nach jedem Datenträger ab dem ersten und stellt die Datei neben dieser wieder her, die unverändert bleibt."},
     {911, "Eine Datei konnte nicht gelesen werden."},
     {912, "Der Datenträger hat die geschriebenen Bytes nicht angenommen."},
     {910, "Geben Sie eine größere --size an: höchstens %1 kleinere Dateien können erstellt werden."},

@@ -463,6 +463,7 @@ constexpr CatalogueLiteral Literals[] = {
     {909, "Inte en vanlig fil (ett rör, ett uttag eller en enhet)"},
     {913, "Den här mindre filen kunde inte läsas: "},
     {914, "går inte att läsa"},
+    {915, "Ett återskapande från medier som körs igen ber om varje medium från det första och återskapar filen bredvid den här, som lämnas som den är."},
     {911, "En fil kunde inte läsas."},
     {912, "Disken tog inte emot de byte som skrevs till den."},
     {910, "Använd en större --size: högst %1 mindre filer kan skapas."},

@@ -371,7 +371,8 @@ const JobOutcome &JoinJob::finish()
     }
     if (damaged > 0)
         keepOnlyPiecesBefore(damaged);
-    m_outcome.details = OutcomeDetails(m_job);
+    m_outcome.details =
+        OutcomeDetails(m_job, PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase));
     if (!m_outcome.leftAlone.isEmpty())
         m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
                              + m_outcome.leftAlone.join(QLatin1Char('\n'));

@@ -2447,12 +2447,16 @@ void TestSnabberCli::splitOverALongerSeriesKilledLosesNothing()
 void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium_data()
 {
     QTest::addColumn<int>("foreign");   // the piece replaced by other bytes of its size; 0: none
-    QTest::addColumn<int>("empty");     // the piece whose medium is first given empty; 0: none
+    QTest::addColumn<int>("empty");     // the piece whose medium is first given empty; 0: none;
+                                        // -j: No at the question for piece j
     QTest::newRow("every piece as split") << 0 << 0;
     QTest::newRow("a foreign piece 2") << 2 << 0;
     QTest::newRow("a foreign last piece") << 3 << 0;
     // An empty medium is asked for again, not taken as the end.
     QTest::newRow("an empty medium given for piece 2") << 0 << 2;
+    // No at the question for piece 3: what is left does not promise a go-on
+    // that a restore of media does not make.
+    QTest::newRow("stopped at the question for piece 3") << 0 << -3;
 }
 
 void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
@@ -2481,6 +2485,10 @@ void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
     for (int prompt = 1; prompt <= 3; ++prompt) {
         QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
         medium.change();
+        if (prompt == -empty) {
+            terminal.type("n\n");
+            break;
+        }
         if (prompt == empty) {
             terminal.type("y\n");
             QVERIFY2(terminal.waitFor(QStringLiteral("File is missing: ") + medium.path() + QLatin1Char('/')
@@ -2495,6 +2503,14 @@ void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
     }
     const int status = terminal.finish();
     const QString output = terminal.output();
+    if (empty < 0) {
+        QCOMPARE(status, 1);
+        QVERIFY2(output.contains(QStringLiteral("The partly restored file is kept: ")), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("Restore again to go on")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("A restore of media run again asks for every medium from the first")),
+                 qPrintable(output));
+        return;
+    }
     if (foreign == 0) {
         QCOMPARE(status, 0);
         QVERIFY2(output.contains(Msg(409)), qPrintable(output));
