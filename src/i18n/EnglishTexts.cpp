@@ -416,6 +416,7 @@ constexpr CatalogueLiteral Literals[] = {
     {685, "Qt version: "},
     {686, "Splits a file into smaller files and restores it from them."},
     {687, "%1 Version %2"},
+    {688, "A size is a whole number of bytes, or a number with a unit: 1457664, 700K, 1.44MB."},
 
     // 690-699 names the screen reader gives, Qt's texts the catalogue adds
     {690, "Hint"},

@@ -379,7 +379,7 @@ constexpr CatalogueLiteral Literals[] = {
     {645, "„%1“ erwartet eine Datei."},
     {646, "„%1“ erwartet genau eine Datei, nicht %2."},
     {647, "Der Dateiname ist leer."},
-    {648, "--size erwartet eine Größe von 1 bis %1 Bytes, auch mit Einheit und Nachkommastellen (1457664, 700M, 1,44MB)."},
+    {648, "--size erwartet eine Größe von 1 bis %1 Bytes, auch mit Einheit und Nachkommastellen (1457664, 700M, 1,44MB)."},
     {649, "„split“ erwartet genau eine der Optionen --size GRÖSSE und --free-space."},
     {650, "--dir erwartet einen Ordner."},
     {651, "--name erwartet einen Dateinamen ohne Ordner."},
@@ -417,6 +417,7 @@ constexpr CatalogueLiteral Literals[] = {
     {685, "Qt-Version: "},
     {686, "Teilt eine Datei in kleinere Dateien auf und stellt sie daraus wieder her."},
     {687, "%1 Version %2"},
+    {688, "Eine Größe ist eine ganze Zahl von Bytes oder eine Zahl mit Einheit: 1457664, 700K, 1,44MB."},
 
     // 690-699 names the screen reader gives, Qt's texts the catalogue adds
     {690, "Hinweis"},

@@ -379,7 +379,7 @@ constexpr CatalogueLiteral Literals[] = {
     {645, "”%1” kräver en fil."},
     {646, "”%1” tar en fil, inte %2."},
     {647, "Filnamnet är tomt."},
-    {648, "--size kräver en storlek på 1 till %1 byte, även med enhet och decimaler (1457664, 700M, 1,44MB)."},
+    {648, "--size kräver en storlek på 1 till %1 byte, även med enhet och decimaler (1457664, 700M, 1,44MB)."},
     {649, "”split” kräver precis en av --size STORLEK och --free-space."},
     {650, "--dir kräver en mapp."},
     {651, "--name kräver ett filnamn utan mapp."},
@@ -417,6 +417,7 @@ constexpr CatalogueLiteral Literals[] = {
     {685, "Qt-version: "},
     {686, "Delar upp en fil i mindre filer och återskapar den ur dem."},
     {687, "%1 version %2"},
+    {688, "En storlek är ett helt antal byte eller ett tal med enhet: 1457664, 700K, 1,44MB."},
 
     // 690-699 names the screen reader gives, Qt's texts the catalogue adds
     {690, "Tips"},
