@@ -20,6 +20,10 @@ foreach(wanted
         usr/share/icons/hicolor/48x48/apps/se.tovrik.TheFileSnabber.png
         usr/share/man/man1/snabber-cli.1
         usr/share/man/man1/the-file-snabber.1
+        usr/share/man/sv/man1/snabber-cli.1
+        usr/share/man/sv/man1/the-file-snabber.1
+        usr/share/man/de/man1/snabber-cli.1
+        usr/share/man/de/man1/the-file-snabber.1
         usr/share/bash-completion/completions/snabber-cli)
     if(NOT EXISTS "${SCRATCH}/${wanted}")
         message(FATAL_ERROR "not installed: ${wanted}")
