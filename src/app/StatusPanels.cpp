@@ -6,7 +6,7 @@
 #include <algorithm>
 
 StatusPanel::StatusPanel(QWidget *parent)
-    : QLabel(parent)
+    : ValueLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setFrameShape(QFrame::StyledPanel);

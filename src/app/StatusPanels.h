@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ValueLabel.h"
+
 #include <QLabel>
 #include <QLayout>
 #include <QList>
@@ -7,7 +9,7 @@
 // A panel of the status bar: one line of plain text. Where the panel is too
 // narrow for its text, it shows the text cut with "…" and the whole text as
 // its tooltip.
-class StatusPanel : public QLabel
+class StatusPanel : public ValueLabel
 {
 public:
     explicit StatusPanel(QWidget *parent);

@@ -25,7 +25,7 @@ const QString IndexName = QStringLiteral("BaseSizeIndex");
 // Catalogue entries of the refusals.
 constexpr int UnusableSizeCaption = 110;
 constexpr int UnusableSizeText = 111;
-constexpr int SizeFormsMessage = 688;
+constexpr int SizeFormsMessage = 760;
 constexpr int ListFullCaption = 344;
 constexpr int ListFullText = 345;
 
@@ -144,6 +144,8 @@ void TFrmBaseSize::OnActivate()
 {
     setWindowTitle(Msg(28));
     lblList->setText(Msg(42));
+    // A list is not named by the label before it, as an edit is.
+    ListBox1->setAccessibleName(Msg(42));
     lblDescription->setText(Msg(43));
     lblSize->setText(Msg(44));
     UpdateBtn->setText(Msg(45));

@@ -415,8 +415,10 @@ constexpr CatalogueLiteral Literals[] = {
     {684, "Settings file: "},
     {685, "Qt version: "},
     {686, "Splits a file into smaller files and restores it from them."},
-    {687, "%1 Version %2"},
-    {688, "A size is a whole number of bytes, or a number with a unit: 1457664, 700K, 1.44MB."},
+    {677, "%1 Version %2"},
+    {687, "Copyright © 2026 Tovrik Data HB"},
+    {688, "Website: "},
+    {689, "About Qt"},
 
     // 690-699 names the screen reader gives, Qt's texts the catalogue adds
     {690, "Hint"},
@@ -435,6 +437,7 @@ constexpr CatalogueLiteral Literals[] = {
     {705, "--quiet and --verbose exclude each other."},
 
     // 800-849 piece names that sort, other tools' series, units
+    {760, "A size is a whole number of bytes, or a number with a unit: 1457664, 700K, 1.44MB."},
     {800, "Number the smaller files with &leading zeros"},
     {801, "Number the smaller files _01 to _12, so that their names sort in order"},
     {802, "These smaller files do not name the big file. Choose where to restore it, and its name."},

@@ -416,8 +416,10 @@ constexpr CatalogueLiteral Literals[] = {
     {684, "Einstellungsdatei: "},
     {685, "Qt-Version: "},
     {686, "Teilt eine Datei in kleinere Dateien auf und stellt sie daraus wieder her."},
-    {687, "%1 Version %2"},
-    {688, "Eine Größe ist eine ganze Zahl von Bytes oder eine Zahl mit Einheit: 1457664, 700K, 1,44MB."},
+    {677, "%1 Version %2"},
+    {687, "Copyright © 2026 Tovrik Data HB"},
+    {688, "Website: "},
+    {689, "Über Qt"},
 
     // 690-699 names the screen reader gives, Qt's texts the catalogue adds
     {690, "Hinweis"},
@@ -436,6 +438,7 @@ constexpr CatalogueLiteral Literals[] = {
     {705, "--quiet und --verbose schließen sich gegenseitig aus."},
 
     // 800-849 piece names that sort, other tools' series, units
+    {760, "Eine Größe ist eine ganze Zahl von Bytes oder eine Zahl mit Einheit: 1457664, 700K, 1,44MB."},
     {800, "Die kleineren Dateien mit führenden &Nullen nummerieren"},
     {801, "Die kleineren Dateien _01 bis _12 nummerieren, damit die Namen sortiert sind"},
     {802, "Aus den Namen dieser kleineren Dateien geht der Name der großen Datei nicht hervor. Wählen Sie Speicherort und Namen der großen Datei."},

@@ -416,8 +416,10 @@ constexpr CatalogueLiteral Literals[] = {
     {684, "Inställningsfil: "},
     {685, "Qt-version: "},
     {686, "Delar upp en fil i mindre filer och återskapar den ur dem."},
-    {687, "%1 version %2"},
-    {688, "En storlek är ett helt antal byte eller ett tal med enhet: 1457664, 700K, 1,44MB."},
+    {677, "%1 version %2"},
+    {687, "Upphovsrätt © 2026 Tovrik Data HB"},
+    {688, "Webbplats: "},
+    {689, "Om Qt"},
 
     // 690-699 names the screen reader gives, Qt's texts the catalogue adds
     {690, "Tips"},
@@ -436,6 +438,7 @@ constexpr CatalogueLiteral Literals[] = {
     {705, "--quiet och --verbose utesluter varandra."},
 
     // 800-849 piece names that sort, other tools' series, units
+    {760, "En storlek är ett helt antal byte eller ett tal med enhet: 1457664, 700K, 1,44MB."},
     {800, "Numrera de mindre filerna med inledande &nollor"},
     {801, "Numrera de mindre filerna _01 till _12, så att namnen sorteras i ordning"},
     {802, "De här mindre filerna anger inte den stora filens namn. Välj var den ska återskapas och vad den ska heta."},
