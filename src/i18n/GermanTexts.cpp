@@ -518,8 +518,8 @@ void CatalogueRows::composeGerman(CatalogueRow &row, const QString &ending,
         + QLatin1Char('1');
     row[51] = QStringLiteral("Wird am Ende zugefügt: ") + ending + QStringLiteral("*|*.*");
     row[54] = QStringLiteral("Wenn Sie fertig sind, drück '") + row[28] + QLatin1Char('\'');
-    row[61] = stripped(row[60]) + QStringLiteral("|Namen oder Speicherort der kleineren Dateien ändern");
-    row[63] = stripped(row[62]) + QStringLiteral("|Namen oder Speicherort der großen Datei ändern");
+    row[61] = stripped(row[60]) + QStringLiteral("|Namen oder Ort der kleineren Dateien ändern");
+    row[63] = stripped(row[62]) + QStringLiteral("|Namen oder Ort der großen Datei ändern");
     row[160] = row[72] + QStringLiteral(" und andere Programme auch Arbeitsspeicher. 1MB ist als");
     row[265] = QStringLiteral("Falls Sie ") + row[72] + QStringLiteral(" zur Wiederherstellung benutzen:");
     row[287] = QStringLiteral("Das Programm ") + row[72] + QStringLiteral(" wird hierfür nicht benötigt.");
