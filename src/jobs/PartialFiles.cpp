@@ -1,6 +1,7 @@
 #include "PartialFiles.h"
 
 #include "CheckFile.h"
+#include "FileOps.h"
 #include "MessageTexts.h"
 #include "PieceFile.h"
 #include "SeriesFolder.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -146,24 +148,29 @@ QStringList PartialFilesOf(const QString &bigPath)
 
 QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &entries)
 {
-    const QString stem = FileNamePart(bigPath) + QStringLiteral(".partial");
+    // Named as the engine names them, shortened alike where the name is long.
+    const long longest = FileOps::longestNameIn(FolderOf(bigPath));
+    QHash<QString, int> attempts;
+    for (int attempt = 1; attempt <= FileOps::MostPartialFiles; ++attempt)
+        attempts.insert(FileNamePart(FileOps::partialFileName(bigPath, attempt, longest)), attempt);
+    // Every one of them starts like the last, whose stem is the shortest.
+    // Only the few names that start so are looked at: the folder may hold
+    // tens of thousands of pieces.
+    const QString last = FileNamePart(FileOps::partialFileName(bigPath, FileOps::MostPartialFiles, longest));
+    const QString stem = last.left(last.lastIndexOf(QLatin1Char('.')));
     const QDir folder(entries.folder());
-    QStringList found;
-    // Only the few names that start like one are looked at: the folder may
-    // hold tens of thousands of pieces.
+    QList<std::pair<int, QString>> found;
     for (const QString &name : entries.startingWith(stem)) {
-        const QStringView number = QStringView(name).mid(stem.size());
-        bool digits = true;
-        for (const QChar c : number)
-            digits = digits && c.isDigit();
-        if (digits && FileEntryAt(folder.filePath(name)) == FileEntry::Regular)
-            found.append(QDir::toNativeSeparators(folder.filePath(name)));
+        const auto attempt = attempts.constFind(name);
+        if (attempt != attempts.cend() && FileEntryAt(folder.filePath(name)) == FileEntry::Regular)
+            found.append({*attempt, QDir::toNativeSeparators(folder.filePath(name))});
     }
-    // .partial, .partial2, ... .partial10 in the engine's order.
-    std::stable_sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
-    });
-    return found;
+    // .partial, .partial2, ... in the engine's order.
+    std::sort(found.begin(), found.end());
+    QStringList paths;
+    for (const auto &partial : found)
+        paths.append(partial.second);
+    return paths;
 }
 
 QString NewestPartialFile(const QStringList &partials)

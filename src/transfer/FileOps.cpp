@@ -411,29 +411,49 @@ bool SameFile(const QString &first, const QString &second)
 // folder and so on the same filesystem, named after it and never one that
 // exists already. Its name is cut short where the folder allows no longer
 // one: the big file may bear the longest name there is.
+long longestNameIn(const QString &folder)
+{
+    errno = 0;
+    const long longest = ::pathconf(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                                    _PC_NAME_MAX);
+    return longest > 0 ? longest : 255;
+}
+
+QString partialFileName(const QString &bigPath, int attempt, long longestName)
+{
+    const QString name = FileNamePart(bigPath);
+    const QString folderPart = bigPath.left(bigPath.size() - name.size());
+    QString ending = QStringLiteral(".partial");
+    if (attempt > 1)
+        ending += QString::number(attempt);
+    // A medium that counts a name's characters (FAT, NTFS) takes 255 of
+    // them, whatever its bytes.
+    constexpr qsizetype MostCharacters = 255;
+    QString stem = name;
+    while (stem.size() > 1
+           && (stem.size() + ending.size() > MostCharacters
+               || QFile::encodeName(stem + ending).size() > longestName))
+        stem.chop(stem.back().isLowSurrogate() && stem.size() > 2 ? 2 : 1);
+    return folderPart + stem + ending;
+}
+
 Descriptor createRebuildFile(const QString &bigPath, QString &created, int &error)
 {
-    QString stem = bigPath;
-    const qsizetype shortest = bigPath.size() - FileNamePart(bigPath).size() + 1;
-    for (int attempt = 1; attempt <= 100;) {
-        QString name = stem + QLatin1String(".partial");
-        if (attempt > 1)
-            name += QString::number(attempt);
+    const long longest = longestNameIn(FolderOf(bigPath));
+    for (int attempt = 1; attempt <= MostPartialFiles;) {
+        const QString name = partialFileName(bigPath, attempt, longest);
         const int fd = ::open(QFile::encodeName(name).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             created = name;
             return Descriptor(fd);
         }
-        if (errno == ENAMETOOLONG && stem.size() > shortest) {
-            stem.chop(stem.back().isLowSurrogate() && stem.size() > shortest + 1 ? 2 : 1);
-            continue;
-        }
         if (errno != EEXIST && errno != EINTR) {
             error = errno;
             break;
         }
-        ++attempt;
+        if (errno == EEXIST)
+            ++attempt;
     }
     return {};
 }

@@ -147,8 +147,19 @@ bool flushRange(int fd, qint64 offset, qint64 length);
 // or broken: the bytes then go through the program.
 bool kernelCannotCopyHere(int error);
 
-// Creates the file a join rebuilds the big file in, beside it and named
-// after it, never one that exists; created receives its path.
+// How many partly rebuilt files of one big file there may be beside it.
+constexpr int MostPartialFiles = 100;
+// The longest file name the folder takes, in bytes of the file name
+// encoding (255 where it cannot be told).
+long longestNameIn(const QString &folder);
+// The path of the attempt-th (1..MostPartialFiles) file a join rebuilds the
+// big file at bigPath in, beside it: NAME.partial, NAME.partial2, ... The
+// big file's name is shortened (to one character at the least) so that the
+// whole name fits a folder that takes names of longestName bytes, and 255
+// characters. Whoever makes one and whoever looks for one names it so.
+QString partialFileName(const QString &bigPath, int attempt, long longestName);
+// Creates the file a join rebuilds the big file in, the first of the
+// partial file names that is free; created receives its path.
 Descriptor createRebuildFile(const QString &bigPath, QString &created, int &error);
 
 } // namespace FileOps

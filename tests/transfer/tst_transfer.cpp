@@ -1,7 +1,7 @@
 #include "Convert.h"
 #include "Engine.h"
-#include "Engine.h"
 #include "CopyObserver.h"
+#include "FileOps.h"
 #include "Drives.h"
 #include "FakeMedium.h"
 #include "TestFiles.h"
@@ -439,6 +439,8 @@ private slots:
     void bigFileNotOpened();
     void failureKeepsFileAndReason_data();
     void failureKeepsFileAndReason();
+    void partialNamesFitTheFolder_data();
+    void partialNamesFitTheFolder();
     void existingPieceOverwrittenSilently();
     void fileSize_data();
     void fileSize();
@@ -2032,6 +2034,43 @@ void TestTransfer::bigFileNotOpened()
     QVERIFY(ui.events.isEmpty());
     QCOMPARE(QFileInfo(PieceName(base, DefaultEnding, 1)).size(), 100);
     QVERIFY(QFileInfo(folder + QStringLiteral("/folder")).isDir());
+}
+
+void TestTransfer::partialNamesFitTheFolder_data()
+{
+    QTest::addColumn<QString>("name");      // the big file's
+    QTest::addColumn<int>("longest");       // bytes the folder takes in a name
+    QTest::addColumn<int>("attempt");
+    QTest::addColumn<QString>("expected");  // the partial file's name
+    const QString ascii(250, QLatin1Char('a'));
+    QTest::newRow("short") << QStringLiteral("big.iso") << 255 << 1 << QStringLiteral("big.iso.partial");
+    QTest::newRow("short, third") << QStringLiteral("big.iso") << 255 << 3 << QStringLiteral("big.iso.partial3");
+    QTest::newRow("fits to the byte") << ascii.left(247) << 255 << 1 << ascii.left(247) + QStringLiteral(".partial");
+    QTest::newRow("one too long") << ascii.left(248) << 255 << 1 << ascii.left(247) + QStringLiteral(".partial");
+    QTest::newRow("shorter still for a longer number")
+        << ascii << 255 << 100 << ascii.left(244) + QStringLiteral(".partial100");
+    // Two bytes a character: cut at a whole character.
+    const QString umlauts(200, QChar(0xF6));
+    QTest::newRow("two-byte characters") << umlauts << 255 << 1 << umlauts.left(123) + QStringLiteral(".partial");
+    // A character outside the first plane is two UTF-16 units, never parted.
+    const QString emoji = QString(122, QChar(0xF6)) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("z");
+    QTest::newRow("pair at the cut") << emoji << 255 << 1 << emoji.left(122) + QStringLiteral(".partial");
+    // A medium that counts characters takes 255 of them, whatever its bytes.
+    QTest::newRow("characters counted") << umlauts + umlauts << 1530 << 1 << (umlauts + umlauts).left(247) + QStringLiteral(".partial");
+    QTest::newRow("never below one character") << ascii << 5 << 1 << QStringLiteral("a.partial");
+}
+
+// The name a join's partly rebuilt file gets (and is looked for by) fits
+// the folder, shortened by whole characters from the end of the big file's.
+void TestTransfer::partialNamesFitTheFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(int, longest);
+    QFETCH(int, attempt);
+    QFETCH(QString, expected);
+    QCOMPARE(FileOps::partialFileName(QStringLiteral("/media/stick/") + name, attempt, longest),
+             QStringLiteral("/media/stick/") + expected);
+    QCOMPARE(FileOps::partialFileName(name, attempt, longest), expected);
 }
 
 void TestTransfer::failureKeepsFileAndReason_data()
