@@ -48,7 +48,8 @@ void TMain::DoJoinClick()
     const auto finish = [this, join, listEnabled](int) { showJoinOutcome(join->finish(), listEnabled); };
     if (!prepared)
         return finish(join->outcome().result.code);
-    startTransfer([join] { return join->transfer().code; }, finish);
+    if (!startTransfer([join] { return join->transfer().code; }, finish))
+        SmallerSizesLB->setEnabled(listEnabled);
 }
 
 void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled)

@@ -346,6 +346,7 @@ constexpr CatalogueLiteral Literals[] = {
     {583, "split - liest die Standardeingabe und braucht --name für die kleineren Dateien."},
     {584, "--output - schreibt in die Standardausgabe und geht nicht mit --delete-pieces: keine Datei hielte die Bytes der kleineren Dateien, wenn sie fort sind."},
     {585, "split - liest die Standardeingabe und geht nicht mit --delete-big: es gibt keine Datei zu löschen."},
+    {586, "Die Übertragung konnte nicht beginnen: das System gibt keine weiteren Threads (zu viele Programme laufen, oder zu wenig Speicher ist frei). Nichts wurde geschrieben; schließen Sie andere Programme und versuchen Sie es erneut."},
     {600, "Diese Einstellung konnte nicht gespeichert werden: "},
     {601, "Dies ist kein Ordner: "},
     {602, "Diese Datei ist schreibgeschützt: "},
