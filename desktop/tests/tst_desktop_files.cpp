@@ -1,3 +1,6 @@
+#include "PieceNames.h"
+#include "Series.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -22,6 +25,7 @@ private slots:
     void hicolorIconsAreTheProgramIcon_data();
     void hicolorIconsAreTheProgramIcon();
     void metainfoMatchesTheProgram();
+    void mimeTypeNamesTheFirstPieces();
     void readmeShowsTheScreenshot();
 
 private:
@@ -102,6 +106,8 @@ void TestDesktopFiles::desktopEntryStartsTheProgram()
     QCOMPARE(keys.value("Icon"), QByteArray(SNABBER_APP_ID));
     QCOMPARE(keys.value("Name"), QByteArray("The File Snabber"));
     QCOMPARE(keys.value("Terminal"), QByteArray("false"));
+    // Offered for a series' first piece, and for splitting any file.
+    QCOMPARE(keys.value("MimeType"), QByteArray("application/x-snabbed-piece;application/octet-stream;"));
 }
 
 void TestDesktopFiles::hicolorIconsAreTheProgramIcon_data()
@@ -138,6 +144,7 @@ void TestDesktopFiles::metainfoMatchesTheProgram()
     QStringList binaries;
     QStringList releases;
     QStringList screenshots;
+    QString homepage;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -146,6 +153,8 @@ void TestDesktopFiles::metainfoMatchesTheProgram()
             QCOMPARE(reader.attributes().value(QLatin1String("type")), QLatin1String("desktop-application"));
         else if (name == QLatin1String("id"))
             id = reader.readElementText();
+        else if (name == QLatin1String("url") && reader.attributes().value(QLatin1String("type")) == QLatin1String("homepage"))
+            homepage = reader.readElementText();
         else if (name == QLatin1String("launchable"))
             launchable = reader.readElementText();
         else if (name == QLatin1String("binary"))
@@ -163,10 +172,53 @@ void TestDesktopFiles::metainfoMatchesTheProgram()
     QCOMPARE(binaries, QStringList({QStringLiteral(SNABBER_PROGRAM_NAME), QStringLiteral(SNABBER_CLI_NAME)}));
     // Software centres fetch screenshots from an address; the picture in the
     // source tree is shown by the README instead.
-    for (const QString &image : screenshots)
-        QVERIFY2(image.startsWith(QLatin1String("https://")), qPrintable(image));
+    // The picture in the source tree is the one published beside the website.
+    QCOMPARE(homepage, QStringLiteral(SNABBER_WEBSITE));
+    QCOMPARE(screenshots, QStringList({homepage + QStringLiteral("screenshots/main-en.png")}));
     QVERIFY(!releases.isEmpty());
     QCOMPARE(releases.first(), QStringLiteral(SNABBER_VERSION));
+}
+
+// The type's names are those the window takes as a first piece when the
+// desktop hands one over: every width of the own numbers with the standard
+// ending, and other splitters' first pieces.
+void TestDesktopFiles::mimeTypeNamesTheFirstPieces()
+{
+    const QString path = desktopPath(QStringLiteral(SNABBER_APP_ID ".mime.xml"));
+    QXmlStreamReader reader(readAll(path));
+    QString type;
+    QStringList globs;
+    QMap<QString, QString> comments;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("mime-type"))
+            type = reader.attributes().value(QLatin1String("type")).toString();
+        else if (reader.name() == QLatin1String("glob"))
+            globs << reader.attributes().value(QLatin1String("pattern")).toString();
+        else if (reader.name() == QLatin1String("comment")) {
+            const QString language = reader.attributes().value(QLatin1String("xml:lang")).toString();
+            comments.insert(language, reader.readElementText());
+        }
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QCOMPARE(type, QStringLiteral("application/x-snabbed-piece"));
+    QCOMPARE(comments.keys(), QStringList({QString(), QStringLiteral("de"), QStringLiteral("sv")}));
+
+    QStringList ownWidths;
+    for (int digits = 1; digits <= MaxPieceDigits; ++digits)
+        ownWidths << QLatin1Char('*') + DefaultEnding + QString(digits - 1, QLatin1Char('0')) + QLatin1Char('1');
+    QStringList others;
+    for (const QString &glob : globs)
+        if (!ownWidths.contains(glob))
+            others << glob;
+    QCOMPARE(QStringList(globs.mid(0, ownWidths.size())), ownWidths);
+    QVERIFY(!others.isEmpty());
+    for (const QString &glob : others) {
+        const QString name = QString(glob).replace(QLatin1Char('*'), QLatin1String("Setup.exe"));
+        QVERIFY2(NamesFirstPieceOfOtherTool(QStringLiteral("/d/") + name), qPrintable(glob));
+        QVERIFY2(!NamesFirstPieceOfOtherTool(QStringLiteral("/d/") + name + QLatin1Char('1')), qPrintable(glob));
+    }
 }
 
 void TestDesktopFiles::readmeShowsTheScreenshot()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StatusPanels.h"
+#include "ValueLabel.h"
 #include "DesktopNotices.h"
 #include "Engine.h"
 #include "JobOutcome.h"
@@ -279,9 +281,9 @@ public:
 
     QGroupBox *BigFileGB = nullptr;
     QLabel *lblBigFileName = nullptr;
-    QLabel *BigFileName = nullptr;
+    ValueLabel *BigFileName = nullptr;
     QLabel *lblBigFileSize = nullptr;
-    QLabel *BigFileSize = nullptr;
+    ValueLabel *BigFileSize = nullptr;
     QRadioButton *BigFileRB1 = nullptr;
     QRadioButton *BigFileRB2 = nullptr;
     QRadioButton *BigFileRB3 = nullptr;
@@ -289,7 +291,7 @@ public:
 
     QGroupBox *ActualSizeGB = nullptr;
     QLabel *lblSmallFileNames = nullptr;
-    QLabel *SmallFileNames = nullptr;
+    ValueLabel *SmallFileNames = nullptr;
     QLabel *BaseSizeHeadline = nullptr;
     QComboBox *CBBaseSize = nullptr;
     QRadioButton *rbSizeBase = nullptr;
@@ -305,8 +307,8 @@ public:
 
     QProgressBar *PBar = nullptr;
     QPushButton *CancelBtn = nullptr;
-    QLabel *StatusPanel0 = nullptr;
-    QLabel *StatusPanel1 = nullptr;
+    StatusPanel *StatusPanel0 = nullptr;
+    StatusPanel *StatusPanel1 = nullptr;
 
 signals:
     // A transfer has ended and its outcome has been reported.

@@ -51,5 +51,5 @@ void TMain::CreateUnsnabberFileClick()
         return;
     }
     setBatchCommandEnabled(false);
-    StatusPanel1->setText(Msg(255));
+    StatusPanel1->announce(Msg(255));
 }

@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include "PieceNames.h"
+#include "Series.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -92,5 +93,6 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
 void TMain::openGivenFile(const QString &path)
 {
     const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    runCommand([&] { namesAPiece(file, Ending) ? chooseSeriesPiece(file) : chooseSplitFile(file); });
+    const bool piece = namesAPiece(file, Ending) || NamesFirstPieceOfOtherTool(file);
+    runCommand([&] { piece ? chooseSeriesPiece(file) : chooseSplitFile(file); });
 }

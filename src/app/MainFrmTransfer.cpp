@@ -70,6 +70,7 @@ void TMain::ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceM
                        isActiveWindow());
     if (code == 0) {
         EndBusy(doneText.isEmpty() ? Msg(doneMessage) : doneText, SavedCursor);
+        StatusPanel1->announce(StatusPanel1->text());
         if (m_closeAfterTransfer) {
             // The user asked to stop it, and the window is about to go: the
             // box says that it was done all the same.
@@ -83,6 +84,7 @@ void TMain::ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceM
         }
     } else if (code == CancelledOutcome) {
         EndBusy(Msg(370), SavedCursor);
+        StatusPanel1->announce(Msg(370));
         // Also when closing the window was the reason: what is left is said
         // before the window goes.
         m_dialogs.message(Msg(370), cancelledText(pieceMessage == 92, details),
@@ -92,6 +94,7 @@ void TMain::ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceM
         if (!details.isEmpty())
             text += QStringLiteral("\n\n") + details;
         EndBusy(Msg(83), SavedCursor);
+        StatusPanel1->announce(Msg(83));
         m_dialogs.message(Msg(83), text, DialogServices::Icon::Error);
     }
     showPieceCount();

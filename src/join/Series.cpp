@@ -143,6 +143,14 @@ PieceNaming widenedIfSo(const QString &base, const PieceNaming &fixed, const QSt
 
 } // namespace
 
+bool NamesFirstPieceOfOtherTool(const QString &path)
+{
+    const QString name = FileNamePart(path);
+    const QLatin1String numbered(".001");
+    return (name.endsWith(numbered) && name.size() > numbered.size())
+        || name == QLatin1String("xaa") || name == QLatin1String("x00");
+}
+
 LocatedSeries LocateSeries(const QString &chosenPath, const QString &ending)
 {
     // The program's own names.

@@ -31,6 +31,11 @@ struct LocatedSeries
 // DerivePieceBase gives their base.
 LocatedSeries LocateSeries(const QString &chosenPath, const QString &ending);
 
+// Whether a file's name is one other splitters give the first piece of their
+// series: BASE.001 (7-Zip's volumes and many others), xaa and x00 (GNU split
+// without a prefix). The desktop's type for first pieces lists the same names.
+bool NamesFirstPieceOfOtherTool(const QString &path);
+
 // Whether the number of pieces must be asked rather than counted: the pause
 // rule of the transfer (mode 0 always, mode 1 for pieces on diskettes).
 bool CountMustBeAsked(int pauseMode, const QString &pieceBase);

@@ -338,6 +338,9 @@ void TestGivenFiles::commandLineFileGoesToItsSide_data()
     QTest::newRow("a custom ending") << QStringLiteral("Setup.exe.part1") << QStringLiteral(".part") << true;
     QTest::newRow("the default ending under a custom one")
         << QStringLiteral("Setup.exe.Snabbed_2") << QStringLiteral(".part") << false;
+    QTest::newRow("another splitter's first piece") << QStringLiteral("Setup.exe.001") << ending << true;
+    QTest::newRow("another splitter's second piece") << QStringLiteral("Setup.exe.002") << ending << false;
+    QTest::newRow("nothing before .001") << QStringLiteral(".001") << ending << false;
 }
 
 void TestGivenFiles::commandLineFileGoesToItsSide()

@@ -388,6 +388,7 @@ private slots:
     void missingFolderForPieces();
     void joinWithMissingPiece_data();
     void joinWithMissingPiece();
+    void deletingJoinKeepsWhatItsFileLost();
     void deleteBigOnlyAfterSuccess_data();
     void deleteBigOnlyAfterSuccess();
     void pieceChangedAfterMeasuring_data();
@@ -418,6 +419,7 @@ private slots:
     void longestNameIsRestored();
     void splitRefusesAliasedPieces_data();
     void splitRefusesAliasedPieces();
+    void bigFileGoesOnlyWithItsPiecesIntact_data();
     void bigFileGoesOnlyWithItsPiecesIntact();
     void secondTransferRefused_data();
     void secondTransferRefused();
@@ -790,6 +792,35 @@ void TestTransfer::joinWithMissingPiece()
     QCOMPARE(ui.selected.last(), 1);
     QCOMPARE(job.PiecePath, PieceName(base, DefaultEnding, 3));
     QCOMPARE(ui.positions.last(), 0);
+}
+
+// Another process cuts the partly rebuilt file back to piece 1 while the
+// join deletes its pieces: piece 2, whose bytes the file no longer holds,
+// stays, and so do those after it.
+void TestTransfer::deletingJoinKeepsWhatItsFileLost()
+{
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    // Large enough to go into the file one by one, not held together.
+    const QList<qint64> sizes{70000, 70000, 70000, 70000};
+    makePieces(base, sizes);
+    QList<QByteArray> before;
+    for (int j = 1; j <= 4; ++j)
+        before << readFile(PieceName(base, DefaultEnding, j));
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    RecordingObserver observer;
+    observer.onDone = [&](int piece) {
+        if (piece == 2)
+            QFile::resize(folder + QStringLiteral("/big.partial"), sizes[0]);
+    };
+    planJoin(job, folder + QStringLiteral("/big"), base, sizes);
+    QVERIFY(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true, .observer = &observer}).code
+            != 0);
+    QVERIFY(!QFileInfo::exists(job.BigPath));
+    for (int j = 2; j <= 4; ++j)
+        QVERIFY2(readFile(PieceName(base, DefaultEnding, j)) == before[j - 1], qPrintable(QString::number(j)));
 }
 
 void TestTransfer::deleteBigOnlyAfterSuccess_data()
@@ -1435,9 +1466,17 @@ void TestTransfer::splitRefusesAliasedPieces()
     QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 3)));
 }
 
+void TestTransfer::bigFileGoesOnlyWithItsPiecesIntact_data()
+{
+    QTest::addColumn<int>("shortened");
+    QTest::newRow("the first piece") << 1;
+    QTest::newRow("the last piece") << 3;
+}
+
 void TestTransfer::bigFileGoesOnlyWithItsPiecesIntact()
 {
-    // Another run shortens piece 1 after it was written and checked: the
+    QFETCH(int, shortened);
+    // Another run shortens a piece after it was written and checked: the
     // split with deleteBig must find that out and keep the big file.
     const QString folder = freshFolder();
     const QByteArray data = pattern(10000);
@@ -1448,7 +1487,7 @@ void TestTransfer::bigFileGoesOnlyWithItsPiecesIntact()
     RecordingObserver observer;
     observer.onDone = [&](int piece) {
         if (piece == 3)
-            QFile(PieceName(job.PieceBase, DefaultEnding, 1)).resize(100);
+            QFile(PieceName(job.PieceBase, DefaultEnding, shortened)).resize(100);
     };
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), {4000, 4000, 2000});
     QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true, .observer = &observer}).code, -1);
