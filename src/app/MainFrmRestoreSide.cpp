@@ -83,7 +83,7 @@ void TMain::chooseSeriesPiece(const QString &chosen)
         return;
     }
     const LocatedSeries located = takeSeriesOf(chosen);
-    if (CountMustBeAsked(PauseMode, m_job.PieceBase)) {
+    if (CountMustBeAsked(PauseModeFrom(PauseMode), m_job.PieceBase)) {
         listAskedCount();
     } else {
         SavedCursor = BeginBusy(Msg(65));

@@ -176,7 +176,7 @@ TransferOptions TMain::transferOptions() const
     TransferOptions options;
     options.bufferLimit = MaxRAM;
     options.ending = m_job.Naming;
-    options.pauseMode = PauseMode;
+    options.pauseMode = PauseModeFrom(PauseMode);
     options.useFreeSpace = UseFreeSpace;
     options.deletePieces = RemoveSmallFiles;
     options.deleteBig = RemoveBigFile;
