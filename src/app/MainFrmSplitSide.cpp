@@ -305,7 +305,8 @@ void TMain::DoSplitClick()
     };
     if (!prepared)
         return finish(split->outcome().result.code);
-    startTransfer([split] { return split->transfer().code; }, finish);
+    if (!startTransfer([split] { return split->transfer().code; }, finish))
+        SmallerSizesLB->setEnabled(listEnabled);
 }
 
 void TMain::showSplitOutcome(const JobOutcome &outcome, bool listEnabled)

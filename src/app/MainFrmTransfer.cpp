@@ -27,6 +27,8 @@ using namespace WindowMeasures;
 
 namespace {
 
+constexpr int NoThreadMessage = 586;
+
 DialogServices::Icon boxIcon(TransferUi::Icon icon)
 {
     return icon == TransferUi::Icon::Warning ? DialogServices::Icon::Warning
@@ -176,7 +178,7 @@ TransferOptions TMain::transferOptions() const
     TransferOptions options;
     options.bufferLimit = MaxRAM;
     options.ending = m_job.Naming;
-    options.pauseMode = PauseMode;
+    options.pauseMode = PauseModeFrom(PauseMode);
     options.useFreeSpace = UseFreeSpace;
     options.deletePieces = RemoveSmallFiles;
     options.deleteBig = RemoveBigFile;
@@ -185,7 +187,7 @@ TransferOptions TMain::transferOptions() const
 
 // --- Running a transfer ---
 
-void TMain::startTransfer(std::function<int()> work, std::function<void(int)> finish)
+bool TMain::startTransfer(std::function<int()> work, std::function<void(int)> finish)
 {
     m_bridge->begin();
     m_workNotice.begun();
@@ -197,7 +199,7 @@ void TMain::startTransfer(std::function<int()> work, std::function<void(int)> fi
     if (QApplication::overrideCursor())
         QApplication::changeOverrideCursor(Qt::BusyCursor);
     m_frameTimer.start();
-    m_worker = std::thread([this, work = std::move(work)] {
+    const int started = m_worker.start(1, [this, work = std::move(work)] {
         int outcome = 0;
         std::exception_ptr error;
         try {
@@ -208,6 +210,18 @@ void TMain::startTransfer(std::function<int()> work, std::function<void(int)> fi
         QMetaObject::invokeMethod(
             this, [this, outcome, error] { transferEnded(outcome, error); }, Qt::QueuedConnection);
     });
+    if (started == 1)
+        return true;
+    // The system gave no thread (a limit on processes, no memory): nothing
+    // was written, and the window is as it was before, saying why.
+    m_frameTimer.stop();
+    m_transferFinish = {};
+    lockForTransfer(false);
+    paintTransferState();
+    m_workNotice.ended(QString(), QString(), true);
+    EndBusy(Msg(83), SavedCursor);
+    m_dialogs.message(Msg(83), Msg(NoThreadMessage), DialogServices::Icon::Error);
+    return false;
 }
 
 void TMain::transferEnded(int outcome, std::exception_ptr error)

@@ -327,7 +327,7 @@ TransferOptions CliRunner::transferOptions(const CliRequest &request, const Opti
     TransferOptions transfer;
     transfer.bufferLimit = options.bufferLimit;
     transfer.ending = naming;
-    transfer.pauseMode = options.pauseMode;
+    transfer.pauseMode = PauseModeFrom(options.pauseMode);
     transfer.useFreeSpace = request.freeSpace;
     transfer.deletePieces = request.deletePieces;
     transfer.deleteBig = request.deleteBig;
@@ -339,7 +339,7 @@ CliSeriesLocator CliRunner::seriesLocator(const CliRequest &request, const Optio
     CliSeriesLocator::Reports reports;
     reports.failure = [this](const QString &text) { reportFailure(text); };
     reports.notAPiece = [this](const QString &piece, const QString &ending) { sayNotAPiece(piece, ending); };
-    return CliSeriesLocator(request, options.ending, options.pauseMode, std::move(reports));
+    return CliSeriesLocator(request, options.ending, PauseModeFrom(options.pauseMode), std::move(reports));
 }
 
 // The questions before writing, answered by the options: --force replaces

@@ -343,6 +343,7 @@ constexpr CatalogueLiteral Literals[] = {
     {583, "split - reads standard input and needs --name for the pieces."},
     {584, "--output - writes to standard output and cannot go with --delete-pieces: no file would hold the pieces' bytes once they are gone."},
     {585, "split - reads standard input and cannot go with --delete-big: there is no file to delete."},
+    {586, "The transfer could not be started: the system gives no more threads (too many programs run, or too little memory is free). Nothing was written; close other programs and try again."},
     {600, "This setting could not be saved: "},
     {601, "This is not a folder: "},
     {602, "This file is read-only: "},

@@ -344,6 +344,7 @@ constexpr CatalogueLiteral Literals[] = {
     {583, "split - liest die Standardeingabe und erfordert --name für die kleineren Dateien."},
     {584, "--output - schreibt in die Standardausgabe und lässt sich nicht mit --delete-pieces kombinieren: Nach dem Löschen der kleineren Dateien gäbe es keine Datei mehr mit ihrem Inhalt."},
     {585, "split - liest die Standardeingabe und lässt sich nicht mit --delete-big kombinieren: Es gibt keine Datei, die gelöscht werden könnte."},
+    {586, "Die Übertragung konnte nicht beginnen: das System gibt keine weiteren Threads (zu viele Programme laufen, oder zu wenig Speicher ist frei). Nichts wurde geschrieben; schließen Sie andere Programme und versuchen Sie es erneut."},
     {600, "Diese Einstellung konnte nicht gespeichert werden: "},
     {601, "Dies ist kein Ordner: "},
     {602, "Diese Datei ist schreibgeschützt: "},

@@ -344,6 +344,7 @@ constexpr CatalogueLiteral Literals[] = {
     {583, "split - läser standardinmatningen och kräver --name för de mindre filerna."},
     {584, "--output - skriver till standardutmatningen och kan inte kombineras med --delete-pieces: när de mindre filerna har raderats skulle deras innehåll inte finnas kvar i någon fil."},
     {585, "split - läser standardinmatningen och kan inte kombineras med --delete-big: det finns ingen fil att radera."},
+    {586, "Överföringen kunde inte startas: systemet ger inga fler trådar (för många program körs, eller för lite minne är ledigt). Inget skrevs; stäng andra program och försök igen."},
     {600, "Den här inställningen kunde inte sparas: "},
     {601, "Det här är ingen mapp: "},
     {602, "Den här filen är skrivskyddad: "},

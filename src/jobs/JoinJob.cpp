@@ -102,6 +102,9 @@ bool JoinJob::prepare(JobQuestions &questions)
     // bytes away as they come: each piece's sum is checked as soon as it is
     // in, so that a damaged piece ends the stream there.
     const bool stream = m_job.BigStream >= 0;
+    // The media are looked at once, and the join follows what they were.
+    m_settings.transfer.media =
+        PlanMedia(m_settings.transfer.pauseMode, m_job.PieceBase, stream ? QString() : m_job.BigPath);
     // Rebuilding onto one of the pieces would destroy it before it is read.
     // The big file's path is looked up once: mostly nothing is there yet.
     const FileOps::FileIdentity big = stream ? FileOps::FileIdentity{}
@@ -178,7 +181,7 @@ bool JoinJob::askBeforeReplacing(JobQuestions &questions)
     question.existingSize = existing.isFile() ? existing.size() : 0;
     question.link = link;
     // Pieces measured on their media are not known before the join.
-    if (!PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase))
+    if (!m_settings.transfer.media.pauseBeforeEachPiece)
         question.newSize = seriesTotal(m_job);
     return questions.ask(question) || decline();
 }
@@ -212,7 +215,7 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     }
     // Pieces measured on their media only when they are in give no sizes
     // to find the pieces in it by: the join starts anew beside it.
-    if (PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase))
+    if (m_settings.transfer.media.pauseBeforeEachPiece)
         return true;
     const QList<QByteArray> sums = m_check && m_check->present()
                                        ? CheckFileSums(m_job.PieceBase, m_settings.transfer.ending)

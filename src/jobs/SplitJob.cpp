@@ -41,6 +41,8 @@ SplitJob::~SplitJob() = default;
 bool SplitJob::prepare(JobQuestions &questions)
 {
     const PieceNaming &ending = m_settings.transfer.ending;
+    // The media are looked at once, and the split follows what they were.
+    m_settings.transfer.media = PlanMedia(m_settings.transfer.pauseMode, m_job.PieceBase, m_job.PieceBase);
     // With free-space sizing or a stream, the new count is known only afterwards.
     const bool countUnknown = m_settings.transfer.useFreeSpace || m_job.BigStream >= 0;
     if (m_job.BigSize >= 0 || m_job.BigStream >= 0) {

@@ -217,6 +217,17 @@ bool writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode, int
 // The umask of the process, read without changing it for other threads.
 mode_t currentUmask();
 
+// How many partly rebuilt files of one big file there may be beside it.
+constexpr int MostPartialFiles = 100;
+// The longest file name the folder takes, in bytes of the file name
+// encoding (255 where it cannot be told).
+long longestNameIn(const QString &folder);
+// The path of the attempt-th (1..MostPartialFiles) file a join rebuilds the
+// big file at bigPath in, beside it: NAME.partial, NAME.partial2, ... The
+// big file's name is shortened (to one character at the least) so that the
+// whole name fits a folder that takes names of longestName bytes, and 255
+// characters. Whoever makes one and whoever looks for one names it so.
+QString partialFileName(const QString &bigPath, int attempt, long longestName);
 // Creates the file a join rebuilds the big file in, beside it and named
 // after it, never one that exists (nor a link); created receives its path
 // and folder, when given, the folder it was made in.
