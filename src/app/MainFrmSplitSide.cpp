@@ -9,6 +9,7 @@
 #include "DialogServices.h"
 #include "MessageTexts.h"
 #include "NumberText.h"
+#include "WindowMeasures.h"
 #include "PieceFile.h"
 #include "PieceNames.h"
 #include "PiecePlan.h"
@@ -273,14 +274,15 @@ void TMain::txtNewSizeChange()
 void TMain::ApplyNewSizeClick()
 {
     const int j = SmallerSizesLB->currentRow() + 1;
-    const qint64 value = ReadDecimal(txtNewSize->text());
+    const qint64 value = ReadTypedSize(txtNewSize->text(), LanguageDecimalSeparator(LanguageIndex));
     if (value > 0 && j >= 1 && j < m_job.PieceSizes.size()) {
         m_job.PieceSizes[j] = value;
         ChangeItem->setText(Msg(57));
         EnableGroup(cgSizeEdit, false);
         PlanPieceSizes(j);
     } else {
-        m_dialogs.message(Msg(110), Msg(111), DialogServices::Icon::Warning);
+        m_dialogs.message(Msg(110), Msg(111) + QStringLiteral("\n\n") + Msg(WindowMeasures::SizeFormsMessage),
+                          DialogServices::Icon::Warning);
         EnableGroup(cgSizeEdit, false);
     }
 }

@@ -438,6 +438,7 @@ constexpr CatalogueLiteral Literals[] = {
     {705, "--quiet and --verbose exclude each other."},
 
     // 800-849 piece names that sort, other tools' series, units
+    {760, "A size is a whole number of bytes, or a number with a unit: 1457664, 700K, 1.44MB."},
     {800, "Number the smaller files with &leading zeros"},
     {801, "Number the smaller files _01 to _12, so that their names sort in order"},
     {802, "These smaller files do not name the big file. Choose where to restore it, and its name."},

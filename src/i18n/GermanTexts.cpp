@@ -271,7 +271,7 @@ constexpr CatalogueLiteral Literals[] = {
     {350, "Dieser Name enthält ein Zeichen, das eine Batchdatei für Windows nicht enthalten kann: "},
     {351, "Windows kann keine Datei mit diesem Namen speichern: "},
     {352, "Die große Datei hätte den Namen einer ihrer kleineren Dateien: "},
-    {353, "Die selbstzusammenfügende Datei würde eine Datei ersetzen, die sie braucht: "},
+    {353, "Die selbstzusammenfügende Datei würde eine Datei ersetzen, die sie benötigt: "},
     {354, "Die wiederhergestellte Datei hat nicht die Größe von "},
     {355, "Keine der kleineren Dateien wurde gelöscht."},
     {356, "Drücken Sie die Eingabetaste, um fortzufahren . . ."},
@@ -380,7 +380,7 @@ constexpr CatalogueLiteral Literals[] = {
     {645, "„%1“ erwartet eine Datei."},
     {646, "„%1“ erwartet genau eine Datei, nicht %2."},
     {647, "Der Dateiname ist leer."},
-    {648, "--size erwartet eine Größe von 1 bis %1 Bytes, auch mit Einheit und Nachkommastellen (1457664, 700M, 1,44MB)."},
+    {648, "--size erwartet eine Größe von 1 bis %1 Bytes, auch mit Einheit und Nachkommastellen (1457664, 700M, 1,44MB)."},
     {649, "„split“ erwartet genau eine der Optionen --size GRÖSSE und --free-space."},
     {650, "--dir erwartet einen Ordner."},
     {651, "--name erwartet einen Dateinamen ohne Ordner."},
@@ -439,6 +439,7 @@ constexpr CatalogueLiteral Literals[] = {
     {705, "--quiet und --verbose schließen sich gegenseitig aus."},
 
     // 800-849 piece names that sort, other tools' series, units
+    {760, "Eine Größe ist eine ganze Zahl von Bytes oder eine Zahl mit Einheit: 1457664, 700K, 1,44MB."},
     {800, "Die kleineren Dateien mit führenden &Nullen nummerieren"},
     {801, "Die kleineren Dateien _01 bis _12 nummerieren, damit die Namen sortiert sind"},
     {802, "Aus den Namen dieser kleineren Dateien geht der Name der großen Datei nicht hervor. Wählen Sie Speicherort und Namen der großen Datei."},
@@ -479,9 +480,9 @@ constexpr CatalogueLiteral Literals[] = {
     {971, "Sie enthält die kleineren Dateien von Nummer 1 bis %1."},
     {972, "Starten Sie das Wiederherstellen erneut, um ab der kleineren Datei Nummer %1 fortzufahren."},
     {973, "Eine teilweise wiederhergestellte Datei dieser Serie wurde gefunden: "},
-    {974, "Fährt ab der kleineren Datei Nummer %1 mit der teilweise wiederhergestellten Datei fort: "},
+    {974, "Das Wiederherstellen wird ab der kleineren Datei Nummer %1 mit der teilweise wiederhergestellten Datei fortgesetzt: "},
     {975, "Mit ihr ab der kleineren Datei Nummer %1 weiter wiederherstellen?"},
-    {976, "Beginnt neu und ersetzt die teilweise wiederhergestellte Datei: "},
+    {976, "Das Wiederherstellen beginnt neu und ersetzt die teilweise wiederhergestellte Datei: "},
     {977, "Die teilweise wiederhergestellte Datei kann zum Fortfahren nicht verwendet werden: "},
     {978, "Sie ist länger als die ganze Serie."},
     {979, "Ihre Bytes weichen von der kleineren Datei Nummer %1 ab."},
@@ -529,8 +530,8 @@ void CatalogueRows::composeGerman(CatalogueRow &row, const QString &ending,
         + QLatin1Char('1');
     row[51] = QStringLiteral("Wird am Ende zugefügt: ") + ending + QStringLiteral("*|*.*");
     row[54] = QStringLiteral("Wenn Sie fertig sind, drück '") + row[28] + QLatin1Char('\'');
-    row[61] = stripped(row[60]) + QStringLiteral("|Namen oder Speicherort der kleineren Dateien ändern");
-    row[63] = stripped(row[62]) + QStringLiteral("|Namen oder Speicherort der großen Datei ändern");
+    row[61] = stripped(row[60]) + QStringLiteral("|Namen oder Ort der kleineren Dateien ändern");
+    row[63] = stripped(row[62]) + QStringLiteral("|Namen oder Ort der großen Datei ändern");
     row[160] = row[72] + QStringLiteral(" und andere Programme auch Arbeitsspeicher. 1MB ist als");
     row[265] = QStringLiteral("Falls Sie ") + row[72] + QStringLiteral(" zur Wiederherstellung benutzen:");
     row[287] = QStringLiteral("Das Programm ") + row[72] + QStringLiteral(" wird hierfür nicht benötigt.");
