@@ -69,9 +69,15 @@ SeriesLock &SeriesLock::operator=(SeriesLock &&other) noexcept
 
 void SeriesLock::release()
 {
-    // Removed while still held, so that no one takes a lock on it meanwhile.
-    if (!m_path.isEmpty())
+    // Removed while still held, so that no one takes a lock on it meanwhile;
+    // the folder goes with the last lock in it (a lock taken meanwhile keeps
+    // it, and one about to be made in it makes it anew).
+    if (!m_path.isEmpty()) {
         ::unlink(m_path.constData());
+        const qsizetype slash = m_path.lastIndexOf('/');
+        if (slash > 0)
+            ::rmdir(m_path.left(slash).constData());
+    }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -111,6 +117,9 @@ SeriesLock SeriesLock::take(const QString &pieceBase, const QString &ending, Sta
         do {
             fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         } while (fd < 0 && errno == EINTR);
+        // The folder went with another's last lock: made anew.
+        if (fd < 0 && errno == ENOENT && lockFolder() == folder)
+            continue;
         if (fd < 0)
             return {};
         SeriesLock lock(fd, path);
