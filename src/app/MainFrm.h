@@ -377,6 +377,10 @@ private:
     // pieces beyond it and replace an existing big file.
     bool askBeforeWriting(const JobQuestion &question);
     bool askAboutPartial(const JobQuestion &question);
+    // The pieces a cancelled split had written, the one in hand included.
+    QStringList unfinishedPieces() const;
+    // Removes pieces, naming in a box those that could not be removed.
+    void removePieces(const QStringList &pieces);
     QString replacedSizesText(const JobQuestion &question) const;
     // The options of a split or join as the window holds them.
     TransferOptions transferOptions() const;

@@ -458,9 +458,11 @@ constexpr CatalogueLiteral Literals[] = {
     {908, "It would overwrite one of the smaller files"},
     {909, "Not a regular file (a pipe, a socket or a device)"},
     {910, "Use a larger --size: at most %1 smaller files can be made."},
-    // 950-969 closing the window during a transfer
+    // 950-969 closing the window during a transfer, a cancelled split, the notice at the end
     {950, "The transfer waits until you answer."},
     {951, "The transfer had ended before it could be stopped."},
+    {952, "Remove the smaller files written so far?"},
+    {953, "Open folder"},
     {970, "It holds smaller file number 1."},
     {971, "It holds the smaller files from number 1 to %1."},
     {972, "Restore again to go on from smaller file number %1."},

@@ -461,9 +461,11 @@ constexpr CatalogueLiteral Literals[] = {
     {908, "Eine der kleineren Dateien würde überschrieben"},
     {909, "Keine gewöhnliche Datei (eine Pipe, ein Socket oder ein Gerät)"},
     {910, "Geben Sie eine größere --size an: höchstens %1 kleinere Dateien können erstellt werden."},
-    // 950-969 closing the window during a transfer
+    // 950-969 closing the window during a transfer, a cancelled split, the notice at the end
     {950, "Die Übertragung wartet, bis Sie antworten."},
     {951, "Die Übertragung war schon beendet, bevor sie abgebrochen werden konnte."},
+    {952, "Die bisher geschriebenen kleineren Dateien entfernen?"},
+    {953, "Ordner öffnen"},
     {970, "Sie enthält die kleinere Datei Nummer 1."},
     {971, "Sie enthält die kleineren Dateien von Nummer 1 bis %1."},
     {972, "Stellen Sie erneut wieder her, um ab der kleineren Datei Nummer %1 fortzufahren."},

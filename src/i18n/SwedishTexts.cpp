@@ -459,9 +459,11 @@ constexpr CatalogueLiteral Literals[] = {
     {908, "En av de mindre filerna skulle skrivas över"},
     {909, "Inte en vanlig fil (ett rör, en sockel eller en enhet)"},
     {910, "Använd en större --size: högst %1 mindre filer kan skapas."},
-    // 950-969 closing the window during a transfer
+    // 950-969 closing the window during a transfer, a cancelled split, the notice at the end
     {950, "Överföringen väntar tills du svarar."},
     {951, "Överföringen var redan klar innan den kunde avbrytas."},
+    {952, "Ta bort de mindre filer som hann skrivas?"},
+    {953, "Öppna mappen"},
     {970, "Den innehåller den mindre filen nummer 1."},
     {971, "Den innehåller de mindre filerna från nummer 1 till %1."},
     {972, "Återskapa igen för att fortsätta från den mindre filen nummer %1."},
