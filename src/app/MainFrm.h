@@ -166,7 +166,11 @@ public:
     void ChooseSplitAFileClick();
     // Chooses path as the file to split, as the accepted open dialog does
     // (also for a dropped file and the command line's file).
-    void chooseSplitFile(const QString &path);
+    // A file the desktop hands over (a drop, the command line, Open With)
+    // gets its pieces beside it, one chosen by the dialog where the user last
+    // chose to put pieces.
+    enum class GivenBy { Dialog, Desktop };
+    void chooseSplitFile(const QString &path, GivenBy givenBy = GivenBy::Dialog);
     void FindPlaceToSmallFilesClick();
     void ShowBigSize(int unit);
     // An error box for a chosen file that cannot be used: missing, or a
