@@ -121,11 +121,6 @@ QMenu *TMain::addMenu(const char *name)
 {
     QMenu *menu = menuBar()->addMenu(QString());
     menu->setObjectName(QLatin1String(name));
-    // Once the menu closes, the notice panel has its room back.
-    connect(menu, &QMenu::aboutToHide, this, [this] {
-        m_statusPanels->setHintFirst(false);
-        m_statusPanels->activate();
-    });
     return menu;
 }
 

@@ -198,12 +198,11 @@ public:
     // return; transferFinished follows once the outcome has been reported.
     void DoSplitClick();
     void DoJoinClick();
-    // doneText and failureText, when given, are shown instead of the done
-    // message or the outcome code's text; a failure's file and reason follow.
-    void ReportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
-                       const QString &doneText = {}, const QString &failureText = {});
-    void ReportOutcome(int code, int doneMessage, int pieceMessage, const QString &doneText = {},
-                       const QString &failureText = {});
+    // The job's doneText and failureText, when given, are shown instead of
+    // the done message or the outcome code's text; a failure's file and
+    // reason follow, and what the job left behind (its details) with them.
+    void ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceMessage);
+    void ReportOutcome(int code, int doneMessage, int pieceMessage);
     void CancelBtnClick();
     bool transferRunning() const { return m_worker.joinable(); }
 

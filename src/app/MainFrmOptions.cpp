@@ -47,8 +47,8 @@ void TMain::AboutClick()
     // line below its label, so that no box breaks it; the website a link.
     const auto line = [](const QString &text) { return text.toHtmlEscaped() + QStringLiteral("<br>"); };
     const QString website = QStringLiteral(SNABBER_WEBSITE);
-    const QString text = QStringLiteral("<p><b>") + Msg(72).toHtmlEscaped() + QStringLiteral("</b> ")
-                         + line(Msg(74) + QLatin1Char(' ') + ProgramVersion) + Msg(ProgramPurpose).toHtmlEscaped()
+    const QString text = QStringLiteral("<p><b>") + Msg(AboutTitleLine).arg(Msg(72), ProgramVersion).toHtmlEscaped()
+                         + QStringLiteral("</b><br>") + Msg(ProgramPurpose).toHtmlEscaped()
                          + QStringLiteral("</p><p>") + line(Msg(CopyrightText))
                          + Msg(WebsiteLabel).toHtmlEscaped() + QStringLiteral("<a href=\"%1\">%1</a>").arg(website.toHtmlEscaped())
                          + QStringLiteral("</p><p>") + (Msg(LicenceLabel) + Msg(LicenceText)).toHtmlEscaped()

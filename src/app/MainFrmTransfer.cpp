@@ -42,22 +42,24 @@ DialogServices::Icon boxIcon(TransferUi::Icon icon)
 
 // --- Outcome ---
 
-void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage, const QString &doneText,
-                          const QString &failureText)
+void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage)
 {
-    TransferResult result;
-    result.code = code;
-    ReportOutcome(result, doneMessage, pieceMessage, doneText, failureText);
+    JobOutcome outcome;
+    outcome.result.code = code;
+    outcome.details = OutcomeDetails(m_job);
+    ReportOutcome(outcome, doneMessage, pieceMessage);
 }
 
-void TMain::ReportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
-                          const QString &doneText, const QString &failureText)
+void TMain::ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceMessage)
 {
+    const TransferResult &result = outcome.result;
+    const QString &doneText = outcome.doneText;
+    const QString &failureText = outcome.failureText;
     const int code = result.code;
     // What the transfer left behind (a kept partial file, a deletion that
-    // failed) goes into the box; a success with such news gets a box of its
-    // own. The busy state ends before any box.
-    const QString details = OutcomeDetails(m_job);
+    // failed, a big file kept) goes into the box; a success with such news
+    // gets a box of its own. The busy state ends before any box.
+    const QString &details = outcome.details;
     // The desktop hears of it first, naming the file and offering the
     // folder of what was written: a box waits for the user.
     const bool splitting = pieceMessage == 92;

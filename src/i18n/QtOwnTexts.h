@@ -30,4 +30,5 @@ private:
 
     std::unique_ptr<QTranslator> m_catalogue;
     std::unique_ptr<QTranslator> m_qt;
+    std::unique_ptr<QTranslator> m_terms;
 };

@@ -1,6 +1,7 @@
 #include "JoinJob.h"
 
 #include "Convert.h"
+#include "CopyObserver.h"
 #include "FileOps.h"
 #include "JobQuestions.h"
 #include "MessageTexts.h"
@@ -201,14 +202,20 @@ bool JoinJob::askAboutPartial(JobQuestions &questions, const ResumePlan &plan)
 TransferResult JoinJob::transfer()
 {
     TransferOptions options = m_settings.transfer;
-    options.check = m_check ? m_check->observer() : nullptr;
     options.replacePartial = m_replacePartial;
+    // Those who watch the copy: the check file's sums (of the pieces
+    // appended, when the join goes on from a partly rebuilt file), and
+    // beside them whoever else needs the pieces' bytes.
+    ObserverFan watching;
     if (m_resume) {
         options.resumePath = m_resume->path;
         options.resumeAfter = m_resume->held;
         options.resumeLength = m_resume->wholeLength;
-        options.check = m_resumedCheck.get();
+        watching.add(m_resumedCheck.get());
+    } else {
+        watching.add(m_check ? m_check->observer() : nullptr);
     }
+    options.observer = watching.forEngine();
     m_outcome.result = Engine::Join(m_job, options);
     return m_outcome.result;
 }

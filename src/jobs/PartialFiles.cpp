@@ -93,6 +93,11 @@ int firstDamaged(int fd, const QList<qint64> &sizes, int held, const QList<QByte
     std::unique_ptr<char[]> buffer(new char[size_t(BlockSize)]);
     qint64 offset = 0;
     for (int j = 1; j <= held; ++j) {
+        // Its bytes are shown as they are read, as a stream's would be.
+        PieceBytes bytes;
+        bytes.piece = j;
+        bytes.size = sizes[j];
+        hasher.pieceOpened(bytes);
         for (qint64 left = sizes[j]; left > 0;) {
             const qint64 n = qMin(left, BlockSize);
             if (!readAt(fd, buffer.get(), n, offset)) {
@@ -103,7 +108,7 @@ int firstDamaged(int fd, const QList<qint64> &sizes, int held, const QList<QByte
             offset += n;
             left -= n;
         }
-        hasher.pieceDone(j);
+        hasher.pieceDone(bytes);
     }
     hasher.finish();
     return hasher.damagedPiece();
@@ -310,9 +315,12 @@ ResumedCheck::ResumedCheck(const QList<QByteArray> &sums, int held, bool eachPie
 
 ResumedCheck::~ResumedCheck() = default;
 
-bool ResumedCheck::seesBytesOf(qint64 pieceSize) const
+// The hasher counts the appended pieces from 1.
+bool ResumedCheck::pieceOpened(const PieceBytes &bytes)
 {
-    return m_hasher->seesBytesOf(pieceSize);
+    PieceBytes own = bytes;
+    own.piece -= m_held;
+    return m_hasher->pieceOpened(own);
 }
 
 void ResumedCheck::bytesCopied(int piece, const char *data, qint64 size)
@@ -320,31 +328,17 @@ void ResumedCheck::bytesCopied(int piece, const char *data, qint64 size)
     m_hasher->bytesCopied(piece - m_held, data, size);
 }
 
-bool ResumedCheck::readsBesideTheCopy(qint64 pieceSize) const
+int ResumedCheck::pieceDone(const PieceBytes &bytes)
 {
-    return m_hasher->readsBesideTheCopy(pieceSize);
-}
-
-void ResumedCheck::pieceOpened(int piece, int source, qint64 offset, qint64 size,
-                               const struct stat &opened)
-{
-    m_hasher->pieceOpened(piece - m_held, source, offset, size, opened);
-}
-
-void ResumedCheck::pieceCopied(int piece, int source, qint64 offset, qint64 size)
-{
-    m_hasher->pieceCopied(piece - m_held, source, offset, size);
-}
-
-int ResumedCheck::pieceDone(int piece)
-{
-    const int refused = m_hasher->pieceDone(piece - m_held);
+    PieceBytes own = bytes;
+    own.piece -= m_held;
+    const int refused = m_hasher->pieceDone(own);
     return refused == 0 ? 0 : refused + m_held;
 }
 
-void ResumedCheck::letGoOfPieces()
+void ResumedCheck::releasePieces(bool ended)
 {
-    m_hasher->letGoOfPieces();
+    m_hasher->releasePieces(ended);
 }
 
 int ResumedCheck::damagedPiece()

@@ -72,14 +72,10 @@ class ResumedCheck final : public CopyObserver
 public:
     ResumedCheck(const QList<QByteArray> &sums, int held, bool eachPiece);
     ~ResumedCheck() override;
-    bool seesBytesOf(qint64 pieceSize) const override;
+    bool pieceOpened(const PieceBytes &bytes) override;
     void bytesCopied(int piece, const char *data, qint64 size) override;
-    bool readsBesideTheCopy(qint64 pieceSize) const override;
-    void pieceOpened(int piece, int source, qint64 offset, qint64 size,
-                     const struct stat &opened) override;
-    void pieceCopied(int piece, int source, qint64 offset, qint64 size) override;
-    int pieceDone(int piece) override;
-    void letGoOfPieces() override;
+    int pieceDone(const PieceBytes &bytes) override;
+    void releasePieces(bool ended) override;
     // After the join: the first piece whose sum differed; 0 when none.
     int damagedPiece();
 

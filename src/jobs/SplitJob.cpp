@@ -1,6 +1,7 @@
 #include "SplitJob.h"
 
 #include "Convert.h"
+#include "CopyObserver.h"
 #include "FileOps.h"
 #include "JobQuestions.h"
 #include "MessageTexts.h"
@@ -79,7 +80,11 @@ bool SplitJob::prepare(JobQuestions &questions)
 TransferResult SplitJob::transfer()
 {
     TransferOptions options = m_settings.transfer;
-    options.check = m_check ? m_check->observer() : nullptr;
+    // Those who watch the copy: the check file's sums, and beside them
+    // whoever else needs the pieces' bytes.
+    ObserverFan watching;
+    watching.add(m_check ? m_check->observer() : nullptr);
+    options.observer = watching.forEngine();
     options.beforeFirstPiece = [this] {
         if (m_check)
             m_check->earlierSeriesGoes();

@@ -12,7 +12,7 @@ class CopyObserver;
 
 // How a split or join is to be done: the memory limit, the pieces' ending,
 // when to ask for the next medium, how to size pieces, what to delete, and
-// who sees the bytes (the check file's sums).
+// who watches the copy (the check file's sums, see CopyObserver.h).
 struct TransferOptions
 {
     int bufferLimit = 100000;         // most bytes a copy buffer holds; 0: byte by byte
@@ -21,7 +21,7 @@ struct TransferOptions
     bool useFreeSpace = false;        // split: size each piece by the free space
     bool deletePieces = false;        // join: delete each piece once it is in
     bool deleteBig = false;           // split: delete the big file once split
-    CopyObserver *check = nullptr;    // sees every byte; may stop after a piece
+    CopyObserver *observer = nullptr; // watches every piece; may stop after one
     // Split: runs once, just before the first piece is written.
     std::function<void()> beforeFirstPiece = {};
     // Split with deleteBig: runs once every piece is checked and on the disk,

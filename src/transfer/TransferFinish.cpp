@@ -41,13 +41,28 @@ int TransferRun::finishPiece(int j, const Descriptor &piece)
     // Before the medium is changed, its folder must know the new piece.
     if (m_splitting && m_pause)
         flushFolder(FolderOf(m_job.PiecePath));
-    if (const int refused = m_options.check ? m_options.check->pieceDone(j) : 0) {
+    if (const int refused = observePieceDone(j, piece)) {
         m_result.piece = refused;
         return fail(refused, Cause::Damaged, PieceName(m_job.PieceBase, m_options.ending, refused));
     }
     m_pieceTotal += m_job.PieceSizes[j];
     m_piecesDone = j;
     return m_options.deletePieces ? deleteJoinedPiece(j) : 0;
+}
+
+// The observer's verdict on piece j, told where its bytes are as copied.
+int TransferRun::observePieceDone(int j, const Descriptor &piece)
+{
+    if (!m_options.observer)
+        return 0;
+    PieceBytes bytes;
+    bytes.piece = j;
+    bytes.size = m_job.PieceSizes[j];
+    if (!(m_splitting && m_stream)) {
+        bytes.source = m_splitting ? m_big.get() : piece.get();
+        bytes.offset = m_splitting ? m_pieceTotal : 0;
+    }
+    return m_options.observer->pieceDone(bytes);
 }
 
 // A piece goes only once the rebuilt file holds its bytes on disk. The one
@@ -85,7 +100,7 @@ int TransferRun::finishSplit()
     // they are the pieces' only while it stayed as it was.
     if (!m_stream
         && (sizeOf(m_big.get()) != m_pieceTotal
-            || (m_options.check && !unchangedSince(m_big.get(), m_bigStatus))))
+            || (m_options.observer && !unchangedSince(m_big.get(), m_bigStatus))))
         return fail(SizesDifferOutcome, Cause::BigFileChanged, m_job.BigPath);
     // Onto a slow medium, done means on the medium.
     if (!m_options.deleteBig && !m_copier->followsDevice())

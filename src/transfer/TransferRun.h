@@ -47,6 +47,7 @@ private:
     int checkCopiedSizes(int j, const FileOps::Descriptor &piece, const struct stat &status,
                          qint64 copied, int aheadError);
     int finishPiece(int j, const FileOps::Descriptor &piece);
+    int observePieceDone(int j, const FileOps::Descriptor &piece);
     bool flushesEachPiece() const;
     int deleteJoinedPiece(int j);
     int finishSplit();
@@ -97,6 +98,7 @@ private:
     FileOps::Descriptor m_big;            // the big file: read when splitting
     FileOps::FileIdentity m_bigIdentity;
     struct stat m_bigStatus {};           // splitting: the big file at the opening
+    QList<qint64> m_plan;                 // a split's sizes fixed from the start, for the observer
     qint64 m_bigSize = 0;                 // splitting: the big file's size at the opening
     qint64 m_remaining = 0;               // free-space sizing: bytes not yet given to a piece
     qint64 m_streamPieceSize = 0;         // a split of a stream: every piece's size

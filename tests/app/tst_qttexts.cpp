@@ -121,6 +121,10 @@ void TestQtTexts::catalogueFillsWhatQtsTranslationLacks_data()
     // Qt's own German is asked first; the catalogue fills its gaps.
     row("de cancel", 2, "QPlatformTheme", "Cancel", QStringLiteral("Abbrechen"));
     row("de remove place", 2, "QSidebar", "Remove", QStringLiteral("Entfernen"));
+    // The program's own word for a folder wins over Qt's "Verzeichnis".
+    row("de new folder", 2, "QFileDialog", "&New Folder", QStringLiteral("&Neuer Ordner"));
+    row("de new folder's name", 2, "QFileDialog", "New Folder", QStringLiteral("Neuer Ordner"));
+    row("de folder type", 2, "QAbstractFileIconProvider", "Folder", QStringLiteral("Ordner"));
 }
 
 void TestQtTexts::catalogueFillsWhatQtsTranslationLacks()

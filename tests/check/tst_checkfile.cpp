@@ -199,6 +199,8 @@ void TestCheckFile::piecesOfTheSeries_data()
     QTest::newRow("any order") << QStringList{base + QStringLiteral("2"), QStringLiteral("x"), base + QStringLiteral("1")} << 2;
     QTest::newRow("one piece") << QStringList{base + QStringLiteral("1")} << 1;
     QTest::newRow("a gap") << QStringList{base + QStringLiteral("1"), base + QStringLiteral("3")} << -1;
+    QTest::newRow("a gap, with the big file's line")
+        << QStringList{base + QStringLiteral("1"), base + QStringLiteral("3"), QStringLiteral("Setup.exe")} << -1;
     QTest::newRow("twice") << QStringList{base + QStringLiteral("1"), base + QStringLiteral("1")} << -1;
     QTest::newRow("no piece 1") << QStringList{base + QStringLiteral("2")} << -1;
     QTest::newRow("no piece at all") << QStringList{QStringLiteral("Setup.exe")} << -1;

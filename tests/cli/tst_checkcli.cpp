@@ -354,6 +354,10 @@ void TestCheckCli::verifyNamesEveryPiece_data()
                                               QStringLiteral("ok"), QStringLiteral("ok"),
                                               QStringLiteral("ok")};
     SeriesDamage::addRows();
+    QTest::newRow("sum of piece 2 other in its last digit")
+        << int(SeriesDamage::Piece2SumOtherInLastDigit) << 2 << false
+        << QStringList{QStringLiteral("ok"), QStringLiteral("damaged"), QStringLiteral("ok"), QStringLiteral("ok"),
+                       QStringLiteral("ok")};
 }
 
 void TestCheckCli::verifyNamesEveryPiece()

@@ -352,12 +352,12 @@ void TestCliArguments::refusedInEveryLanguage_data()
     QTest::newRow("sv unknown option") << 1 << "split big --size 5 --frobnicate" << "Okänd flagga: --frobnicate";
     QTest::newRow("de unknown option") << 2 << "split big --size 5 --frobnicate" << "Unbekannte Option: --frobnicate";
     QTest::newRow("en value missing") << 0 << "split big --size" << "The option --size needs a value.";
-    QTest::newRow("sv value missing") << 1 << "split big --free-space --dir" << "Flaggan --dir behöver ett värde.";
-    QTest::newRow("de switch with a value") << 2 << "join p --yes=1" << "Die Option --yes nimmt keinen Wert.";
+    QTest::newRow("sv value missing") << 1 << "split big --free-space --dir" << "Flaggan --dir kräver ett värde.";
+    QTest::newRow("de switch with a value") << 2 << "join p --yes=1" << "Die Option --yes erwartet keinen Wert.";
     QTest::newRow("sv no command") << 1 << "" << "Inget kommando angavs";
-    QTest::newRow("de pause") << 2 << "join p --pause oft" << "--pause nimmt always, removable oder never, nicht „oft“.";
-    QTest::newRow("sv two sizings") << 1 << "split big --size 5 --free-space" << "'split' behöver precis en av";
-    QTest::newRow("de size") << 2 << "split big --size 0" << "--size braucht eine ganze Zahl von Bytes von 1 bis 9223372036854775807.";
+    QTest::newRow("de pause") << 2 << "join p --pause oft" << "--pause erwartet always, removable oder never, nicht „oft“.";
+    QTest::newRow("sv two sizings") << 1 << "split big --size 5 --free-space" << "”split” kräver precis en av";
+    QTest::newRow("de size") << 2 << "split big --size 0" << "--size erwartet eine Größe von 1 bis 9223372036854775807 Bytes, auch mit Einheit";
 }
 
 void TestCliArguments::refusedInEveryLanguage()

@@ -209,7 +209,7 @@ void TestApplyLanguage::textsPerLanguage_data()
         QStringLiteral("SHA-256-Prüfsummen speichern, um beschädigte oder fehlende Dateien zu erkennen"));
     row("de LanguageGerman", 2, "LanguageGerman", QStringLiteral("&Deutsch"), none);
     row("de HintBtn", 2, "HintBtn", QStringLiteral("So funktioniert es"),
-        QStringLiteral("Erklärt das Programm|Erklärt, wie das Programm funktioniert und benutzt wird"));
+        QStringLiteral("Erklärt das Programm|Erklärt Funktion und Bedienung des Programms"));
     row("de ExitBtn", 2, "ExitBtn", none, QStringLiteral("Beenden|Das Programm beenden"));
     row("de ChangeItem", 2, "ChangeItem", QStringLiteral("Dateienummer "), none);
 }

@@ -1,3 +1,4 @@
+#include "CatalogueRows.h"
 #include "Help.h"
 #include "MessageTexts.h"
 
@@ -41,6 +42,9 @@ private slots:
     void textsSurviveTheWindowsCodePage();
     void batchFileLinesHoldNoCommandCharacters();
     void switchingLanguageLeavesEntriesUnchanged();
+    void eachRowGivesANumberOnce_data();
+    void eachRowGivesANumberOnce();
+    void languageItemsNameEachLanguageInItself();
 
 private:
     Help m_help;
@@ -722,9 +726,10 @@ void TestCatalogue::accessKeysDistinctPerMenu()
 
 void TestCatalogue::translationsDoNotRepeatEnglish()
 {
-    // Words that are the same in the other language, and the copy/b example.
-    const QSet<int> sameInSwedish = {74, 307};
-    const QSet<int> sameInGerman = {23, 74, 146, 307};
+    // Words that are the same in the other language, the copy/b example, and
+    // the English language item, which names English in English everywhere.
+    const QSet<int> sameInSwedish = {7, 74, 307};
+    const QSet<int> sameInGerman = {7, 23, 74, 146, 307};
 
     for (int n : AssignedNumbers) {
         const QString english = withoutAmpersands(MsgIn(English, n));
@@ -860,6 +865,41 @@ void TestCatalogue::switchingLanguageLeavesEntriesUnchanged()
     QCOMPARE(Msg(72), QStringLiteral("The File Snabber"));
 
     QCOMPARE(snapshot(), before);
+}
+
+void TestCatalogue::eachRowGivesANumberOnce_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << int(English);
+    QTest::newRow("Swedish") << int(Swedish);
+    QTest::newRow("German") << int(German);
+}
+
+// A number given twice in one row keeps only its last text, so the first
+// one, however carefully worded, is never shown.
+void TestCatalogue::eachRowGivesANumberOnce()
+{
+    QFETCH(int, language);
+    const std::span<const CatalogueLiteral> literals = language == English ? CatalogueRows::englishLiterals()
+        : language == Swedish ? CatalogueRows::swedishLiterals()
+                              : CatalogueRows::germanLiterals();
+    QSet<int> seen;
+    for (const CatalogueLiteral &literal : literals) {
+        QVERIFY2(!seen.contains(literal.number), qPrintable(QStringLiteral("message %1 twice: \"%2\"")
+                                                                 .arg(literal.number)
+                                                                 .arg(QString::fromUtf8(literal.text))));
+        seen.insert(literal.number);
+    }
+}
+
+// Whoever switched to a language he cannot read finds his own by its name.
+void TestCatalogue::languageItemsNameEachLanguageInItself()
+{
+    for (Language language : {Swedish, German}) {
+        QCOMPARE(MsgIn(language, 7), QStringLiteral("&English"));
+        QCOMPARE(MsgIn(language, 8), QStringLiteral("&Svenska"));
+        QCOMPARE(MsgIn(language, 252), QStringLiteral("&Deutsch"));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCatalogue)
