@@ -472,9 +472,11 @@ constexpr CatalogueLiteral Literals[] = {
     {937, "The big file cannot be restored onto a file of the series itself (a smaller file, its check file, a self-uniting file or a partly restored file): "},
     {938, "There is no private folder for the locks that keep two transfers off one series, so nothing was written."},
     {939, "It is a symbolic link: the link is replaced, and the file it points to is left as it is."},
-    // 950-969 closing the window during a transfer
+    // 950-969 closing the window during a transfer, a cancelled split, the notice at the end
     {950, "The transfer waits until you answer."},
     {951, "The transfer had ended before it could be stopped."},
+    {952, "Remove the smaller files written so far?"},
+    {953, "Open folder"},
     {970, "It holds smaller file number 1."},
     {971, "It holds the smaller files from number 1 to %1."},
     {972, "Restore again to go on from smaller file number %1."},

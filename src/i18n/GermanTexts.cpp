@@ -473,9 +473,11 @@ constexpr CatalogueLiteral Literals[] = {
     {937, "Die große Datei kann nicht über eine Datei der Serie selbst wiederhergestellt werden (eine kleinere Datei, ihre Prüfdatei, eine selbstherstellende Datei oder eine teilweise wiederhergestellte Datei): "},
     {938, "Es gibt keinen privaten Ordner für die Sperren, die zwei Übertragungen von einer Serie fernhalten, daher wurde nichts geschrieben."},
     {939, "Es ist eine symbolische Verknüpfung: Die Verknüpfung wird ersetzt, und die Datei, auf die sie zeigt, bleibt, wie sie ist."},
-    // 950-969 closing the window during a transfer
+    // 950-969 closing the window during a transfer, a cancelled split, the notice at the end
     {950, "Die Übertragung wartet, bis Sie antworten."},
     {951, "Die Übertragung war schon beendet, bevor sie abgebrochen werden konnte."},
+    {952, "Die bisher geschriebenen kleineren Dateien entfernen?"},
+    {953, "Ordner öffnen"},
     {970, "Sie enthält die kleinere Datei Nummer 1."},
     {971, "Sie enthält die kleineren Dateien von Nummer 1 bis %1."},
     {972, "Starten Sie das Wiederherstellen erneut, um ab der kleineren Datei Nummer %1 fortzufahren."},

@@ -473,9 +473,11 @@ constexpr CatalogueLiteral Literals[] = {
     {937, "Den stora filen kan inte återskapas över en fil i själva serien (en mindre fil, dess kontrollfil, en självåterskapande fil eller en delvis återskapad fil): "},
     {938, "Det finns ingen privat mapp för låsen som håller två överföringar borta från en serie, så ingenting skrevs."},
     {939, "Det är en symbolisk länk: länken ersätts, och filen den pekar på lämnas som den är."},
-    // 950-969 closing the window during a transfer
+    // 950-969 closing the window during a transfer, a cancelled split, the notice at the end
     {950, "Överföringen väntar tills du svarar."},
     {951, "Överföringen var redan klar innan den kunde avbrytas."},
+    {952, "Ta bort de mindre filer som hann skrivas?"},
+    {953, "Öppna mappen"},
     {970, "Den innehåller den mindre filen nummer 1."},
     {971, "Den innehåller de mindre filerna från nummer 1 till %1."},
     {972, "Återskapa igen för att fortsätta från den mindre filen nummer %1."},

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -432,6 +433,8 @@ private slots:
     void bigFileGoesOnlyWithItsPiecesIntact();
     void secondTransferRefused_data();
     void secondTransferRefused();
+    void lockFolderGoesWithTheLastLock_data();
+    void lockFolderGoesWithTheLastLock();
     void concurrentTransfers_data();
     void concurrentTransfers();
     void cancelEndsCleanly_data();
@@ -1619,6 +1622,52 @@ void TestTransfer::secondTransferRefused()
     QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) + readFile(PieceName(base, DefaultEnding, 2))
             == pieces);
     QCOMPARE(filesIn(folder).size(), 3);
+}
+
+void TestTransfer::lockFolderGoesWithTheLastLock_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("in the session's runtime folder") << true;
+    QTest::newRow("in the temporary folder") << false;
+}
+
+// A run leaves no empty folder behind where the locks live: the folder goes
+// with the last lock in it, and the next lock makes it anew.
+void TestTransfer::lockFolderGoesWithTheLastLock()
+{
+    QFETCH(bool, runtimeFolder);
+    QTemporaryDir home;
+    QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    if (runtimeFolder) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    } else {
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(home.path()));
+    }
+    const auto restore = qScopeGuard([&] {
+        oldRuntime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        oldTemporary.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTemporary);
+    });
+    const QString lockFolder = SeriesLock::lockFolder();
+    QCOMPARE(QFileInfo(lockFolder).path(), home.path());
+    QVERIFY(QDir(lockFolder).removeRecursively());
+
+    const QString folder = freshFolder();
+    for (int round = 0; round < 2; ++round) {
+        SeriesLock::State state = SeriesLock::State::Unavailable;
+        std::optional<SeriesLock> first(SeriesLock::take(folder + QStringLiteral("/a"), DefaultEnding, state));
+        QCOMPARE(state, SeriesLock::State::Held);
+        std::optional<SeriesLock> second(SeriesLock::take(folder + QStringLiteral("/b"), DefaultEnding, state));
+        QCOMPARE(state, SeriesLock::State::Held);
+        QCOMPARE(QDir(lockFolder).entryList(QDir::Files).size(), 2);
+        first.reset();
+        QVERIFY(QFileInfo::exists(lockFolder));
+        second.reset();
+        QVERIFY2(!QFileInfo::exists(lockFolder), qPrintable(lockFolder));
+    }
+    QVERIFY(QDir(home.path()).isEmpty());
 }
 
 void TestTransfer::concurrentTransfers_data()
