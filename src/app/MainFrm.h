@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StatusPanels.h"
+#include "ValueLabel.h"
 #include "DesktopNotices.h"
 #include "Engine.h"
 #include "JobOutcome.h"
@@ -192,12 +194,11 @@ public:
     // return; transferFinished follows once the outcome has been reported.
     void DoSplitClick();
     void DoJoinClick();
-    // doneText and failureText, when given, are shown instead of the done
-    // message or the outcome code's text; a failure's file and reason follow.
-    void ReportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
-                       const QString &doneText = {}, const QString &failureText = {});
-    void ReportOutcome(int code, int doneMessage, int pieceMessage, const QString &doneText = {},
-                       const QString &failureText = {});
+    // The job's doneText and failureText, when given, are shown instead of
+    // the done message or the outcome code's text; a failure's file and
+    // reason follow, and what the job left behind (its details) with them.
+    void ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceMessage);
+    void ReportOutcome(int code, int doneMessage, int pieceMessage);
     void CancelBtnClick();
     bool transferRunning() const { return m_worker.joinable(); }
 
@@ -279,9 +280,9 @@ public:
 
     QGroupBox *BigFileGB = nullptr;
     QLabel *lblBigFileName = nullptr;
-    QLabel *BigFileName = nullptr;
+    ValueLabel *BigFileName = nullptr;
     QLabel *lblBigFileSize = nullptr;
-    QLabel *BigFileSize = nullptr;
+    ValueLabel *BigFileSize = nullptr;
     QRadioButton *BigFileRB1 = nullptr;
     QRadioButton *BigFileRB2 = nullptr;
     QRadioButton *BigFileRB3 = nullptr;
@@ -289,7 +290,7 @@ public:
 
     QGroupBox *ActualSizeGB = nullptr;
     QLabel *lblSmallFileNames = nullptr;
-    QLabel *SmallFileNames = nullptr;
+    ValueLabel *SmallFileNames = nullptr;
     QLabel *BaseSizeHeadline = nullptr;
     QComboBox *CBBaseSize = nullptr;
     QRadioButton *rbSizeBase = nullptr;
@@ -305,8 +306,8 @@ public:
 
     QProgressBar *PBar = nullptr;
     QPushButton *CancelBtn = nullptr;
-    QLabel *StatusPanel0 = nullptr;
-    QLabel *StatusPanel1 = nullptr;
+    StatusPanel *StatusPanel0 = nullptr;
+    StatusPanel *StatusPanel1 = nullptr;
 
 signals:
     // A transfer has ended and its outcome has been reported.

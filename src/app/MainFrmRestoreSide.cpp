@@ -54,7 +54,7 @@ void TMain::DoJoinClick()
 void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled)
 {
     SmallerSizesLB->setEnabled(listEnabled);
-    ReportOutcome(outcome.result, 71, 93, outcome.doneText, outcome.failureText);
+    ReportOutcome(outcome, 71, 93);
     m_job.BigSize = Engine::FileSize(m_job.BigPath);
     ShowBigSize(BigUnit);
     EnableGroup(cgJoin, false);

@@ -312,7 +312,7 @@ void TMain::showSplitOutcome(const JobOutcome &outcome, bool listEnabled)
 {
     SmallerSizesLB->setEnabled(listEnabled);
     const int code = outcome.result.code;
-    ReportOutcome(outcome.result, 37, 92, outcome.doneText, outcome.failureText);
+    ReportOutcome(outcome, 37, 92);
     // What is left of an earlier series beyond the new one.
     if (!outcome.notRemoved.isEmpty()) {
         QStringList lines;

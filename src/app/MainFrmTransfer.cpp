@@ -40,22 +40,24 @@ DialogServices::Icon boxIcon(TransferUi::Icon icon)
 
 // --- Outcome ---
 
-void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage, const QString &doneText,
-                          const QString &failureText)
+void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage)
 {
-    TransferResult result;
-    result.code = code;
-    ReportOutcome(result, doneMessage, pieceMessage, doneText, failureText);
+    JobOutcome outcome;
+    outcome.result.code = code;
+    outcome.details = OutcomeDetails(m_job);
+    ReportOutcome(outcome, doneMessage, pieceMessage);
 }
 
-void TMain::ReportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
-                          const QString &doneText, const QString &failureText)
+void TMain::ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceMessage)
 {
+    const TransferResult &result = outcome.result;
+    const QString &doneText = outcome.doneText;
+    const QString &failureText = outcome.failureText;
     const int code = result.code;
     // What the transfer left behind (a kept partial file, a deletion that
-    // failed) goes into the box; a success with such news gets a box of its
-    // own. The busy state ends before any box.
-    const QString details = OutcomeDetails(m_job);
+    // failed, a big file kept) goes into the box; a success with such news
+    // gets a box of its own. The busy state ends before any box.
+    const QString &details = outcome.details;
     // The desktop hears of it first: a box waits for the user.
     m_workNotice.ended(Msg(72),
                        code == 0                   ? (doneText.isEmpty() ? Msg(doneMessage) : doneText)
@@ -66,6 +68,7 @@ void TMain::ReportOutcome(const TransferResult &result, int doneMessage, int pie
                        isActiveWindow());
     if (code == 0) {
         EndBusy(doneText.isEmpty() ? Msg(doneMessage) : doneText, SavedCursor);
+        StatusPanel1->announce(StatusPanel1->text());
         if (m_closeAfterTransfer) {
             // The user asked to stop it, and the window is about to go: the
             // box says that it was done all the same.
@@ -79,6 +82,7 @@ void TMain::ReportOutcome(const TransferResult &result, int doneMessage, int pie
         }
     } else if (code == CancelledOutcome) {
         EndBusy(Msg(370), SavedCursor);
+        StatusPanel1->announce(Msg(370));
         // Also when closing the window was the reason: what is left is said
         // before the window goes.
         m_dialogs.message(Msg(370), cancelledText(pieceMessage == 92, details),
@@ -88,6 +92,7 @@ void TMain::ReportOutcome(const TransferResult &result, int doneMessage, int pie
         if (!details.isEmpty())
             text += QStringLiteral("\n\n") + details;
         EndBusy(Msg(83), SavedCursor);
+        StatusPanel1->announce(Msg(83));
         m_dialogs.message(Msg(83), text, DialogServices::Icon::Error);
     }
     showPieceCount();
@@ -116,6 +121,8 @@ bool TMain::askBeforeWriting(const JobQuestion &question)
             text += (question.more ? QStringLiteral("\n...\n") : QStringLiteral("\n")) + question.last;
         if (question.higherGo)
             text += QStringLiteral("\n\n") + Msg(337);
+        if (!question.links.isEmpty())
+            text += QStringLiteral("\n\n") + Msg(936) + QLatin1Char('\n') + question.links.join(QLatin1Char('\n'));
         break;
     case JobQuestion::Kind::RestoreBeforeGap:
         caption = Msg(330);
@@ -124,7 +131,7 @@ bool TMain::askBeforeWriting(const JobQuestion &question)
         break;
     case JobQuestion::Kind::ReplaceBigFile:
         text = Msg(335) + QLatin1Char('\n') + question.first + QStringLiteral("\n\n")
-               + replacedSizesText(question);
+               + (question.link ? Msg(939) + QStringLiteral("\n\n") : QString()) + replacedSizesText(question);
         break;
     case JobQuestion::Kind::GoOnFromPartial:
     case JobQuestion::Kind::GoOnUnchecked:

@@ -143,6 +143,8 @@ void TFrmBaseSize::OnActivate()
 {
     setWindowTitle(Msg(28));
     lblList->setText(Msg(42));
+    // A list is not named by the label before it, as an edit is.
+    ListBox1->setAccessibleName(Msg(42));
     lblDescription->setText(Msg(43));
     lblSize->setText(Msg(44));
     UpdateBtn->setText(Msg(45));

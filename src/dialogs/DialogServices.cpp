@@ -3,10 +3,12 @@
 #include "MessageTexts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QIcon>
 #include <QRegularExpression>
 #include <QMessageBox>
 #include <QProcess>
@@ -141,6 +143,21 @@ void QtDialogServices::message(const QString &caption, const QString &text, Icon
 {
     QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, m_parent);
     box.exec();
+}
+
+void QtDialogServices::about(const QString &caption, const QString &text, const QString &aboutQt)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, m_parent);
+    box.setTextFormat(Qt::RichText);
+    box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull())
+        box.setIconPixmap(icon.pixmap(QSize(64, 64), box.devicePixelRatio()));
+    const QAbstractButton *qtButton = box.addButton(aboutQt, QMessageBox::HelpRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == qtButton)
+        QMessageBox::aboutQt(m_parent, aboutQt);
 }
 
 bool QtDialogServices::askYesNo(const QString &caption, const QString &text, Icon icon)

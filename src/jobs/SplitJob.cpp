@@ -1,6 +1,7 @@
 #include "SplitJob.h"
 
 #include "Convert.h"
+#include "CopyObserver.h"
 #include "FileOps.h"
 #include "JobQuestions.h"
 #include "MessageTexts.h"
@@ -65,6 +66,12 @@ bool SplitJob::prepare(JobQuestions &questions)
             question.last = PieceName(m_job.PieceBase, ending, m_earlier.highest());
         question.more = m_earlier.numbers.size() > 2;
         question.higherGo = countUnknown || m_earlier.highest() > m_job.PieceCount;
+        for (const int j : m_earlier.numbers) {
+            const QString piece = PieceName(m_job.PieceBase, ending, j);
+            if ((countUnknown || j <= m_job.PieceCount)
+                && FileOps::untrustedAt(piece) == FileOps::Untrusted::Link)
+                question.links << piece;
+        }
         if (!questions.ask(question)) {
             m_outcome.declined = true;
             return false;
@@ -79,7 +86,11 @@ bool SplitJob::prepare(JobQuestions &questions)
 TransferResult SplitJob::transfer()
 {
     TransferOptions options = m_settings.transfer;
-    options.check = m_check ? m_check->observer() : nullptr;
+    // Those who watch the copy: the check file's sums, and beside them
+    // whoever else needs the pieces' bytes.
+    ObserverFan watching;
+    watching.add(m_check ? m_check->observer() : nullptr);
+    options.observer = watching.forEngine();
     options.beforeFirstPiece = [this] {
         if (m_check)
             m_check->earlierSeriesGoes();

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +24,8 @@ private slots:
     void qtFilter_data();
     void qtFilter();
     void messageShowsOneOkButton();
+    void aboutBoxShowsTheIconALinkAndQtsOwnBox_data();
+    void aboutBoxShowsTheIconALinkAndQtsOwnBox();
     void askYesNo_data();
     void askYesNo();
     void openAcceptsANameThatDoesNotExist();
@@ -76,6 +82,56 @@ void TestDialogServices::messageShowsOneOkButton()
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttonCount, 1);
     QCOMPARE(visibleTopLevelWindows(), 0);
+}
+
+void TestDialogServices::aboutBoxShowsTheIconALinkAndQtsOwnBox_data()
+{
+    QTest::addColumn<bool>("aboutQt");
+    QTest::newRow("OK") << false;
+    QTest::newRow("About Qt") << true;
+}
+
+// The About box shows the program's icon, opens its links in the browser,
+// and its About Qt button shows Qt's own box once it has closed.
+void TestDialogServices::aboutBoxShowsTheIconALinkAndQtsOwnBox()
+{
+    QFETCH(bool, aboutQt);
+    QPixmap picture(32, 32);
+    picture.fill(Qt::red);
+    QApplication::setWindowIcon(QIcon(picture));
+    QtDialogServices services;
+    bool iconShown = false, linksOpen = false, richText = false;
+    QStringList buttons;
+    QString qtBoxTitle;
+    answerNextModal([&](QWidget *window) {
+        auto *box = qobject_cast<QMessageBox *>(window);
+        QVERIFY(box);
+        iconShown = !box->iconPixmap().isNull() && box->iconPixmap().toImage().pixelColor(16, 16) == Qt::red;
+        richText = box->textFormat() == Qt::RichText;
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        linksOpen = label && label->openExternalLinks()
+                    && (label->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        if (aboutQt)
+            answerNextModal([&](QWidget *qtBox) {
+                qtBoxTitle = qtBox->windowTitle();
+                qtBox->close();
+            });
+        const QString wanted = aboutQt ? QStringLiteral("Über Qt") : QStringLiteral("OK");
+        for (QAbstractButton *button : box->buttons())
+            if (button->text().remove(QLatin1Char('&')) == wanted)
+                button->click();
+    });
+    services.about(QStringLiteral("About"), QStringLiteral("<a href=\"https://example.org/\">site</a>"),
+                   QStringLiteral("Über Qt"));
+    QTRY_COMPARE(visibleTopLevelWindows(), 0);
+    QVERIFY(iconShown);
+    QVERIFY(richText);
+    QVERIFY(linksOpen);
+    QCOMPARE(buttons.size(), 2);
+    QVERIFY(buttons.contains(QStringLiteral("Über Qt")));
+    QCOMPARE(qtBoxTitle, aboutQt ? QStringLiteral("Über Qt") : QString());
 }
 
 void TestDialogServices::askYesNo_data()

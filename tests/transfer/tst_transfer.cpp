@@ -238,26 +238,39 @@ ChildOutcome runInChild(Convert &job, rlim_t fileSizeLimit,
 class RecordingObserver : public CopyObserver
 {
 public:
-    bool seesBytesOf(qint64) const override { return showBytes; }
+    bool pieceOpened(const PieceBytes &bytes) override
+    {
+        opened << bytes.piece;
+        streamed = streamed || bytes.source < 0;
+        return showBytes;
+    }
     void bytesCopied(int piece, const char *data, qint64 size) override
     {
         record(piece, QByteArray(data, size));
     }
-    void pieceCopied(int piece, int source, qint64 offset, qint64 size) override
+    int pieceDone(const PieceBytes &bytes) override
     {
-        QByteArray bytes(size, Qt::Uninitialized);
-        if (::pread(source, bytes.data(), size_t(size), off_t(offset)) != ssize_t(size))
-            bytes = "unreadable";
-        record(piece, bytes);
-    }
-    int pieceDone(int piece) override
-    {
-        done << piece;
+        if (!showBytes && bytes.source >= 0) {
+            QByteArray read(bytes.size, Qt::Uninitialized);
+            if (::pread(bytes.source, read.data(), size_t(bytes.size), off_t(bytes.offset))
+                != ssize_t(bytes.size))
+                read = "unreadable";
+            record(bytes.piece, read);
+        }
+        done << bytes.piece;
         if (onDone)
-            onDone(piece);
-        return piece == refuse ? piece : 0;
+            onDone(bytes.piece);
+        return bytes.piece == refuse ? bytes.piece : 0;
+    }
+    void releasePieces(bool ended) override
+    {
+        if (ended)
+            ++ends;
     }
 
+    QList<int> opened;
+    int ends = 0;               // the transfer's ends told
+    bool streamed = false;      // a piece came with no descriptor to read
     QList<QByteArray> pieces;   // element j - 1: the bytes of piece j seen
     QList<int> done;
     bool order = true;          // bytes came piece after piece
@@ -375,6 +388,7 @@ private slots:
     void missingFolderForPieces();
     void joinWithMissingPiece_data();
     void joinWithMissingPiece();
+    void deletingJoinKeepsWhatItsFileLost();
     void deleteBigOnlyAfterSuccess_data();
     void deleteBigOnlyAfterSuccess();
     void pieceChangedAfterMeasuring_data();
@@ -399,12 +413,15 @@ private slots:
     void splitNeverOverwritesItsSource();
     void joinNeverTruncatesAPiece_data();
     void joinNeverTruncatesAPiece();
+    void joinTakesOverOnlyTheFileChecked_data();
+    void joinTakesOverOnlyTheFileChecked();
     void joinReplacesAnOldFileOnlyWhenDone_data();
     void joinReplacesAnOldFileOnlyWhenDone();
     void longestNameIsRestored_data();
     void longestNameIsRestored();
     void splitRefusesAliasedPieces_data();
     void splitRefusesAliasedPieces();
+    void bigFileGoesOnlyWithItsPiecesIntact_data();
     void bigFileGoesOnlyWithItsPiecesIntact();
     void secondTransferRefused_data();
     void secondTransferRefused();
@@ -416,6 +433,7 @@ private slots:
     void noSpaceHeldBeyondTheEnd();
     void observerSeesEveryByte_data();
     void observerSeesEveryByte();
+    void everyObserverSeesAStream();
     void holesStayHoles();
     void killedTransferLosesNothing_data();
     void killedTransferLosesNothing();
@@ -776,6 +794,35 @@ void TestTransfer::joinWithMissingPiece()
     QCOMPARE(ui.positions.last(), 0);
 }
 
+// Another process cuts the partly rebuilt file back to piece 1 while the
+// join deletes its pieces: piece 2, whose bytes the file no longer holds,
+// stays, and so do those after it.
+void TestTransfer::deletingJoinKeepsWhatItsFileLost()
+{
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    // Large enough to go into the file one by one, not held together.
+    const QList<qint64> sizes{70000, 70000, 70000, 70000};
+    makePieces(base, sizes);
+    QList<QByteArray> before;
+    for (int j = 1; j <= 4; ++j)
+        before << readFile(PieceName(base, DefaultEnding, j));
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    RecordingObserver observer;
+    observer.onDone = [&](int piece) {
+        if (piece == 2)
+            QFile::resize(folder + QStringLiteral("/big.partial"), sizes[0]);
+    };
+    planJoin(job, folder + QStringLiteral("/big"), base, sizes);
+    QVERIFY(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true, .observer = &observer}).code
+            != 0);
+    QVERIFY(!QFileInfo::exists(job.BigPath));
+    for (int j = 2; j <= 4; ++j)
+        QVERIFY2(readFile(PieceName(base, DefaultEnding, j)) == before[j - 1], qPrintable(QString::number(j)));
+}
+
 void TestTransfer::deleteBigOnlyAfterSuccess_data()
 {
     QTest::addColumn<QList<qint64>>("plan");
@@ -987,7 +1034,7 @@ void TestTransfer::targetRefusingBytes()
         observer.showBytes = true;
         result = runInChild(job, fileSizeLimit, [&](Convert &child) {
             return Engine::Join(child, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = deleting,
-                                        .check = observed ? &observer : nullptr});
+                                        .observer = observed ? &observer : nullptr});
         });
     }
     QVERIFY2(result.finished, "the transfer did not end");
@@ -1236,6 +1283,67 @@ void TestTransfer::splitNeverOverwritesItsSource()
     }
 }
 
+void TestTransfer::joinTakesOverOnlyTheFileChecked_data()
+{
+    // What the partly rebuilt file's name holds by the time the join opens
+    // it, after the job checked the file under it; whether the join goes on
+    // from it or starts again in it; the reason the join gives.
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<bool>("resuming");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("another file of the user's, going on") << "other file" << true << 933;
+    QTest::newRow("another file of the user's, starting again") << "other file" << false << 933;
+    QTest::newRow("a link to the file checked") << "link" << true << 930;
+    QTest::newRow("another user's file") << "other user" << false << 931;
+}
+
+void TestTransfer::joinTakesOverOnlyTheFileChecked()
+{
+    QFETCH(QString, now);
+    QFETCH(bool, resuming);
+    QFETCH(int, reason);
+    if (now == QLatin1String("other user") && ::geteuid() != 0)
+        QSKIP("Making another user's file needs root.");
+
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    const QByteArray all = makePieces(base, {3000, 3000, 3000});
+    const QString partial = base + QStringLiteral(".partial");
+    const QString checked = folder + QStringLiteral("/checked");
+    QVERIFY(writeFile(checked, all.left(3000)));
+    const FileOps::FileIdentity identity = FileOps::identityOfPath(checked);
+    if (now == QLatin1String("link")) {
+        QVERIFY(QFile::link(checked, partial));
+    } else {
+        QVERIFY(writeFile(partial, all.left(3000)));
+        if (now == QLatin1String("other user"))
+            QCOMPARE(::chown(QFile::encodeName(partial).constData(), 65534, 65534), 0);
+    }
+    const FileOps::FileIdentity there = FileOps::identityOfPath(partial);
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.BigPath = base;
+    job.PieceBase = base;
+    job.PieceCount = 3;
+    job.PieceSizes = sizesList({3000, 3000, 3000});
+    TransferOptions options{.bufferLimit = 100000, .pauseMode = 2};
+    (resuming ? options.resumePath : options.replacePartial) = partial;
+    options.resumeAfter = resuming ? 1 : 0;
+    options.resumeLength = resuming ? 3000 : 0;
+    options.keptIdentity = now == QLatin1String("other user") ? there : identity;
+    const TransferResult result = Engine::Join(job, options);
+    QCOMPARE(result.code, BigFileNotCreatableOutcome);
+    QCOMPARE(result.reasonMessage, reason);
+    QCOMPARE(result.path, partial);
+    // Both files as they were, and nothing made beside them.
+    QVERIFY(readFile(checked) == all.left(3000));
+    QVERIFY(readFile(partial) == all.left(3000));
+    QVERIFY(!QFileInfo::exists(base));
+    QVERIFY(ui.events.isEmpty());
+}
+
 void TestTransfer::joinNeverTruncatesAPiece_data()
 {
     QTest::addColumn<bool>("hardLink");
@@ -1401,7 +1509,7 @@ void TestTransfer::splitRefusesAliasedPieces_data()
 {
     QTest::addColumn<bool>("useFreeSpace");
     QTest::newRow("planned sizes: refused before writing") << false;
-    QTest::newRow("free-space sizing: refused at the piece") << true;
+    QTest::newRow("free-space sizing: piece 1 made anew") << true;
 }
 
 void TestTransfer::splitRefusesAliasedPieces()
@@ -1410,7 +1518,10 @@ void TestTransfer::splitRefusesAliasedPieces()
 
     // Piece 2 of an older series is a hard link to piece 1: writing piece 2
     // would overwrite piece 1, and the big file would be deleted with its
-    // bytes in no piece at all.
+    // bytes in no piece at all. Planned, the split is refused before
+    // anything is written; sized by free space, piece 1 is one of two names
+    // and is replaced by a new file, so that writing piece 2 changes
+    // nothing of it.
     const QString folder = freshFolder();
     const QByteArray data = pattern(10000);
     QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
@@ -1426,20 +1537,32 @@ void TestTransfer::splitRefusesAliasedPieces()
     job.Ui = &ui;
     job.MeasureFreeSpace = [](const QString &) { return qint64(4000); };
     planSplit(job, folder + QStringLiteral("/big"), base, {4000, 4000, 2000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = useFreeSpace, .deleteBig = true}).code, 2);
-    QVERIFY(readFile(job.BigPath) == data);
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = useFreeSpace, .deleteBig = true}).code;
     if (useFreeSpace) {
-        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == data.left(4000));
-    } else {
-        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == older);
-        QVERIFY(ui.events.isEmpty());
+        QCOMPARE(outcome, 0);
+        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) + readFile(PieceName(base, DefaultEnding, 2))
+                    + readFile(PieceName(base, DefaultEnding, 3))
+                == data);
+        return;
     }
+    QCOMPARE(outcome, 2);
+    QVERIFY(readFile(job.BigPath) == data);
+    QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == older);
+    QVERIFY(ui.events.isEmpty());
     QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 3)));
+}
+
+void TestTransfer::bigFileGoesOnlyWithItsPiecesIntact_data()
+{
+    QTest::addColumn<int>("shortened");
+    QTest::newRow("the first piece") << 1;
+    QTest::newRow("the last piece") << 3;
 }
 
 void TestTransfer::bigFileGoesOnlyWithItsPiecesIntact()
 {
-    // Another run shortens piece 1 after it was written and checked: the
+    QFETCH(int, shortened);
+    // Another run shortens a piece after it was written and checked: the
     // split with deleteBig must find that out and keep the big file.
     const QString folder = freshFolder();
     const QByteArray data = pattern(10000);
@@ -1450,10 +1573,10 @@ void TestTransfer::bigFileGoesOnlyWithItsPiecesIntact()
     RecordingObserver observer;
     observer.onDone = [&](int piece) {
         if (piece == 3)
-            QFile(PieceName(job.PieceBase, DefaultEnding, 1)).resize(100);
+            QFile(PieceName(job.PieceBase, DefaultEnding, shortened)).resize(100);
     };
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), {4000, 4000, 2000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true, .check = &observer}).code, -1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true, .observer = &observer}).code, -1);
     QVERIFY(readFile(job.BigPath) == data);
 }
 
@@ -1706,13 +1829,19 @@ void TestTransfer::observerSeesEveryByte_data()
     QTest::addColumn<bool>("splitting");
     QTest::addColumn<int>("refuse");   // the piece the observer refuses, 0 none
     QTest::addColumn<bool>("showBytes");
+    // Beside a first observer that takes the bytes the other way, both fed
+    // by one fan.
+    QTest::addColumn<bool>("fanned");
 
-    for (const bool show : {false, true}) {
-        const char *how = show ? "shown" : "read";
-        QTest::addRow("split, %s", how) << true << 0 << show;
-        QTest::addRow("split, piece 2 refused, %s", how) << true << 2 << show;
-        QTest::addRow("join, %s", how) << false << 0 << show;
-        QTest::addRow("join, piece 2 refused, %s", how) << false << 2 << show;
+    for (const bool fanned : {false, true}) {
+        for (const bool show : {false, true}) {
+            const char *how = show ? "shown" : "read";
+            const char *beside = fanned ? ", second of two" : "";
+            QTest::addRow("split, %s%s", how, beside) << true << 0 << show << fanned;
+            QTest::addRow("split, piece 2 refused, %s%s", how, beside) << true << 2 << show << fanned;
+            QTest::addRow("join, %s%s", how, beside) << false << 0 << show << fanned;
+            QTest::addRow("join, piece 2 refused, %s%s", how, beside) << false << 2 << show << fanned;
+        }
     }
 }
 
@@ -1721,6 +1850,7 @@ void TestTransfer::observerSeesEveryByte()
     QFETCH(bool, splitting);
     QFETCH(int, refuse);
     QFETCH(bool, showBytes);
+    QFETCH(bool, fanned);
 
     const QString folder = freshFolder();
     const QString base = folder + QStringLiteral("/p");
@@ -1729,31 +1859,47 @@ void TestTransfer::observerSeesEveryByte()
     Convert job;
     RecordingUi ui;
     job.Ui = &ui;
+    RecordingObserver first;
+    first.showBytes = !showBytes;
     RecordingObserver observer;
     observer.refuse = refuse;
     observer.showBytes = showBytes;
+    ObserverFan fan;
+    if (fanned)
+        fan.add(&first);
+    fan.add(&observer);
+    CopyObserver *const watching = fan.forEngine();
+    QCOMPARE(watching == &fan, fanned);
     int outcome;
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
         planSplit(job, folder + QStringLiteral("/big"), base, sizes);
-        outcome = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = true, .check = &observer}).code;
+        outcome = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = true, .observer = watching}).code;
     } else {
         data = makePieces(base, sizes);
         job.BigPath = folder + QStringLiteral("/big");
         job.PieceBase = base;
         job.PieceCount = 4;
         job.PieceSizes = sizesList(sizes);
-        outcome = Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 2, .deletePieces = true, .check = &observer}).code;
+        outcome = Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 2, .deletePieces = true, .observer = watching}).code;
     }
     QCOMPARE(outcome, refuse);
-    QVERIFY(observer.order);
     const int last = refuse ? refuse : 4;
-    QCOMPARE(observer.done.size(), last);
-    qint64 at = 0;
-    for (int j = 1; j <= last; ++j) {
-        const QByteArray seen = j <= observer.pieces.size() ? observer.pieces[j - 1] : QByteArray();
-        QVERIFY(seen == data.mid(at, sizes[j - 1]));
-        at += sizes[j - 1];
+    QList<int> pieces;
+    for (int j = 1; j <= last; ++j)
+        pieces << j;
+    for (const RecordingObserver *seer : fanned ? QList{&first, &observer} : QList{&observer}) {
+        QVERIFY(seer->order);
+        // Every piece is opened before it is done, and the end told once.
+        QCOMPARE(seer->opened, pieces);
+        QCOMPARE(seer->done, pieces);
+        QCOMPARE(seer->ends, 1);
+        qint64 at = 0;
+        for (int j = 1; j <= last; ++j) {
+            const QByteArray seen = j <= seer->pieces.size() ? seer->pieces[j - 1] : QByteArray();
+            QVERIFY(seen == data.mid(at, sizes[j - 1]));
+            at += sizes[j - 1];
+        }
     }
     if (splitting) {
         // A refused piece keeps the big file.
@@ -1766,6 +1912,40 @@ void TestTransfer::observerSeesEveryByte()
         QCOMPARE(job.PartialPieces, 1);
     } else {
         QVERIFY(readFile(job.BigPath) == data);
+    }
+}
+
+// A stream's bytes cannot be read again: they pass the buffer to every
+// observer, whether it asked for them or not.
+void TestTransfer::everyObserverSeesAStream()
+{
+    const QString folder = freshFolder();
+    const QByteArray data = pattern(10000);
+    QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    planSplit(job, QString(), folder + QStringLiteral("/p"), {4000});
+    const int stream = ::open(QFile::encodeName(folder + QStringLiteral("/big")).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(stream >= 0);
+    job.BigStream = stream;
+    RecordingObserver reading;
+    RecordingObserver shown;
+    shown.showBytes = true;
+    ObserverFan fan;
+    fan.add(&reading);
+    fan.add(&shown);
+    const int outcome = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2, .observer = &fan}).code;
+    ::close(stream);
+    QCOMPARE(outcome, 0);
+    QCOMPARE(job.PieceCount, 3);
+    for (const RecordingObserver *seer : {&reading, &shown}) {
+        QVERIFY(seer->streamed);
+        QVERIFY(seer->order);
+        QCOMPARE(seer->done, (QList<int>{1, 2, 3}));
+        QCOMPARE(seer->pieces.size(), 3);
+        QVERIFY(seer->pieces[0] + seer->pieces[1] + seer->pieces[2] == data);
+        QCOMPARE(seer->pieces[2].size(), 2000);
     }
 }
 

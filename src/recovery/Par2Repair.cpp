@@ -1,0 +1,390 @@
+#include "Par2Repair.h"
+
+#include "Galois16.h"
+#include "RegionSums.h"
+#include "WorkThreads.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 Alignment = 64;
+constexpr qint64 ReadBlock = qint64(1) << 20;
+const char Zeros[64 * 1024] = {};
+
+qint64 readAt(int fd, char *to, qint64 size, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, to + done, size_t(size - done), offset + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+bool writeAt(int fd, const char *data, qint64 size, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t put = ::pwrite(fd, data + done, size_t(size - done), offset + done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += put;
+    }
+    return true;
+}
+
+// A buffer aligned for the field's region code.
+struct Aligned
+{
+    explicit Aligned(qint64 size)
+        : storage(std::make_unique<char[]>(size_t(size + Alignment + 2)))
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(storage.get());
+        data = storage.get() + (Alignment - at % Alignment) % Alignment;
+        std::memset(data, 0, size_t(size + 2));
+    }
+    std::unique_ptr<char[]> storage;
+    char *data = nullptr;
+};
+
+void checkFile(const Par2Set &set, ProtectedFile &file)
+{
+    const Par2::FileEntry &entry = set.files().at(file.file);
+    const QList<Par2::SliceSum> &sums = set.sliceSums().at(file.file);
+    file.goodSlices = QList<bool>(sums.size(), false);
+    const int fd = ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info = {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    file.present = true;
+    file.sizeOnDisk = info.st_size;
+    const qint64 sliceSize = set.sliceSize();
+    Aligned block(ReadBlock);
+    Par2::Md5 md5;
+    for (int k = 0; k < sums.size(); ++k) {
+        const qint64 start = k * sliceSize;
+        const qint64 length = std::min<qint64>(sliceSize, qint64(entry.length) - start);
+        if (start + length > file.sizeOnDisk)
+            break;   // cut short: the rest is missing
+        quint32 crc = 0;
+        bool read = true;
+        for (qint64 at = 0; at < length;) {
+            const qint64 step = std::min(ReadBlock, length - at);
+            if (readAt(fd, block.data, step, start + at) != step) {
+                read = false;
+                break;
+            }
+            md5.add(block.data, step);
+            crc = Par2::crc32Of(block.data, step, crc);
+            at += step;
+        }
+        if (!read) {
+            md5.take();
+            break;
+        }
+        for (qint64 at = length; at < sliceSize;) {
+            const qint64 step = std::min<qint64>(sliceSize - at, sizeof Zeros);
+            md5.add(Zeros, step);
+            crc = Par2::crc32Of(Zeros, step, crc);
+            at += step;
+        }
+        const QByteArray digest = md5.take();
+        file.goodSlices[k] = crc == sums.at(k).crc && digest == sums.at(k).md5;
+    }
+    ::close(fd);
+}
+
+// The inverse of the square matrix (row-major), by Gauss-Jordan; false when
+// it has none.
+bool invert(QList<quint16> &matrix, int size)
+{
+    const Galois16 &field = Galois16::instance();
+    QList<quint16> inverse(size * size, 0);
+    for (int i = 0; i < size; ++i)
+        inverse[i * size + i] = 1;
+    for (int column = 0; column < size; ++column) {
+        int pivot = column;
+        while (pivot < size && matrix[pivot * size + column] == 0)
+            ++pivot;
+        if (pivot == size)
+            return false;
+        if (pivot != column) {
+            for (int c = 0; c < size; ++c) {
+                std::swap(matrix[pivot * size + c], matrix[column * size + c]);
+                std::swap(inverse[pivot * size + c], inverse[column * size + c]);
+            }
+        }
+        const quint16 scale = matrix[column * size + column];
+        for (int c = 0; c < size; ++c) {
+            matrix[column * size + c] = field.divide(matrix[column * size + c], scale);
+            inverse[column * size + c] = field.divide(inverse[column * size + c], scale);
+        }
+        for (int row = 0; row < size; ++row) {
+            const quint16 factor = matrix[row * size + column];
+            if (row == column || factor == 0)
+                continue;
+            for (int c = 0; c < size; ++c) {
+                matrix[row * size + c] ^= field.multiply(factor, matrix[column * size + c]);
+                inverse[row * size + c] ^= field.multiply(factor, inverse[column * size + c]);
+            }
+        }
+    }
+    matrix = inverse;
+    return true;
+}
+
+struct MissingSlice
+{
+    int file = 0;
+    int slice = 0;       // within the file
+    int code = 0;        // in the code's order
+};
+
+} // namespace
+
+bool ProtectedFile::whole(const Par2Set &set) const
+{
+    return present && sizeOnDisk == qint64(set.files().at(file).length) && badSlices() == 0;
+}
+
+int ProtectedFile::badSlices() const
+{
+    return int(std::count(goodSlices.begin(), goodSlices.end(), false));
+}
+
+int SetCheck::damagedFiles(const Par2Set &set) const
+{
+    return int(std::count_if(files.begin(), files.end(),
+                             [&set](const ProtectedFile &file) { return !file.whole(set); }));
+}
+
+int SetCheck::missingSlices() const
+{
+    int missing = 0;
+    for (const ProtectedFile &file : files)
+        missing += file.badSlices();
+    return missing;
+}
+
+SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder)
+{
+    SetCheck check;
+    check.recoverySlices = int(set.recoverySlices().size());
+    for (int f = 0; f < set.files().size(); ++f) {
+        ProtectedFile file;
+        file.file = f;
+        file.path = QDir(folder).filePath(QString::fromUtf8(set.files().at(f).name));
+        check.files.append(file);
+    }
+    std::atomic<int> next{0};
+    RunOnThreads(UsefulThreads(8), [&] {
+        for (int f = next++; f < check.files.size(); f = next++)
+            checkFile(set, check.files[f]);
+    });
+    return check;
+}
+
+Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int, QString> &targets,
+                     qint64 memoryCap)
+{
+    Rebuilt rebuilt;
+    const Galois16 &field = Galois16::instance();
+    const qint64 sliceSize = set.sliceSize();
+    QList<MissingSlice> missing;
+    for (const ProtectedFile &file : check.files) {
+        for (int k = 0; k < file.goodSlices.size(); ++k) {
+            if (!file.goodSlices.at(k))
+                missing.append({file.file, k, set.firstSlice(file.file) + k});
+        }
+    }
+    const QList<quint32> available = set.recoverySlices().keys();
+    const int count = int(missing.size());
+    if (count > available.size()) {
+        rebuilt.result = Rebuilt::Result::NotEnough;
+        return rebuilt;
+    }
+    // Any count recovery slices decide the missing ones unless their matrix
+    // is singular (PAR2's is not always invertible): another choice then.
+    QList<quint32> exponents;
+    QList<quint16> inverse;
+    for (int first = 0; count > 0 && first + count <= available.size() && exponents.isEmpty(); ++first) {
+        QList<quint16> matrix(count * count);
+        for (int r = 0; r < count; ++r) {
+            for (int c = 0; c < count; ++c)
+                matrix[r * count + c] = field.power(field.sliceConstant(missing.at(c).code),
+                                                    available.at(first + r));
+        }
+        if (invert(matrix, count)) {
+            exponents = available.mid(first, count);
+            inverse = matrix;
+        }
+    }
+    if (count > 0 && exponents.isEmpty()) {
+        rebuilt.result = Rebuilt::Result::Unsolvable;
+        return rebuilt;
+    }
+
+    // The files to write, and the right slices of damaged ones copied over.
+    QHash<int, int> out;
+    auto closeAll = [&out] {
+        for (int fd : out)
+            ::close(fd);
+        out.clear();
+    };
+    auto fail = [&](Rebuilt::Result result, const QString &path, int error) {
+        closeAll();
+        rebuilt.result = result;
+        rebuilt.path = path;
+        rebuilt.error = error;
+        return rebuilt;
+    };
+    Aligned block(ReadBlock);
+    for (const ProtectedFile &file : check.files) {
+        if (file.whole(set) || !targets.contains(file.file))
+            continue;
+        const QString target = targets.value(file.file);
+        const int fd = ::open(QFile::encodeName(target).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return fail(Rebuilt::Result::WriteFailed, target, errno);
+        out.insert(file.file, fd);
+        const qint64 length = qint64(set.files().at(file.file).length);
+        if (::ftruncate(fd, length) != 0)
+            return fail(Rebuilt::Result::WriteFailed, target, errno);
+        if (file.badSlices() == file.goodSlices.size())
+            continue;
+        const int from = ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (from < 0)
+            return fail(Rebuilt::Result::ReadFailed, file.path, errno);
+        for (int k = 0; k < file.goodSlices.size(); ++k) {
+            if (!file.goodSlices.at(k))
+                continue;
+            const qint64 start = k * sliceSize;
+            const qint64 end = std::min(start + sliceSize, length);
+            for (qint64 at = start; at < end; at += ReadBlock) {
+                const qint64 step = std::min(ReadBlock, end - at);
+                if (readAt(from, block.data, step, at) != step) {
+                    ::close(from);
+                    return fail(Rebuilt::Result::ReadFailed, file.path, errno ? errno : EIO);
+                }
+                if (!writeAt(fd, block.data, step, at)) {
+                    ::close(from);
+                    return fail(Rebuilt::Result::WriteFailed, target, errno);
+                }
+            }
+        }
+        ::close(from);
+    }
+
+    // The missing slices, a window of each at a time: the recovery slices
+    // less the right slices' share, times the inverse.
+    const qint64 perSlice = std::max<qint64>(memoryCap / std::max(1, 2 * count), Alignment);
+    const qint64 window = std::min(perSlice / Alignment * Alignment, (sliceSize + Alignment - 1) / Alignment * Alignment);
+    QHash<QString, int> opened;
+    auto openFile = [&opened](const QString &path) {
+        auto found = opened.find(path);
+        if (found != opened.end())
+            return *found;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        opened.insert(path, fd);
+        return fd;
+    };
+    auto closeOpened = [&opened] {
+        for (int fd : opened) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    for (qint64 from = 0; count > 0 && from < sliceSize; from += window) {
+        const qint64 to = std::min(sliceSize, from + window);
+        RegionSums sums(from, to, exponents);
+        for (int r = 0; r < count; ++r) {
+            const Par2Set::RecoverySlice where = set.recoverySlices().value(exponents.at(r));
+            const int fd = openFile(where.path);
+            if (fd < 0 || readAt(fd, sums.buffer(r), to - from, where.dataOffset + from) != to - from) {
+                closeOpened();
+                return fail(Rebuilt::Result::ReadFailed, where.path, errno ? errno : EIO);
+            }
+        }
+        for (const ProtectedFile &file : check.files) {
+            const qint64 length = qint64(set.files().at(file.file).length);
+            int fd = -1;
+            for (int k = 0; k < file.goodSlices.size(); ++k) {
+                if (!file.goodSlices.at(k))
+                    continue;
+                if (fd < 0)
+                    fd = openFile(file.path);
+                const qint64 inSlice = std::min(sliceSize, length - k * sliceSize);
+                for (qint64 offset = from; offset < std::min(to, inSlice); offset += ReadBlock) {
+                    const qint64 want = std::min({ReadBlock, to - offset, inSlice - offset});
+                    if (fd < 0 || readAt(fd, block.data, want, k * sliceSize + offset) != want) {
+                        closeOpened();
+                        return fail(Rebuilt::Result::ReadFailed, file.path, errno ? errno : EIO);
+                    }
+                    block.data[want] = '\0';
+                    sums.add(set.firstSlice(file.file) + k, offset, block.data, want);
+                }
+            }
+        }
+        Aligned result(to - from);
+        for (int c = 0; c < count; ++c) {
+            std::memset(result.data, 0, size_t(to - from));
+            for (int r = 0; r < count; ++r)
+                field.multiplyAdd(sums.buffer(r), result.data, inverse.at(c * count + r), int(to - from));
+            const MissingSlice &slice = missing.at(c);
+            if (!out.contains(slice.file))
+                continue;
+            const qint64 length = qint64(set.files().at(slice.file).length);
+            const qint64 start = slice.slice * sliceSize + from;
+            const qint64 bytes = std::min(to - from, length - start);
+            if (bytes > 0 && !writeAt(out.value(slice.file), result.data, bytes, start)) {
+                closeOpened();
+                return fail(Rebuilt::Result::WriteFailed, targets.value(slice.file), errno);
+            }
+        }
+    }
+    closeOpened();
+
+    // Each rebuilt file must be the set's.
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        const int fd = it.value();
+        const QString target = targets.value(it.key());
+        if (::fsync(fd) != 0)
+            return fail(Rebuilt::Result::WriteFailed, target, errno);
+        Par2::Md5 md5;
+        const qint64 length = qint64(set.files().at(it.key()).length);
+        for (qint64 at = 0; at < length; at += ReadBlock) {
+            const qint64 step = std::min(ReadBlock, length - at);
+            if (readAt(fd, block.data, step, at) != step)
+                return fail(Rebuilt::Result::ReadFailed, target, errno ? errno : EIO);
+            md5.add(block.data, step);
+        }
+        if (md5.take() != set.files().at(it.key()).md5)
+            return fail(Rebuilt::Result::Differs, target, 0);
+    }
+    closeAll();
+    return rebuilt;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Par2Set.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What a set's files say about the files it protects as they lie in a
+// folder, slice by slice: which slices are there and right (their MD5 and
+// CRC-32 match), so that only the others need rebuilding. A file cut short
+// keeps the slices before the cut; a missing file has none.
+struct ProtectedFile
+{
+    int file = 0;               // in the set's order
+    QString path;
+    bool present = false;
+    qint64 sizeOnDisk = 0;
+    QList<bool> goodSlices;
+    // Its bytes are the set's: every slice right and the size too.
+    bool whole(const Par2Set &set) const;
+    int badSlices() const;
+};
+
+struct SetCheck
+{
+    QList<ProtectedFile> files;   // in the set's order
+    int recoverySlices = 0;        // recovery slices of the set at hand
+    int damagedFiles(const Par2Set &set) const;
+    int missingSlices() const;
+    bool repairable() const { return missingSlices() <= recoverySlices; }
+    // Recovery slices more that a repair needs; 0 when it has enough.
+    int moreNeeded() const { return std::max(0, missingSlices() - recoverySlices); }
+};
+
+// Checks the set's files as they lie in folder (each under its name in the
+// set), several at once.
+SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder);
+
+struct Rebuilt
+{
+    enum class Result {
+        Done,
+        NotEnough,     // too few recovery slices: SetCheck::moreNeeded
+        Unsolvable,    // the recovery slices at hand do not decide the missing ones
+        ReadFailed,    // a file could not be read
+        WriteFailed,   // a rebuilt file could not be written
+        Differs,       // a rebuilt file's MD5 is not the set's
+    };
+    Result result = Result::Done;
+    QString path;      // the file that failed
+    int error = 0;     // errno
+};
+
+// Rebuilds every file of the set that is not whole, file f into
+// targets[f] (a new file: created, written, brought to the disk, its MD5
+// compared with the set's), from the right slices of the others and the
+// set's recovery slices. At most memoryCap bytes of slices are held at once
+// (with more missing, more passes over the files). Nothing is renamed or
+// deleted; the caller puts the rebuilt files in place.
+Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int, QString> &targets,
+                     qint64 memoryCap);

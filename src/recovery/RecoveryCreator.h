@@ -1,0 +1,129 @@
+#pragma once
+
+#include "Par2Packets.h"
+#include "RecoveryPlan.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class RegionSums;
+class WorkThreads;
+
+// The MD5 of the first 16 KiB of each piece of a series whose pieces are
+// sizes[j] bytes (0-based) of the file `source` one after the other from
+// offset 0, read through pread; empty when it cannot be read.
+QList<QByteArray> FirstBytesDigests(int source, const QList<qint64> &sizes);
+// The same for the files at paths, each from its start; empty digests for
+// those that cannot be read.
+QList<QByteArray> FirstBytesDigestsOf(const QStringList &paths);
+
+// Makes a series' recovery set as the series is written: it is given the
+// pieces' bytes in order, once, and takes from them on threads of its own
+// each piece's MD5 sums, each slice's MD5 and CRC-32 and the recovery
+// slices. Memory: a ring of blocks and the recovery slices' bytes up to the
+// cap (a window of each slice). Recovery data beyond the cap is made by
+// more passes over the pieces once they are written, never with more
+// memory. It owns no file until write().
+class RecoveryCreator
+{
+public:
+    // first16k: each piece's MD5 of its first 16 KiB (the whole piece when
+    // shorter), known before its bytes are added, since they decide the
+    // order of the slices in the code (see FirstBytesDigests).
+    RecoveryCreator(const RecoveryLayout &layout, const QList<QByteArray> &first16k,
+                    qint64 memoryCap);
+    ~RecoveryCreator();
+    RecoveryCreator(const RecoveryCreator &) = delete;
+    RecoveryCreator &operator=(const RecoveryCreator &) = delete;
+
+    // The next bytes of the pieces, one after another in series order.
+    void add(const char *data, qint64 size);
+    // Waits for the sums of everything added; true when that was exactly the
+    // pieces' bytes. Gives up at once when not complete.
+    bool finish(bool complete = true);
+
+    // Passes over the pieces' bytes: the first is add(), the others read the
+    // written pieces.
+    int passes() const;
+    qint64 windowBytes() const { return m_window; }
+
+    struct Written
+    {
+        bool ok = false;
+        QString failedPath;   // the file that could not be read or written
+        int error = 0;        // errno
+        QStringList paths;    // the index first, then the volumes in order
+    };
+    // Writes the set beside the pieces: the index and the volume files,
+    // each whole or not at all (a hidden temporary file renamed into place,
+    // on the disk first). base: see RecoveryIndexPath. piecePaths are the
+    // written pieces in order, read again for the passes after the first.
+    Written write(const QString &base, const QStringList &piecePaths);
+
+    const RecoveryLayout &layout() const { return m_layout; }
+    // After finish(): the set's packets as write() puts them in the files.
+    QByteArray setId() const { return m_setId; }
+    QByteArray descriptionPackets() const { return m_description; }
+    QList<Par2::FileEntry> files() const { return m_files; }
+
+private:
+    struct Block;
+    enum Lane { FileSums, SliceDigests, SliceCrcs, FirstRegion };
+
+    void startThreads();
+    void work();
+    // Takes one lane's step on one block if one is free; the lock is held
+    // around, released during the step. False when none could be taken.
+    bool step(std::unique_lock<std::mutex> &lock);
+    void run(int lane, Block &block);
+    void makePackets();
+    bool readPass(qint64 from, qint64 to, const QStringList &piecePaths, RegionSums &sums,
+                  Written &written);
+
+    RecoveryLayout m_layout;
+    qint64 m_window = 0;
+    QList<QByteArray> m_fileIds;
+    QList<int> m_firstSlice;            // each file's first input slice in the code's order
+    QList<int> m_firstInSeries;         // and in series order
+    std::unique_ptr<RegionSums> m_firstPass;
+
+    // Where the next byte added goes.
+    int m_file = 0;
+    qint64 m_fileOffset = 0;
+    qint64 m_added = 0;
+    qint64 m_total = 0;
+
+    std::vector<std::unique_ptr<Block>> m_ring;
+    qint64 m_filled = 0;                // blocks published
+    bool m_blockOpen = false;           // the block after them is being filled
+    int m_regionLanes = 1;
+    std::vector<qint64> m_laneDone;     // blocks each lane has taken
+    std::vector<bool> m_laneBusy;
+    bool m_stopping = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::unique_ptr<WorkThreads> m_threads;
+
+    // Lane state, each touched by its lane alone.
+    std::unique_ptr<Par2::Md5> m_fileMd5;
+    std::unique_ptr<Par2::Md5> m_file16kMd5;
+    std::unique_ptr<Par2::Md5> m_sliceMd5;
+    quint32 m_sliceCrc = 0;
+    QList<QByteArray> m_fileDigests;
+    QList<QByteArray> m_file16kDigests;  // as the pieces were given
+    QList<QByteArray> m_first16k;        // as the creator was told
+    QList<Par2::SliceSum> m_sliceSums;  // every input slice in series order
+
+    QByteArray m_setId;
+    QByteArray m_description;
+    QList<Par2::FileEntry> m_files;
+    bool m_finished = false;
+    bool m_complete = false;
+};
