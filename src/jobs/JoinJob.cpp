@@ -132,7 +132,8 @@ bool JoinJob::prepare(JobQuestions &questions)
     // anything is written; each piece is checked as it is copied.
     if (m_settings.useCheckFile) {
         m_check = std::make_unique<JoinCheck>(m_job.PieceBase, ending, m_job.PieceCount,
-                                              m_settings.transfer.deletePieces || stream);
+                                              m_settings.transfer.deletePieces || stream,
+                                              PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase));
         if (!m_check->refusal().isEmpty())
             return refuse(m_check->refusal());
     }
@@ -206,7 +207,8 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
         return true;
     for (const QString &path : partials)
         m_outcome.notes << Msg(PartialFoundMessage) + path;
-    const QString newest = NewestPartialFile(partials);
+    const QStringList newestFirst = NewestPartialFirst(partials);
+    const QString newest = newestFirst.first();
     if (m_settings.restart) {
         m_replacePartial = newest;
         m_keptIdentity = FileOps::identityOfPath(newest);
@@ -220,8 +222,17 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     const QList<QByteArray> sums = m_check && m_check->present()
                                        ? CheckFileSums(m_job.PieceBase, m_settings.transfer.ending)
                                        : QList<QByteArray>();
-    const ResumePlan plan = PlanResume(newest, m_job.PieceBase, m_settings.transfer.ending,
-                                       m_job.PieceCount, m_job.PieceSizes, sums);
+    // The newest one a join can go on from; the newest of all, and why it
+    // is of no use, when there is none.
+    ResumePlan plan;
+    for (const QString &path : newestFirst) {
+        const ResumePlan tried = PlanResume(path, m_job.PieceBase, m_settings.transfer.ending,
+                                            m_job.PieceCount, m_job.PieceSizes, sums);
+        if (path == newest || tried.state != ResumePlan::State::Unusable)
+            plan = tried;
+        if (tried.state != ResumePlan::State::Unusable)
+            break;
+    }
     if (!askAboutPartial(questions, plan))
         return false;
     if (!m_resume)

@@ -73,7 +73,8 @@ bool lockFile(int fd, const QString &path);
 
 qint64 sizeOf(int fd);
 // Whether the open file is still as it was when status was taken: same
-// size, no change to its bytes since.
+// size, no change to its bytes since, its modification time set back or not
+// (the change time cannot be).
 bool unchangedSince(int fd, const struct stat &status);
 
 // Brings the file's bytes to the disk; false when the disk did not take them.
@@ -83,8 +84,10 @@ bool flushData(int fd);
 bool flushFile(const QString &path);
 // Brings everything written to the volume holding fd to the disk.
 bool flushVolume(int fd);
-// Makes the entries of a folder (a file just created or renamed) durable.
-void flushFolder(const QString &folder);
+// Makes the entries of a folder (a file just created or renamed) durable;
+// false when the disk did not take them. A folder that cannot be opened, or
+// whose filesystem flushes no folder, is not flushed and not failed.
+bool flushFolder(const QString &folder);
 
 // Whether the volume holding fd takes a file's bytes faster into blocks set
 // aside for them in one go (ext2, ext3 and ext4).

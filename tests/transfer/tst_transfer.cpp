@@ -839,21 +839,39 @@ void TestTransfer::deleteBigOnlyAfterSuccess_data()
 {
     QTest::addColumn<QList<qint64>>("plan");
     QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("rewritten");   // a byte changed during the split, its times set back
 
-    QTest::newRow("sizes add up") << QList<qint64>{4000, 4000, 2000} << 0;
-    QTest::newRow("plan one byte short") << QList<qint64>{4000, 4000, 1999} << -1;
+    QTest::newRow("sizes add up") << QList<qint64>{4000, 4000, 2000} << 0 << false;
+    QTest::newRow("plan one byte short") << QList<qint64>{4000, 4000, 1999} << -1 << false;
+    QTest::newRow("a byte rewritten, the times set back") << QList<qint64>{4000, 4000, 2000} << -1 << true;
 }
 
 void TestTransfer::deleteBigOnlyAfterSuccess()
 {
     QFETCH(QList<qint64>, plan);
     QFETCH(int, outcome);
+    QFETCH(bool, rewritten);
 
     const QString folder = freshFolder();
     QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(10000)));
     Convert job;
     RecordingUi ui;
     job.Ui = &ui;
+    if (rewritten) {
+        ui.afterChunk = [&](int chunk) {
+            if (chunk != 1)
+                return;
+            const QByteArray path = QFile::encodeName(job.BigPath);
+            struct stat before;
+            ::stat(path.constData(), &before);
+            QFile big(job.BigPath);
+            if (big.open(QIODevice::ReadWrite) && big.seek(9000))
+                big.putChar('!');
+            big.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ::utimensat(AT_FDCWD, path.constData(), times, 0);
+        };
+    }
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), plan);
     QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .deletePieces = true, .deleteBig = true}).code, outcome);
     QCOMPARE(QFileInfo::exists(job.BigPath), outcome != 0);
