@@ -218,32 +218,20 @@ class JoinCheck::LaterSums final : public CopyObserver
 public:
     LaterSums(JoinCheck &check, int pieceCount) : m_check(check), m_pieceCount(pieceCount) {}
 
-    bool seesBytesOf(qint64 pieceSize) const override { return hasher().seesBytesOf(pieceSize); }
+    bool pieceOpened(const PieceBytes &bytes) override { return hasher().pieceOpened(bytes); }
     void bytesCopied(int piece, const char *data, qint64 size) override
     {
         hasher().bytesCopied(piece, data, size);
     }
-    void pieceStarts(int piece, int source, qint64 offset, qint64 size) override
-    {
-        hasher().pieceStarts(piece, source, offset, size);
-    }
-    bool readsBesideTheCopy(qint64 pieceSize) const override { return hasher().readsBesideTheCopy(pieceSize); }
-    void pieceOpened(int piece, int source, qint64 offset, qint64 size, const struct stat &opened) override
-    {
-        hasher().pieceOpened(piece, source, offset, size, opened);
-    }
-    void pieceCopied(int piece, int source, qint64 offset, qint64 size) override
-    {
-        hasher().pieceCopied(piece, source, offset, size);
-    }
-    void letGoOfPieces() override { hasher().letGoOfPieces(); }
+    void releasePieces(bool ended) override { hasher().releasePieces(ended); }
 
-    int pieceDone(int piece) override
+    int pieceDone(const PieceBytes &bytes) override
     {
-        hasher().pieceDone(piece);
+        const int piece = bytes.piece;
+        hasher().pieceDone(bytes);
         if (m_sums.isEmpty() && !lookForSums())
             return m_problem.isEmpty() ? 0 : piece;
-        hasher().letGoOfPieces();   // every sum handed over is in
+        hasher().releasePieces(false);   // every sum handed over is in
         const QList<QByteArray> sums = hasher().pieceSums();
         for (int j = m_compared + 1; j <= piece; ++j) {
             if (sums.value(j).isEmpty() || sums.value(j) != m_sums.value(j)) {

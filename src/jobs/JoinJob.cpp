@@ -240,7 +240,7 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     m_job.PieceSizes = plan.sizes;
     m_job.BigSize = seriesTotal(m_job);
     m_outcome.notes << (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
-    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + newest;
+    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + plan.path;
     if (!sums.isEmpty())
         m_resumedCheck = std::make_unique<ResumedCheck>(sums, plan.held, m_settings.transfer.deletePieces);
     return true;

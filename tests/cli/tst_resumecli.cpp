@@ -243,8 +243,13 @@ void TestResumeCli::stoppedJoinGoesOn()
     }
     QCOMPARE(result.exitCode, 0);
     QVERIFY(read(restored) == original);
-    // No partly restored file is left behind, under any name.
-    QCOMPARE(QDir(m_work->path()).entryList({QStringLiteral("*.partial*")}, QDir::Files), QStringList());
+    // No partly restored file of this series is left behind, under any
+    // name; one of another series is left as it was.
+    const QStringList others = stop.contains(QStringLiteral("newer")) ? QStringList{partial + QLatin1Char('2')}
+                                                                      : QStringList();
+    QCOMPARE(QDir(m_work->path()).entryList({QStringLiteral("*.partial*")}, QDir::Files), others);
+    for (const QString &other : others)
+        QCOMPARE(read(other), before.value(other));
     const bool deleted = again.contains(QStringLiteral("--delete-pieces"));
     for (int j = 1; j <= Pieces; ++j)
         QCOMPARE(QFile::exists(path(piece(j))), !deleted);
