@@ -1,12 +1,12 @@
 #include "BatchFile.h"
 
+#include "FileOps.h"
 #include "MessageTexts.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <array>
 
@@ -238,6 +238,11 @@ SelfUnitingKind SelfUnitingKindOf(const QString &path)
                                                                      : SelfUnitingKind::Batch;
 }
 
+QString SelfUnitingFileName(SelfUnitingKind kind)
+{
+    return kind == SelfUnitingKind::Shell ? QStringLiteral("SelfUnit.sh") : QStringLiteral("SelfUnit.bat");
+}
+
 QString WindowsNameRefusal(const QString &name)
 {
     const QString refusal = Msg(NotAWindowsNameMessage) + name;
@@ -324,16 +329,10 @@ bool WriteBatchFile(const QString &path, const QStringList &lines)
     return WriteWholeFile(path, bytes);
 }
 
-bool WriteWholeFile(const QString &path, const QByteArray &bytes)
+bool WriteWholeFile(const QString &path, const QByteArray &bytes, mode_t mode)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    int error = 0;
+    return FileOps::writeNewFile(path, bytes, mode, error);
 }
 
 QString BatchFileDateTime(const QDateTime &moment)

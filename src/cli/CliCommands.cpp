@@ -53,7 +53,7 @@ int CliRunner::batch(const CliRequest &request, const Options &options)
     const bool shell = request.shell
                        || (!request.output.isEmpty() && SelfUnitingKindOf(request.output) == SelfUnitingKind::Shell);
     const QString path = request.output.isEmpty()
-                             ? JoinFolder(folder, shell ? QStringLiteral("SelfUnit.sh") : QStringLiteral("SelfUnit.bat"))
+                             ? JoinFolder(folder, SelfUnitingFileName(shell ? SelfUnitingKind::Shell : SelfUnitingKind::Batch))
                              : AbsolutePath(request.output);
     const SelfUnitingOutcome outcome =
         WriteSelfUnitingFile(path, shell ? SelfUnitingKind::Shell : SelfUnitingKind::Batch, input, folder, pieceBase);

@@ -1,5 +1,7 @@
 #include "JoinJob.h"
 
+#include "BatchFile.h"
+#include "CheckFile.h"
 #include "Convert.h"
 #include "CopyObserver.h"
 #include "FileOps.h"
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int VerifiedMessage = 409;
@@ -29,6 +33,37 @@ constexpr int PiecesGoneMessage = 987;
 constexpr int UnfinishedSplitCaption = 989;
 constexpr int UnfinishedSplitMessage = 990;
 constexpr int HoldsNoWholePieceMessage = 993;
+constexpr int ReasonMessage = 905;
+constexpr int LeftAloneMessage = 934;
+constexpr int StartsBesideMessage = 935;
+constexpr int OwnFileOfSeriesMessage = 937;
+
+// Whether two paths name one place: the same name in one folder (however
+// the folder is spelt), whether or not a file is there.
+bool samePlace(const QString &first, const QString &second)
+{
+    return FileNamePart(first) == FileNamePart(second)
+           && FileOps::SameFile(FolderOf(first).isEmpty() ? QStringLiteral(".") : FolderOf(first),
+                                FolderOf(second).isEmpty() ? QStringLiteral(".") : FolderOf(second));
+}
+
+// The series' own files besides its pieces: the check file, the
+// self-uniting files beside the pieces and the partly rebuilt files of the
+// big file's place beside them, with anything under their names.
+QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming)
+{
+    const QString folder = FolderOf(pieceBase);
+    QStringList files{CheckFilePath(pieceBase, naming)};
+    for (const SelfUnitingKind kind : {SelfUnitingKind::Batch, SelfUnitingKind::Shell})
+        files << (folder.isEmpty() ? SelfUnitingFileName(kind) : JoinFolder(folder, SelfUnitingFileName(kind)));
+    const FolderEntries entries(folder);
+    files << PartialFilesOf(pieceBase, entries);
+    for (const UntrustedPartial &name : UntrustedPartialFilesOf(pieceBase, entries))
+        files << name.path;
+    if (!files.contains(pieceBase + QStringLiteral(".partial")))
+        files << pieceBase + QStringLiteral(".partial");
+    return files;
+}
 
 qint64 seriesTotal(const Convert &job)
 {
@@ -67,6 +102,9 @@ bool JoinJob::prepare(JobQuestions &questions)
     // bytes away as they come: each piece's sum is checked as soon as it is
     // in, so that a damaged piece ends the stream there.
     const bool stream = m_job.BigStream >= 0;
+    // The media are looked at once, and the join follows what they were.
+    m_settings.transfer.media =
+        PlanMedia(m_settings.transfer.pauseMode, m_job.PieceBase, stream ? QString() : m_job.BigPath);
     // Rebuilding onto one of the pieces would destroy it before it is read.
     // The big file's path is looked up once: mostly nothing is there yet.
     const FileOps::FileIdentity big = stream ? FileOps::FileIdentity{}
@@ -80,11 +118,22 @@ bool JoinJob::prepare(JobQuestions &questions)
             return false;
         }
     }
+    // Nor is the file rebuilt onto the series' other files: by name, and
+    // by what it is (a link to one, standard output opened on one).
+    FileOps::FileIdentity output = big;
+    struct stat status;
+    if (stream && ::fstat(m_job.BigStream, &status) == 0)
+        output = FileOps::identityOf(status);
+    for (const QString &own : ownFilesOfSeries(m_job.PieceBase, ending)) {
+        if ((!stream && samePlace(m_job.BigPath, own)) || FileOps::identityOfPath(own).sameFileAs(output))
+            return refuse(Msg(OwnFileOfSeriesMessage) + own);
+    }
     // A series that does not match its check file is refused before
     // anything is written; each piece is checked as it is copied.
     if (m_settings.useCheckFile) {
         m_check = std::make_unique<JoinCheck>(m_job.PieceBase, ending, m_job.PieceCount,
-                                              m_settings.transfer.deletePieces || stream);
+                                              m_settings.transfer.deletePieces || stream,
+                                              PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase));
         if (!m_check->refusal().isEmpty())
             return refuse(m_check->refusal());
     }
@@ -126,40 +175,64 @@ bool JoinJob::unfinishedSplitInPlace() const
 bool JoinJob::askBeforeReplacing(JobQuestions &questions)
 {
     const QFileInfo existing(m_job.BigPath);
-    if (!existing.isFile())
+    const bool link = FileOps::untrustedAt(m_job.BigPath) == FileOps::Untrusted::Link;
+    if (!existing.isFile() && !link)
         return true;
     JobQuestion question{JobQuestion::Kind::ReplaceBigFile, m_job.BigPath, QString()};
-    question.existingSize = existing.size();
+    question.existingSize = existing.isFile() ? existing.size() : 0;
+    question.link = link;
     // Pieces measured on their media are not known before the join.
-    if (!PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase))
+    if (!m_settings.transfer.media.pauseBeforeEachPiece)
         question.newSize = seriesTotal(m_job);
     return questions.ask(question) || decline();
 }
 
 bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceFolder)
 {
-    const QStringList partials = FolderOf(m_job.BigPath) == pieceFolder.folder()
-                                     ? PartialFilesOf(m_job.BigPath, pieceFolder)
-                                     : PartialFilesOf(m_job.BigPath);
+    const std::optional<FolderEntries> ownFolder =
+        FolderOf(m_job.BigPath) == pieceFolder.folder()
+            ? std::nullopt
+            : std::optional<FolderEntries>(FolderEntries(FolderOf(m_job.BigPath)));
+    const FolderEntries &bigFolder = ownFolder ? *ownFolder : pieceFolder;
+    const QStringList partials = PartialFilesOf(m_job.BigPath, bigFolder);
+    // Names that a join would not take over are left where they are, and
+    // said: the join starts a new file beside them.
+    for (const UntrustedPartial &name : UntrustedPartialFilesOf(m_job.BigPath, bigFolder)) {
+        m_outcome.leftAlone << Msg(LeftAloneMessage) + name.path;
+        m_outcome.leftAlone << Msg(ReasonMessage) + Msg(UntrustedReason(name.why));
+    }
+    if (!m_outcome.leftAlone.isEmpty() && partials.isEmpty())
+        m_outcome.leftAlone << Msg(StartsBesideMessage);
     if (partials.isEmpty())
         return true;
     for (const QString &path : partials)
         m_outcome.notes << Msg(PartialFoundMessage) + path;
-    const QString newest = NewestPartialFile(partials);
+    const QStringList newestFirst = NewestPartialFirst(partials);
+    const QString newest = newestFirst.first();
     if (m_settings.restart) {
         m_replacePartial = newest;
+        m_keptIdentity = FileOps::identityOfPath(newest);
         m_outcome.notes << Msg(ReplacesMessage) + newest;
         return true;
     }
     // Pieces measured on their media only when they are in give no sizes
     // to find the pieces in it by: the join starts anew beside it.
-    if (PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase))
+    if (m_settings.transfer.media.pauseBeforeEachPiece)
         return true;
     const QList<QByteArray> sums = m_check && m_check->present()
                                        ? CheckFileSums(m_job.PieceBase, m_settings.transfer.ending)
                                        : QList<QByteArray>();
-    const ResumePlan plan = PlanResume(newest, m_job.PieceBase, m_settings.transfer.ending,
-                                       m_job.PieceCount, m_job.PieceSizes, sums);
+    // The newest one a join can go on from; the newest of all, and why it
+    // is of no use, when there is none.
+    ResumePlan plan;
+    for (const QString &path : newestFirst) {
+        const ResumePlan tried = PlanResume(path, m_job.PieceBase, m_settings.transfer.ending,
+                                            m_job.PieceCount, m_job.PieceSizes, sums);
+        if (path == newest || tried.state != ResumePlan::State::Unusable)
+            plan = tried;
+        if (tried.state != ResumePlan::State::Unusable)
+            break;
+    }
     if (!askAboutPartial(questions, plan))
         return false;
     if (!m_resume)
@@ -167,7 +240,7 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     m_job.PieceSizes = plan.sizes;
     m_job.BigSize = seriesTotal(m_job);
     m_outcome.notes << (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
-    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + newest;
+    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + plan.path;
     if (!sums.isEmpty())
         m_resumedCheck = std::make_unique<ResumedCheck>(sums, plan.held, m_settings.transfer.deletePieces);
     return true;
@@ -203,6 +276,7 @@ TransferResult JoinJob::transfer()
 {
     TransferOptions options = m_settings.transfer;
     options.replacePartial = m_replacePartial;
+    options.keptIdentity = m_keptIdentity;
     // Those who watch the copy: the check file's sums (of the pieces
     // appended, when the join goes on from a partly rebuilt file), and
     // beside them whoever else needs the pieces' bytes.
@@ -211,6 +285,7 @@ TransferResult JoinJob::transfer()
         options.resumePath = m_resume->path;
         options.resumeAfter = m_resume->held;
         options.resumeLength = m_resume->wholeLength;
+        options.keptIdentity = m_resume->identity;
         watching.add(m_resumedCheck.get());
     } else {
         watching.add(m_check ? m_check->observer() : nullptr);
@@ -274,5 +349,8 @@ const JobOutcome &JoinJob::finish()
     if (damaged > 0)
         keepOnlyPiecesBefore(damaged);
     m_outcome.details = OutcomeDetails(m_job);
+    if (!m_outcome.leftAlone.isEmpty())
+        m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
+                             + m_outcome.leftAlone.join(QLatin1Char('\n'));
     return m_outcome;
 }

@@ -483,6 +483,30 @@ void TestBatchFile::replacesAnExistingFile()
     }
     QVERIFY(WriteBatchFile(path, {QStringLiteral("pause")}));
     QCOMPARE(readAll(path), QByteArray("pause\r\n"));
+
+    // A link under the name is replaced itself, never written through, and
+    // the script is made executable without following one.
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const QString script = dir.filePath(QStringLiteral("SelfUnit.sh"));
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious\n");
+    }
+    QVERIFY(QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QFileDevice::Permissions victimPermissions = QFile::permissions(victim);
+    QVERIFY(QFile::remove(path));
+    for (const QString &name : {path, script})
+        QVERIFY(QFile::link(victim, name));
+    QVERIFY(WriteBatchFile(path, {QStringLiteral("pause")}));
+    QVERIFY(WriteShellScript(script, {QStringLiteral("#!/bin/sh")}));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QVERIFY(!QFileInfo(script).isSymLink());
+    QCOMPARE(readAll(path), QByteArray("pause\r\n"));
+    QCOMPARE(readAll(script), QByteArray("#!/bin/sh\n"));
+    QVERIFY(QFile::permissions(script) & QFileDevice::ExeOwner);
+    QCOMPARE(readAll(victim), QByteArray("precious\n"));
+    QCOMPARE(QFile::permissions(victim), victimPermissions);
 }
 
 void TestBatchFile::notWritten_data()
