@@ -451,7 +451,7 @@ constexpr CatalogueLiteral Literals[] = {
     {808, "Aus den Namen dieser kleineren Dateien geht der Name der großen Datei nicht hervor; geben Sie ihn mit --output an: "},
     {809, "Aus den Namen dieser kleineren Dateien geht der Name der großen Datei nicht hervor, daher wird keine selbstzusammenfügende Datei für sie geschrieben: "},
 
-    {900, "Eine kleinere Datei hat sich beim Lesen geändert, daher wird die Datei nicht wiederhergestellt. Lassen Sie das Kopieren auf die Diskette zu Ende laufen und stellen Sie die Datei dann erneut wieder her."},
+    {900, "Eine kleinere Datei hat sich beim Lesen geändert, daher wird die Datei nicht wiederhergestellt. Lassen Sie das Kopieren auf die Diskette zu Ende laufen und starten Sie das Wiederherstellen dann erneut."},
     {901, "Geänderte kleinere Datei: "},
     {902, "Die Serie hat mehr kleinere Dateien, als --count angibt: "},
     {903, "--digits erwartet eine Anzahl Ziffern von 0 (keine führenden Nullen) bis %1."},
