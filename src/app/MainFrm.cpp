@@ -97,7 +97,7 @@ TMain::~TMain()
 {
     // A transfer still running is stopped after its chunk in hand; its
     // questions are answered No.
-    if (m_worker.joinable()) {
+    if (m_worker.count() > 0) {
         m_bridge->abandon();
         m_worker.join();
     }

@@ -48,7 +48,8 @@ void TMain::DoJoinClick()
     const auto finish = [this, join, listEnabled](int) { showJoinOutcome(join->finish(), listEnabled); };
     if (!prepared)
         return finish(join->outcome().result.code);
-    startTransfer([join] { return join->transfer().code; }, finish);
+    if (!startTransfer([join] { return join->transfer().code; }, finish))
+        SmallerSizesLB->setEnabled(listEnabled);
 }
 
 void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled)
@@ -82,7 +83,7 @@ void TMain::chooseSeriesPiece(const QString &chosen)
         return;
     }
     const LocatedSeries located = takeSeriesOf(chosen);
-    if (CountMustBeAsked(PauseMode, m_job.PieceBase)) {
+    if (CountMustBeAsked(PauseModeFrom(PauseMode), m_job.PieceBase)) {
         listAskedCount();
     } else {
         SavedCursor = BeginBusy(Msg(65));

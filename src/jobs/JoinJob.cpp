@@ -103,6 +103,9 @@ bool JoinJob::prepare(JobQuestions &questions)
     // bytes away as they come: each piece's sum is checked as soon as it is
     // in, so that a damaged piece ends the stream there.
     const bool stream = m_job.BigStream >= 0;
+    // The media are looked at once, and the join follows what they were.
+    m_settings.transfer.media =
+        PlanMedia(m_settings.transfer.pauseMode, m_job.PieceBase, stream ? QString() : m_job.BigPath);
     // Rebuilding onto one of the pieces would destroy it before it is read.
     // The big file's path is looked up once: mostly nothing is there yet.
     const FileOps::FileIdentity big = stream ? FileOps::FileIdentity{}
@@ -135,7 +138,8 @@ bool JoinJob::prepare(JobQuestions &questions)
     // anything is written; each piece is checked as it is copied.
     if (m_settings.useCheckFile) {
         m_check = std::make_unique<JoinCheck>(m_job.PieceBase, ending, m_job.PieceCount,
-                                              m_settings.transfer.deletePieces || stream);
+                                              m_settings.transfer.deletePieces || stream,
+                                              PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase));
         if (!m_check->refusal().isEmpty())
             return refuse(m_check->refusal());
     }
@@ -180,7 +184,7 @@ bool JoinJob::askBeforeReplacing(JobQuestions &questions)
     question.existingSize = existing.isFile() ? existing.size() : 0;
     question.link = link;
     // Pieces measured on their media are not known before the join.
-    if (!PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase))
+    if (!m_settings.transfer.media.pauseBeforeEachPiece)
         question.newSize = seriesTotal(m_job);
     return questions.ask(question) || decline();
 }
@@ -205,7 +209,8 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
         return true;
     for (const QString &path : partials)
         m_outcome.notes << Msg(PartialFoundMessage) + path;
-    const QString newest = NewestPartialFile(partials);
+    const QStringList newestFirst = NewestPartialFirst(partials);
+    const QString newest = newestFirst.first();
     if (m_settings.restart) {
         m_replacePartial = newest;
         m_keptIdentity = FileOps::identityOfPath(newest);
@@ -214,13 +219,22 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     }
     // Pieces measured on their media only when they are in give no sizes
     // to find the pieces in it by: the join starts anew beside it.
-    if (PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase))
+    if (m_settings.transfer.media.pauseBeforeEachPiece)
         return true;
     const QList<QByteArray> sums = m_check && m_check->present()
                                        ? CheckFileSums(m_job.PieceBase, m_settings.transfer.ending)
                                        : QList<QByteArray>();
-    const ResumePlan plan = PlanResume(newest, m_job.PieceBase, m_settings.transfer.ending,
-                                       m_job.PieceCount, m_job.PieceSizes, sums);
+    // The newest one a join can go on from; the newest of all, and why it
+    // is of no use, when there is none.
+    ResumePlan plan;
+    for (const QString &path : newestFirst) {
+        const ResumePlan tried = PlanResume(path, m_job.PieceBase, m_settings.transfer.ending,
+                                            m_job.PieceCount, m_job.PieceSizes, sums);
+        if (path == newest || tried.state != ResumePlan::State::Unusable)
+            plan = tried;
+        if (tried.state != ResumePlan::State::Unusable)
+            break;
+    }
     if (!askAboutPartial(questions, plan))
         return false;
     if (!m_resume)
@@ -228,7 +242,7 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     m_job.PieceSizes = plan.sizes;
     m_job.BigSize = seriesTotal(m_job);
     m_outcome.notes << (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
-    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + newest;
+    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + plan.path;
     if (!sums.isEmpty())
         m_resumedCheck = std::make_unique<ResumedCheck>(sums, plan.held, m_settings.transfer.deletePieces);
     return true;

@@ -41,6 +41,8 @@ SplitJob::~SplitJob() = default;
 bool SplitJob::prepare(JobQuestions &questions)
 {
     const PieceNaming &ending = m_settings.transfer.ending;
+    // The media are looked at once, and the split follows what they were.
+    m_settings.transfer.media = PlanMedia(m_settings.transfer.pauseMode, m_job.PieceBase, m_job.PieceBase);
     // With free-space sizing or a stream, the new count is known only afterwards.
     const bool countUnknown = m_settings.transfer.useFreeSpace || m_job.BigStream >= 0;
     if (m_job.BigSize >= 0 || m_job.BigStream >= 0) {
@@ -95,9 +97,17 @@ TransferResult SplitJob::transfer()
         if (m_check)
             m_check->earlierSeriesGoes();
     };
-    // The check file is written before the big file goes: without it, and
-    // without the big file, damaged pieces could not be told.
+    // The earlier pieces beyond the new series go before the big file, while
+    // the series is still locked: left behind it, they would be joined to the
+    // new pieces as the big file's end. The check file is written before the
+    // big file goes too: without it, and without the big file, damaged
+    // pieces could not be told.
     options.beforeDeletingBig = [this] {
+        removeEarlierBeyond();
+        if (!m_outcome.notRemoved.isEmpty()) {
+            m_bigKept = true;
+            return false;
+        }
         if (!m_check)
             return true;
         const SplitCheck::Result written =
@@ -127,9 +137,14 @@ const JobOutcome &SplitJob::finish()
         m_outcome.failureText = Msg(TooManyFilesMessage) + QLatin1Char(' ') + Msg(ChooseBiggerBaseMessage);
     // What is left of the earlier series beyond the new one would be joined
     // to it.
-    if (code == 0) {
-        m_outcome.notRemoved = RemovePieces(m_job.PieceBase, m_settings.transfer.ending,
-                                            m_earlier.above(m_job.PieceCount), m_job.BigPath);
-    }
+    if (code == 0 && !m_earlierRemoved)
+        removeEarlierBeyond();
     return m_outcome;
+}
+
+void SplitJob::removeEarlierBeyond()
+{
+    m_outcome.notRemoved = RemovePieces(m_job.PieceBase, m_settings.transfer.ending,
+                                        m_earlier.above(m_job.PieceCount), m_job.BigPath);
+    m_earlierRemoved = true;
 }

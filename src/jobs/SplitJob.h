@@ -37,11 +37,17 @@ public:
     const JobOutcome &outcome() const { return m_outcome; }
 
 private:
+    // The earlier series' pieces beyond the new one; those left in place
+    // go to the outcome.
+    void removeEarlierBeyond();
+
     Convert &m_job;
     SplitSettings m_settings;
     EarlierSeries m_earlier;
     std::unique_ptr<SplitCheck> m_check;
     int m_checkResult = -1;       // the check file's SplitCheck::Result, once written
-    bool m_bigKept = false;       // the big file stayed: its check file could not be written
+    bool m_bigKept = false;       // the big file stayed: its check file could not be written,
+                                  // or an earlier piece beyond the new series not removed
+    bool m_earlierRemoved = false;   // the earlier pieces beyond the new series were removed
     JobOutcome m_outcome;
 };

@@ -111,7 +111,9 @@ bool unchangedSince(int fd, const struct stat &status)
     struct stat now;
     return ::fstat(fd, &now) == 0 && now.st_size == status.st_size
            && now.st_mtim.tv_sec == status.st_mtim.tv_sec
-           && now.st_mtim.tv_nsec == status.st_mtim.tv_nsec;
+           && now.st_mtim.tv_nsec == status.st_mtim.tv_nsec
+           && now.st_ctim.tv_sec == status.st_ctim.tv_sec
+           && now.st_ctim.tv_nsec == status.st_ctim.tv_nsec;
 }
 
 // Brings the file's bytes to the disk; false when the disk did not take them.
@@ -136,13 +138,19 @@ bool flushVolume(int fd)
 }
 
 // Makes the entries of a folder (a file just created or renamed) durable.
-void flushFolder(const QString &folder)
+bool flushFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return true;
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return result == 0 || error == EINVAL || error == EROFS;
 }
 
 // Whether the volume holding fd takes a file's bytes faster into blocks set
@@ -640,6 +648,32 @@ bool writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode, int
 // folder and so on the same filesystem, named after it and never one that
 // exists already. Its name is cut short where the folder allows no longer
 // one: the big file may bear the longest name there is.
+long longestNameIn(const QString &folder)
+{
+    errno = 0;
+    const long longest = ::pathconf(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                                    _PC_NAME_MAX);
+    return longest > 0 ? longest : 255;
+}
+
+QString partialFileName(const QString &bigPath, int attempt, long longestName)
+{
+    const QString name = FileNamePart(bigPath);
+    const QString folderPart = bigPath.left(bigPath.size() - name.size());
+    QString ending = QStringLiteral(".partial");
+    if (attempt > 1)
+        ending += QString::number(attempt);
+    // A medium that counts a name's characters (FAT, NTFS) takes 255 of
+    // them, whatever its bytes.
+    constexpr qsizetype MostCharacters = 255;
+    QString stem = name;
+    while (stem.size() > 1
+           && (stem.size() + ending.size() > MostCharacters
+               || QFile::encodeName(stem + ending).size() > longestName))
+        stem.chop(stem.back().isLowSurrogate() && stem.size() > 2 ? 2 : 1);
+    return folderPart + stem + ending;
+}
+
 Descriptor createRebuildFile(const QString &bigPath, QString &created, int &error, Descriptor *folder)
 {
     FolderAndName place = openFolderOf(bigPath);
@@ -647,27 +681,22 @@ Descriptor createRebuildFile(const QString &bigPath, QString &created, int &erro
         error = errno;
         return {};
     }
-    QString stem = FileNamePart(bigPath);
-    for (int attempt = 1; attempt <= 100;) {
-        QString name = stem + QLatin1String(".partial");
-        if (attempt > 1)
-            name += QString::number(attempt);
-        Descriptor file = createNewFile(place.folder.get(), QFile::encodeName(name));
+    const long longest = longestNameIn(FolderOf(bigPath));
+    for (int attempt = 1; attempt <= MostPartialFiles;) {
+        const QString name = partialFileName(bigPath, attempt, longest);
+        Descriptor file = createNewFile(place.folder.get(), QFile::encodeName(FileNamePart(name)));
         if (file) {
-            created = bigPath.left(bigPath.size() - FileNamePart(bigPath).size()) + name;
+            created = name;
             if (folder)
                 *folder = std::move(place.folder);
             return file;
-        }
-        if (errno == ENAMETOOLONG && stem.size() > 1) {
-            stem.chop(stem.back().isLowSurrogate() && stem.size() > 2 ? 2 : 1);
-            continue;
         }
         if (errno != EEXIST && errno != EINTR) {
             error = errno;
             break;
         }
-        ++attempt;
+        if (errno == EEXIST)
+            ++attempt;
     }
     return {};
 }

@@ -73,7 +73,8 @@ bool lockFile(int fd, const QString &path);
 
 qint64 sizeOf(int fd);
 // Whether the open file is still as it was when status was taken: same
-// size, no change to its bytes since.
+// size, no change to its bytes since, its modification time set back or not
+// (the change time cannot be).
 bool unchangedSince(int fd, const struct stat &status);
 
 // Brings the file's bytes to the disk; false when the disk did not take them.
@@ -83,8 +84,10 @@ bool flushData(int fd);
 bool flushFile(const QString &path);
 // Brings everything written to the volume holding fd to the disk.
 bool flushVolume(int fd);
-// Makes the entries of a folder (a file just created or renamed) durable.
-void flushFolder(const QString &folder);
+// Makes the entries of a folder (a file just created or renamed) durable;
+// false when the disk did not take them. A folder that cannot be opened, or
+// whose filesystem flushes no folder, is not flushed and not failed.
+bool flushFolder(const QString &folder);
 
 // Whether the volume holding fd takes a file's bytes faster into blocks set
 // aside for them in one go (ext2, ext3 and ext4).
@@ -221,6 +224,17 @@ bool writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode, int
 // The umask of the process, read without changing it for other threads.
 mode_t currentUmask();
 
+// How many partly rebuilt files of one big file there may be beside it.
+constexpr int MostPartialFiles = 100;
+// The longest file name the folder takes, in bytes of the file name
+// encoding (255 where it cannot be told).
+long longestNameIn(const QString &folder);
+// The path of the attempt-th (1..MostPartialFiles) file a join rebuilds the
+// big file at bigPath in, beside it: NAME.partial, NAME.partial2, ... The
+// big file's name is shortened (to one character at the least) so that the
+// whole name fits a folder that takes names of longestName bytes, and 255
+// characters. Whoever makes one and whoever looks for one names it so.
+QString partialFileName(const QString &bigPath, int attempt, long longestName);
 // Creates the file a join rebuilds the big file in, beside it and named
 // after it, never one that exists (nor a link); created receives its path
 // and folder, when given, the folder it was made in.
