@@ -397,6 +397,8 @@ constexpr CatalogueLiteral Literals[] = {
     {661, " yes"},
     {663, " no (no terminal to ask; --yes answers Yes)"},
     {664, " no (asked again with nothing changed)"},
+    {666, "--ending needs at least one character; the standard ending is .Snabbed_."},
+    {667, "--version takes nothing more, not '%1'."},
     {665, "--count needs a whole number of pieces from 1 to %1."},
     
     // 670-679 the self-uniting files' own words, the save dialog's types

@@ -398,6 +398,8 @@ constexpr CatalogueLiteral Literals[] = {
     {661, " ja"},
     {663, " nein (kein Terminal für die Rückfrage; mit --yes wird Ja angenommen)"},
     {664, " nein (dieselbe Frage erneut, ohne dass sich etwas geändert hat)"},
+    {666, "--ending braucht mindestens ein Zeichen; die Standardendung ist .Snabbed_."},
+    {667, "--version nimmt nichts weiter an, nicht „%1“."},
     {665, "--count erwartet eine Anzahl Dateien von 1 bis %1."},
 
     // 670-679 the self-uniting files' own words, the save dialog's types

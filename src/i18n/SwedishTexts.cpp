@@ -398,6 +398,8 @@ constexpr CatalogueLiteral Literals[] = {
     {661, " ja"},
     {663, " nej (ingen terminal att fråga på; med --yes blir svaret Ja)"},
     {664, " nej (samma fråga igen utan att något ändrats)"},
+    {666, "--ending behöver minst ett tecken; standardändelsen är .Snabbed_."},
+    {667, "--version tar inget mer, inte ”%1”."},
     {665, "--count kräver ett antal filer från 1 till %1."},
 
     // 670-679 the self-uniting files' own words, the save dialog's types

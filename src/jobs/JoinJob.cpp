@@ -159,8 +159,34 @@ bool JoinJob::prepare(JobQuestions &questions)
                             PieceName(m_job.PieceBase, ending, gap->missing),
                             PieceName(m_job.PieceBase, ending, gap->highest)}))
             return decline();
+    } else if (const QString beyond = spelledOtherwiseBeyond(pieceFolder); !beyond.isEmpty()) {
+        // The series goes on under the other spelling of its numbers
+        // (_01 _02 _3 _4): the piece after the count is missing as this
+        // series spells it.
+        if (!questions.ask({JobQuestion::Kind::RestoreBeforeGap,
+                            PieceName(m_job.PieceBase, ending, m_job.PieceCount + 1), beyond}))
+            return decline();
     }
     return stream || askBeforeReplacing(questions);
+}
+
+// The highest piece of the series spelled with other leading zeros than
+// its own when the piece after its count is there so spelled; empty else.
+QString JoinJob::spelledOtherwiseBeyond(const FolderEntries &pieceFolder) const
+{
+    const PieceNaming &ending = m_settings.transfer.ending;
+    if (!ending.isOwn() || m_job.PieceCount <= 0)
+        return QString();
+    const int next = m_job.PieceCount + 1;
+    for (int digits = 0; digits <= MaxPieceDigits; ++digits) {
+        const PieceNaming other = PieceNaming::OwnWithDigits(ending.ending(), digits);
+        if (digits == ending.digits() || other.suffix(next) == ending.suffix(next))
+            continue;
+        const QList<int> present = pieceFolder.piecesOf(m_job.PieceBase, other);
+        if (present.contains(next))
+            return PieceName(m_job.PieceBase, other, present.constLast());
+    }
+    return QString();
 }
 
 bool JoinJob::unfinishedSplitInPlace() const
