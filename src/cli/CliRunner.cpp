@@ -180,6 +180,8 @@ int CliRunner::runCommand(const CliRequest &request)
         return batch(request, options);
     case CliRequest::Command::Verify:
         return verify(request, options);
+    case CliRequest::Command::Repair:
+        return repair(request, options);
     case CliRequest::Command::Catalogue:
         return catalogue();
     case CliRequest::Command::Help:
@@ -214,6 +216,10 @@ CliRunner::Options CliRunner::readOptions(const CliRequest &request) const
         options.checkFile = *request.checkFile;
     else if (request.command == CliRequest::Command::Split)
         store.ReadBool(store.CheckFileGroup, QStringLiteral("WriteCheckFile"), options.checkFile, true);
+    if (request.recovery)
+        options.recovery = *request.recovery;
+    else if (request.command == CliRequest::Command::Split)
+        store.ReadInt(store.CheckFileGroup, QStringLiteral("RecoveryFiles"), options.recovery, 0);
     for (const UpdReg::Replaced &value : store.TakeReplaced()) {
         const QString meaning = SettingMeaning(value.group, value.name);
         if (!options.replaced.contains(meaning))
@@ -247,7 +253,8 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     if (const std::optional<int> refused = planSplit(request, options, job))
         return *refused;
     const TerminalInput terminal = answersFromTerminal(request);
-    SplitJob split(job, SplitSettings{transferOptions(request, options, job.Naming), options.checkFile});
+    SplitJob split(job, SplitSettings{transferOptions(request, options, job.Naming), options.checkFile,
+                                      options.recovery});
     TerminalUi ui = terminalUi(request, job);
     job.Ui = &ui;
     AnsweredBy questions([&](const JobQuestion &question) { return answerBeforeWriting(request, question); });
@@ -409,6 +416,8 @@ QStringList PartialFilesText(const QString &bigPath, const PieceNaming &naming, 
 int CliRunner::join(const CliRequest &request, const Options &options)
 {
     m_outputIsData = request.writesStandardOutput();
+    if (!repairBeforeJoin(request, options))
+        return 1;
     Convert job;
     if (!seriesLocator(request, options).locateJoin(job, ::fileno(m_streams.output)))
         return 1;

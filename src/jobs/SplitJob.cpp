@@ -1,5 +1,8 @@
 #include "SplitJob.h"
 
+#include "CopyObserverPair.h"
+#include "SeriesRecovery.h"
+
 #include "Convert.h"
 #include "FileOps.h"
 #include "JobQuestions.h"
@@ -73,13 +76,22 @@ bool SplitJob::prepare(JobQuestions &questions)
     // The check file's sums are taken on the way; it is written once the
     // split has ended.
     m_check = std::make_unique<SplitCheck>(m_settings.writeCheckFile, m_job, ending);
+    // So are the recovery data; the files are written after the check file.
+    m_recovery = std::make_unique<SplitRecovery>(m_settings.recovery, m_job, ending);
     return true;
 }
 
 TransferResult SplitJob::transfer()
 {
     TransferOptions options = m_settings.transfer;
-    options.check = m_check ? m_check->observer() : nullptr;
+    CopyObserver *sums = m_check ? m_check->observer() : nullptr;
+    CopyObserver *recovery = m_recovery ? m_recovery->observer() : nullptr;
+    if (sums && recovery) {
+        m_observers = std::make_unique<CopyObserverPair>(*sums, *recovery);
+        options.check = m_observers.get();
+    } else {
+        options.check = sums ? sums : recovery;
+    }
     options.beforeFirstPiece = [this] {
         if (m_check)
             m_check->earlierSeriesGoes();
@@ -87,12 +99,18 @@ TransferResult SplitJob::transfer()
     // The check file is written before the big file goes: without it, and
     // without the big file, damaged pieces could not be told.
     options.beforeDeletingBig = [this] {
-        if (!m_check)
-            return true;
-        const SplitCheck::Result written =
-            m_check->finish(m_job, 0, m_settings.transfer.useFreeSpace);
-        m_checkResult = int(written);
-        m_bigKept = written != SplitCheck::Result::Written && written != SplitCheck::Result::Off;
+        if (m_check) {
+            const SplitCheck::Result written =
+                m_check->finish(m_job, 0, m_settings.transfer.useFreeSpace);
+            m_checkResult = int(written);
+            m_bigKept = written != SplitCheck::Result::Written && written != SplitCheck::Result::Off;
+        }
+        // Nor without the recovery files that were asked for.
+        if (!m_bigKept && m_recovery) {
+            const SplitRecovery::Result written = m_recovery->finish(m_job, 0);
+            m_recoveryResult = int(written);
+            m_bigKept = written != SplitRecovery::Result::Written && written != SplitRecovery::Result::Off;
+        }
         return !m_bigKept;
     };
     m_outcome.result = Engine::Split(m_job, options);
@@ -107,6 +125,14 @@ const JobOutcome &SplitJob::finish()
             m_checkResult >= 0 ? SplitCheck::Result(m_checkResult)
                                : m_check->finish(m_job, code, m_settings.transfer.useFreeSpace);
         m_outcome.doneText = SplitDoneText(written, m_check->path());
+    }
+    if (m_recovery) {
+        const SplitRecovery::Result written =
+            m_recoveryResult >= 0 ? SplitRecovery::Result(m_recoveryResult) : m_recovery->finish(m_job, code);
+        const QString text = SplitRecoveryText(*m_recovery, written);
+        if (!text.isEmpty() && code == 0)
+            m_outcome.doneText = (m_outcome.doneText.isEmpty() ? Msg(37) : m_outcome.doneText)
+                                 + QLatin1Char('\n') + text;
     }
     m_outcome.details = OutcomeDetails(m_job);
     if (m_bigKept)

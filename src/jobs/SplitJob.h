@@ -7,12 +7,15 @@
 
 class Convert;
 class JobQuestions;
+class CopyObserverPair;
 class SplitCheck;
+class SplitRecovery;
 
 struct SplitSettings
 {
     TransferOptions transfer;     // its check is the job's own
     bool writeCheckFile = true;
+    int recovery = 0;             // recovery files for any this many lost pieces; 0 none
 };
 
 // A split, from a planned job to its outcome, the same for the window and the
@@ -41,6 +44,9 @@ private:
     SplitSettings m_settings;
     EarlierSeries m_earlier;
     std::unique_ptr<SplitCheck> m_check;
+    std::unique_ptr<SplitRecovery> m_recovery;
+    std::unique_ptr<CopyObserverPair> m_observers;
+    int m_recoveryResult = -1;    // SplitRecovery::Result, once written
     int m_checkResult = -1;       // the check file's SplitCheck::Result, once written
     bool m_bigKept = false;       // the big file stayed: its check file could not be written
     JobOutcome m_outcome;

@@ -1,5 +1,6 @@
 #include "Par2Repair.h"
 
+#include "FileBytes.h"
 #include "Galois16.h"
 #include "RegionSums.h"
 #include "WorkThreads.h"
@@ -19,53 +20,11 @@
 
 namespace {
 
-constexpr qint64 Alignment = 64;
+using FileBytes::Alignment;
 constexpr qint64 ReadBlock = qint64(1) << 20;
 const char Zeros[64 * 1024] = {};
 
-qint64 readAt(int fd, char *to, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, to + done, size_t(size - done), offset + done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
-bool writeAt(int fd, const char *data, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t put = ::pwrite(fd, data + done, size_t(size - done), offset + done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += put;
-    }
-    return true;
-}
-
-// A buffer aligned for the field's region code.
-struct Aligned
-{
-    explicit Aligned(qint64 size)
-        : storage(std::make_unique<char[]>(size_t(size + Alignment + 2)))
-    {
-        const auto at = reinterpret_cast<std::uintptr_t>(storage.get());
-        data = storage.get() + (Alignment - at % Alignment) % Alignment;
-        std::memset(data, 0, size_t(size + 2));
-    }
-    std::unique_ptr<char[]> storage;
-    char *data = nullptr;
-};
+;
 
 void checkFile(const Par2Set &set, ProtectedFile &file)
 {
@@ -82,7 +41,7 @@ void checkFile(const Par2Set &set, ProtectedFile &file)
     file.present = true;
     file.sizeOnDisk = info.st_size;
     const qint64 sliceSize = set.sliceSize();
-    Aligned block(ReadBlock);
+    FileBytes::Aligned block(ReadBlock);
     Par2::Md5 md5;
     for (int k = 0; k < sums.size(); ++k) {
         const qint64 start = k * sliceSize;
@@ -93,12 +52,12 @@ void checkFile(const Par2Set &set, ProtectedFile &file)
         bool read = true;
         for (qint64 at = 0; at < length;) {
             const qint64 step = std::min(ReadBlock, length - at);
-            if (readAt(fd, block.data, step, start + at) != step) {
+            if (FileBytes::readAt(fd, block.data(), step, start + at) != step) {
                 read = false;
                 break;
             }
-            md5.add(block.data, step);
-            crc = Par2::crc32Of(block.data, step, crc);
+            md5.add(block.data(), step);
+            crc = Par2::crc32Of(block.data(), step, crc);
             at += step;
         }
         if (!read) {
@@ -261,7 +220,7 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
         rebuilt.error = error;
         return rebuilt;
     };
-    Aligned block(ReadBlock);
+    FileBytes::Aligned block(ReadBlock);
     for (const ProtectedFile &file : check.files) {
         if (file.whole(set) || !targets.contains(file.file))
             continue;
@@ -286,11 +245,11 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
             const qint64 end = std::min(start + sliceSize, length);
             for (qint64 at = start; at < end; at += ReadBlock) {
                 const qint64 step = std::min(ReadBlock, end - at);
-                if (readAt(from, block.data, step, at) != step) {
+                if (FileBytes::readAt(from, block.data(), step, at) != step) {
                     ::close(from);
                     return fail(Rebuilt::Result::ReadFailed, file.path, errno ? errno : EIO);
                 }
-                if (!writeAt(fd, block.data, step, at)) {
+                if (!FileBytes::writeAt(fd, block.data(), step, at)) {
                     ::close(from);
                     return fail(Rebuilt::Result::WriteFailed, target, errno);
                 }
@@ -324,7 +283,7 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
         for (int r = 0; r < count; ++r) {
             const Par2Set::RecoverySlice where = set.recoverySlices().value(exponents.at(r));
             const int fd = openFile(where.path);
-            if (fd < 0 || readAt(fd, sums.buffer(r), to - from, where.dataOffset + from) != to - from) {
+            if (fd < 0 || FileBytes::readAt(fd, sums.buffer(r), to - from, where.dataOffset + from) != to - from) {
                 closeOpened();
                 return fail(Rebuilt::Result::ReadFailed, where.path, errno ? errno : EIO);
             }
@@ -340,27 +299,27 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
                 const qint64 inSlice = std::min(sliceSize, length - k * sliceSize);
                 for (qint64 offset = from; offset < std::min(to, inSlice); offset += ReadBlock) {
                     const qint64 want = std::min({ReadBlock, to - offset, inSlice - offset});
-                    if (fd < 0 || readAt(fd, block.data, want, k * sliceSize + offset) != want) {
+                    if (fd < 0 || FileBytes::readAt(fd, block.data(), want, k * sliceSize + offset) != want) {
                         closeOpened();
                         return fail(Rebuilt::Result::ReadFailed, file.path, errno ? errno : EIO);
                     }
-                    block.data[want] = '\0';
-                    sums.add(set.firstSlice(file.file) + k, offset, block.data, want);
+                    block.data()[want] = '\0';
+                    sums.add(set.firstSlice(file.file) + k, offset, block.data(), want);
                 }
             }
         }
-        Aligned result(to - from);
+        FileBytes::Aligned result(to - from);
         for (int c = 0; c < count; ++c) {
-            std::memset(result.data, 0, size_t(to - from));
+            std::memset(result.data(), 0, size_t(to - from));
             for (int r = 0; r < count; ++r)
-                field.multiplyAdd(sums.buffer(r), result.data, inverse.at(c * count + r), int(to - from));
+                field.multiplyAdd(sums.buffer(r), result.data(), inverse.at(c * count + r), int(to - from));
             const MissingSlice &slice = missing.at(c);
             if (!out.contains(slice.file))
                 continue;
             const qint64 length = qint64(set.files().at(slice.file).length);
             const qint64 start = slice.slice * sliceSize + from;
             const qint64 bytes = std::min(to - from, length - start);
-            if (bytes > 0 && !writeAt(out.value(slice.file), result.data, bytes, start)) {
+            if (bytes > 0 && !FileBytes::writeAt(out.value(slice.file), result.data(), bytes, start)) {
                 closeOpened();
                 return fail(Rebuilt::Result::WriteFailed, targets.value(slice.file), errno);
             }
@@ -378,9 +337,9 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
         const qint64 length = qint64(set.files().at(it.key()).length);
         for (qint64 at = 0; at < length; at += ReadBlock) {
             const qint64 step = std::min(ReadBlock, length - at);
-            if (readAt(fd, block.data, step, at) != step)
+            if (FileBytes::readAt(fd, block.data(), step, at) != step)
                 return fail(Rebuilt::Result::ReadFailed, target, errno ? errno : EIO);
-            md5.add(block.data, step);
+            md5.add(block.data(), step);
         }
         if (md5.take() != set.files().at(it.key()).md5)
             return fail(Rebuilt::Result::Differs, target, 0);

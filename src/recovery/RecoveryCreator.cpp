@@ -1,5 +1,6 @@
 #include "RecoveryCreator.h"
 
+#include "FileBytes.h"
 #include "Galois16.h"
 #include "RegionSums.h"
 #include "WorkThreads.h"
@@ -30,26 +31,10 @@ constexpr qint64 Alignment = 64;
 
 const char Zeros[64 * 1024] = {};
 
-qint64 readAt(int fd, char *to, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, to + done, size_t(size - done), offset + done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
 QByteArray digestOfStart(int fd, qint64 offset, qint64 size)
 {
     QByteArray bytes(int(std::min(size, First16k)), '\0');
-    if (readAt(fd, bytes.data(), bytes.size(), offset) != bytes.size())
+    if (FileBytes::readAt(fd, bytes.data(), bytes.size(), offset) != bytes.size())
         return QByteArray();
     return Par2::md5Of(bytes);
 }
@@ -380,28 +365,13 @@ QString temporaryFor(const QString &path)
     return info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".tmp"));
 }
 
-bool writeAt(int fd, const char *data, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t put = ::pwrite(fd, data + done, size_t(size - done), offset + done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += put;
-    }
-    return true;
-}
-
 } // namespace
 
 bool RecoveryCreator::readPass(qint64 from, qint64 to, const QStringList &piecePaths,
                                RegionSums &sums, Written &written)
 {
-    auto storage = std::make_unique<char[]>(size_t(BlockBytes + Alignment + 2));
-    const auto at = reinterpret_cast<std::uintptr_t>(storage.get());
-    char *buffer = storage.get() + (Alignment - at % Alignment) % Alignment;
+    FileBytes::Aligned aligned(BlockBytes);
+    char *buffer = aligned.data();
     const qint64 sliceSize = m_layout.sliceSize;
     for (int f = 0; f < m_layout.fileSizes.size(); ++f) {
         const QString path = piecePaths.value(f);
@@ -417,7 +387,7 @@ bool RecoveryCreator::readPass(qint64 from, qint64 to, const QStringList &pieceP
             const qint64 inSlice = std::min(sliceSize, fileSize - k * sliceSize);
             for (qint64 offset = from; offset < std::min(to, inSlice); offset += BlockBytes) {
                 const qint64 want = std::min({BlockBytes, to - offset, inSlice - offset});
-                if (readAt(fd, buffer, want, k * sliceSize + offset) != want) {
+                if (FileBytes::readAt(fd, buffer, want, k * sliceSize + offset) != want) {
                     written.failedPath = path;
                     written.error = errno != 0 ? errno : EIO;
                     read = false;
@@ -465,7 +435,7 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
     }
     // The index holds the description; each volume its recovery packets,
     // then the description where it fits.
-    if (!writeAt(out[0].fd, m_description.constData(), m_description.size(), 0))
+    if (!FileBytes::writeAt(out[0].fd, m_description.constData(), m_description.size(), 0))
         return fail(out[0].path, errno);
     std::vector<qint64> dataAt(size_t(m_layout.recoverySlices));
     std::vector<int> fileOf(size_t(m_layout.recoverySlices));
@@ -476,7 +446,7 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
             fileOf[volume.firstExponent + i] = v + 1;
         }
         if (m_layout.descriptionInVolumes
-            && !writeAt(out[size_t(v) + 1].fd, m_description.constData(), m_description.size(),
+            && !FileBytes::writeAt(out[size_t(v) + 1].fd, m_description.constData(), m_description.size(),
                         volume.count * packetBytes))
             return fail(out[size_t(v) + 1].path, errno);
     }
@@ -505,7 +475,7 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
             const char *bytes = sums->buffer(e);
             digests[size_t(e)]->add(bytes, to - from);
             OutFile &file = out[size_t(fileOf[size_t(e)])];
-            if (!writeAt(file.fd, bytes, to - from, dataAt[size_t(e)] + from))
+            if (!FileBytes::writeAt(file.fd, bytes, to - from, dataAt[size_t(e)] + from))
                 return fail(file.path, errno);
         }
     }
@@ -513,7 +483,7 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
         const QByteArray header = Par2::recoveryHeader(m_setId, quint32(e), sliceSize,
                                                        digests[size_t(e)]->take());
         OutFile &file = out[size_t(fileOf[size_t(e)])];
-        if (!writeAt(file.fd, header.constData(), header.size(),
+        if (!FileBytes::writeAt(file.fd, header.constData(), header.size(),
                      dataAt[size_t(e)] - Par2::RecoveryHeaderSize))
             return fail(file.path, errno);
     }
