@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <cstring>
 
 #include <fcntl.h>
@@ -35,6 +37,52 @@ QList<QByteArray> setNamesOf(const QString &pieceBase, const PieceNaming &naming
     for (int j = 1; j <= count; ++j)
         names.append(FileNamePart(PieceName(pieceBase, naming, j)).toUtf8());
     return names;
+}
+
+// Gives the creator every piece's bytes, several pieces at once, each on
+// one thread in order: piece f from the big file at its offset, or from its
+// own file when there is no big file (bigFile < 0). False when one could
+// not be read (failedPath, error).
+bool feedPieces(RecoveryCreator &creator, const QList<qint64> &sizes, int bigFile,
+                const QString &bigPath, const QStringList &piecePaths, const std::atomic<bool> &stop,
+                QString &failedPath, int &error)
+{
+    QList<qint64> offsets;
+    qint64 offset = 0;
+    for (qint64 size : sizes) {
+        offsets.append(offset);
+        offset += size;
+    }
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex failure;
+    RunOnThreads(UsefulThreads(8), [&] {
+        auto buffer = std::make_unique<char[]>(size_t(ReadBlock));
+        for (int f = next++; f < sizes.size() && !failed && !stop; f = next++) {
+            const int fd = bigFile >= 0 ? bigFile
+                                        : ::open(QFile::encodeName(piecePaths.at(f)).constData(), O_RDONLY | O_CLOEXEC);
+            const qint64 start = bigFile >= 0 ? offsets.at(f) : 0;
+            bool read = fd >= 0;
+            for (qint64 at = 0; read && at < sizes.at(f) && !stop;) {
+                const qint64 got = FileBytes::readAt(fd, buffer.get(), std::min(ReadBlock, sizes.at(f) - at), start + at);
+                read = got > 0;
+                if (read)
+                    creator.addTo(f, buffer.get(), got);
+                at += got;
+            }
+            const int reason = errno != 0 ? errno : EIO;
+            if (fd >= 0 && fd != bigFile)
+                ::close(fd);
+            if (!read) {
+                std::lock_guard lock(failure);
+                if (!failed.exchange(true)) {
+                    failedPath = bigFile >= 0 ? bigPath : piecePaths.at(f);
+                    error = reason;
+                }
+            }
+        }
+    });
+    return !failed && !stop;
 }
 
 } // namespace
@@ -115,20 +163,8 @@ void SplitRecovery::planned(int source, const QList<qint64> &sizes)
 
 void SplitRecovery::readBigFile()
 {
-    qint64 total = 0;
-    for (qint64 size : m_plannedSizes)
-        total += size;
-    auto buffer = std::make_unique<char[]>(size_t(ReadBlock));
-    for (qint64 at = 0; at < total && !m_stop;) {
-        const qint64 got = FileBytes::readAt(m_source, buffer.get(), std::min(ReadBlock, total - at), at);
-        if (got <= 0) {
-            m_readFailed = true;
-            m_error = got < 0 ? errno : EIO;
-            return;
-        }
-        m_creator->add(buffer.get(), got);
-        at += got;
-    }
+    m_readFailed = !feedPieces(*m_creator, m_plannedSizes, m_source, QString(), QStringList(), m_stop,
+                               m_failedPath, m_error);
 }
 
 SplitRecovery::Result SplitRecovery::finish(const Convert &job, int outcome)
@@ -185,30 +221,12 @@ SplitRecovery::Result SplitRecovery::readAtTheEnd(const Convert &job, const Reco
     const QList<QByteArray> first16k = fromPieces ? FirstBytesDigestsOf(piecePaths)
                                                   : FirstBytesDigests(source, layout.fileSizes);
     RecoveryCreator creator(layout, first16k, m_memoryCap);
-    auto buffer = std::make_unique<char[]>(size_t(ReadBlock));
-    const QStringList sources = fromPieces ? piecePaths : QStringList{job.BigPath};
-    bool read = first16k.size() == layout.fileSizes.size() && !first16k.contains(QByteArray());
-    for (int s = 0; s < sources.size() && read; ++s) {
-        const int fd = fromPieces ? ::open(QFile::encodeName(sources.at(s)).constData(), O_RDONLY | O_CLOEXEC)
-                                  : source;
-        qint64 total = 0;
-        for (int f = 0; f < layout.fileSizes.size(); ++f)
-            total += fromPieces ? (f == s ? layout.fileSizes.at(f) : 0) : layout.fileSizes.at(f);
-        read = fd >= 0;
-        for (qint64 at = 0; read && at < total;) {
-            const qint64 got = FileBytes::readAt(fd, buffer.get(), std::min(ReadBlock, total - at), at);
-            read = got > 0;
-            if (read)
-                creator.add(buffer.get(), got);
-            at += got;
-        }
-        if (!read) {
-            m_failedPath = sources.at(s);
-            m_error = errno != 0 ? errno : EIO;
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
+    const bool read = first16k.size() == layout.fileSizes.size() && !first16k.contains(QByteArray())
+        && feedPieces(creator, layout.fileSizes, source, job.BigPath, piecePaths, m_stop, m_failedPath, m_error);
+    if (source >= 0)
+        ::close(source);
+    if (!read && m_failedPath.isEmpty())
+        m_failedPath = fromPieces ? piecePaths.value(0) : job.BigPath;
     if (!read)
         return Result::NotWritten;
     if (!creator.finish()) {
