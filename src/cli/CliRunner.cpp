@@ -219,7 +219,7 @@ CliRunner::Options CliRunner::readOptions(const CliRequest &request) const
     if (request.recovery)
         options.recovery = *request.recovery;
     else if (request.command == CliRequest::Command::Split)
-        store.ReadInt(store.CheckFileGroup, QStringLiteral("RecoveryFiles"), options.recovery, 0);
+        store.ReadInt(store.CheckFileGroup, QStringLiteral("RecoveryFiles"), options.recovery, 0, 0, MaxPieceCount);
     for (const UpdReg::Replaced &value : store.TakeReplaced()) {
         const QString meaning = SettingMeaning(value.group, value.name);
         if (!options.replaced.contains(meaning))
