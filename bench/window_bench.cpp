@@ -75,6 +75,7 @@ public:
     }
     bool askYesNo(const QString &, const QString &, Icon) override { return true; }
     bool askYesNoDefaultNo(const QString &, const QString &, Icon) override { return true; }
+    void about(const QString &, const QString &, const QString &) override {}
     std::optional<QString> openFile(const QString &, const QString &, const QString &) override
     {
         return next();

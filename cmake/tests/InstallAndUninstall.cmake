@@ -19,8 +19,14 @@ foreach(wanted
         usr/share/mime/packages/se.tovrik.TheFileSnabber.xml
         usr/share/icons/hicolor/scalable/apps/se.tovrik.TheFileSnabber.svg
         usr/share/icons/hicolor/48x48/apps/se.tovrik.TheFileSnabber.png
-        usr/share/man/man1/snabber-cli.1
-        usr/share/man/man1/the-file-snabber.1
+        usr/share/man/man1/snabber-cli.1.gz
+        usr/share/man/man1/the-file-snabber.1.gz
+        usr/share/man/sv/man1/snabber-cli.1.gz
+        usr/share/man/sv/man1/the-file-snabber.1.gz
+        usr/share/man/de/man1/snabber-cli.1.gz
+        usr/share/man/de/man1/the-file-snabber.1.gz
+        usr/share/doc/the-file-snabber/copyright
+        usr/share/doc/the-file-snabber/changelog.Debian.gz
         usr/share/bash-completion/completions/snabber-cli)
     if(NOT EXISTS "${SCRATCH}/${wanted}")
         message(FATAL_ERROR "not installed: ${wanted}")

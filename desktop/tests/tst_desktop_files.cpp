@@ -144,6 +144,7 @@ void TestDesktopFiles::metainfoMatchesTheProgram()
     QStringList binaries;
     QStringList releases;
     QStringList screenshots;
+    QString homepage;
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -152,6 +153,8 @@ void TestDesktopFiles::metainfoMatchesTheProgram()
             QCOMPARE(reader.attributes().value(QLatin1String("type")), QLatin1String("desktop-application"));
         else if (name == QLatin1String("id"))
             id = reader.readElementText();
+        else if (name == QLatin1String("url") && reader.attributes().value(QLatin1String("type")) == QLatin1String("homepage"))
+            homepage = reader.readElementText();
         else if (name == QLatin1String("launchable"))
             launchable = reader.readElementText();
         else if (name == QLatin1String("binary"))
@@ -169,8 +172,9 @@ void TestDesktopFiles::metainfoMatchesTheProgram()
     QCOMPARE(binaries, QStringList({QStringLiteral(SNABBER_PROGRAM_NAME), QStringLiteral(SNABBER_CLI_NAME)}));
     // Software centres fetch screenshots from an address; the picture in the
     // source tree is shown by the README instead.
-    for (const QString &image : screenshots)
-        QVERIFY2(image.startsWith(QLatin1String("https://")), qPrintable(image));
+    // The picture in the source tree is the one published beside the website.
+    QCOMPARE(homepage, QStringLiteral(SNABBER_WEBSITE));
+    QCOMPARE(screenshots, QStringList({homepage + QStringLiteral("screenshots/main-en.png")}));
     QVERIFY(!releases.isEmpty());
     QCOMPARE(releases.first(), QStringLiteral(SNABBER_VERSION));
 }

@@ -39,6 +39,13 @@ QLabel *label(QWidget *parent, const char *name)
     return text;
 }
 
+ValueLabel *valueLabel(QWidget *parent, const char *name)
+{
+    auto *text = new ValueLabel(parent);
+    text->setObjectName(QLatin1String(name));
+    return text;
+}
+
 QRadioButton *radio(QWidget *parent, const char *name, const QString &caption = QString())
 {
     auto *button = new QRadioButton(caption, parent);
@@ -90,7 +97,7 @@ TMain::~TMain()
 {
     // A transfer still running is stopped after its chunk in hand; its
     // questions are answered No.
-    if (m_worker.joinable()) {
+    if (m_worker.count() > 0) {
         m_bridge->abandon();
         m_worker.join();
     }
@@ -114,11 +121,6 @@ QMenu *TMain::addMenu(const char *name)
 {
     QMenu *menu = menuBar()->addMenu(QString());
     menu->setObjectName(QLatin1String(name));
-    // Once the menu closes, the notice panel has its room back.
-    connect(menu, &QMenu::aboutToHide, this, [this] {
-        m_statusPanels->setHintFirst(false);
-        m_statusPanels->activate();
-    });
     return menu;
 }
 
@@ -251,12 +253,12 @@ QGroupBox *TMain::createBigFilePanel(QWidget *central)
     BigFileGB = new QGroupBox(central);
     BigFileGB->setObjectName(QStringLiteral("BigFileGB"));
     lblBigFileName = label(BigFileGB, "lblBigFileName");
-    BigFileName = label(BigFileGB, "BigFileName");
+    BigFileName = valueLabel(BigFileGB, "BigFileName");
     BigFileName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     BigFileName->setMinimumWidth(100);
     BigFileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblBigFileSize = label(BigFileGB, "lblBigFileSize");
-    BigFileSize = label(BigFileGB, "BigFileSize");
+    BigFileSize = valueLabel(BigFileGB, "BigFileSize");
     BigFileSize->setMinimumWidth(90);
     BigFileRB1 = radio(BigFileGB, "BigFileRB1", QStringLiteral("B"));
     BigFileRB2 = radio(BigFileGB, "BigFileRB2", QStringLiteral("kB"));
@@ -301,7 +303,7 @@ QGroupBox *TMain::createSmallFilesPanel(QWidget *central)
 void TMain::createSmallFilesControls()
 {
     lblSmallFileNames = label(ActualSizeGB, "lblSmallFileNames");
-    SmallFileNames = label(ActualSizeGB, "SmallFileNames");
+    SmallFileNames = valueLabel(ActualSizeGB, "SmallFileNames");
     SmallFileNames->setTextInteractionFlags(Qt::TextSelectableByMouse);
     SmallFileNames->setMinimumWidth(100);
     SmallFileNames->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

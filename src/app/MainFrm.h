@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StatusPanels.h"
+#include "ValueLabel.h"
 #include "DesktopNotices.h"
 #include "Engine.h"
 #include "JobOutcome.h"
@@ -7,6 +9,7 @@
 #include "Help.h"
 #include "QtOwnTexts.h"
 #include "TransferUi.h"
+#include "WorkThreads.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -195,14 +198,13 @@ public:
     // return; transferFinished follows once the outcome has been reported.
     void DoSplitClick();
     void DoJoinClick();
-    // doneText and failureText, when given, are shown instead of the done
-    // message or the outcome code's text; a failure's file and reason follow.
-    void ReportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
-                       const QString &doneText = {}, const QString &failureText = {});
-    void ReportOutcome(int code, int doneMessage, int pieceMessage, const QString &doneText = {},
-                       const QString &failureText = {});
+    // The job's doneText and failureText, when given, are shown instead of
+    // the done message or the outcome code's text; a failure's file and
+    // reason follow, and what the job left behind (its details) with them.
+    void ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceMessage);
+    void ReportOutcome(int code, int doneMessage, int pieceMessage);
     void CancelBtnClick();
-    bool transferRunning() const { return m_worker.joinable(); }
+    bool transferRunning() const { return m_worker.count() > 0; }
 
     // Locating a series and the place for the big file.
     void JoinFilesClick();
@@ -283,9 +285,9 @@ public:
 
     QGroupBox *BigFileGB = nullptr;
     QLabel *lblBigFileName = nullptr;
-    QLabel *BigFileName = nullptr;
+    ValueLabel *BigFileName = nullptr;
     QLabel *lblBigFileSize = nullptr;
-    QLabel *BigFileSize = nullptr;
+    ValueLabel *BigFileSize = nullptr;
     QRadioButton *BigFileRB1 = nullptr;
     QRadioButton *BigFileRB2 = nullptr;
     QRadioButton *BigFileRB3 = nullptr;
@@ -293,7 +295,7 @@ public:
 
     QGroupBox *ActualSizeGB = nullptr;
     QLabel *lblSmallFileNames = nullptr;
-    QLabel *SmallFileNames = nullptr;
+    ValueLabel *SmallFileNames = nullptr;
     QLabel *BaseSizeHeadline = nullptr;
     QComboBox *CBBaseSize = nullptr;
     QRadioButton *rbSizeBase = nullptr;
@@ -309,8 +311,8 @@ public:
 
     QProgressBar *PBar = nullptr;
     QPushButton *CancelBtn = nullptr;
-    QLabel *StatusPanel0 = nullptr;
-    QLabel *StatusPanel1 = nullptr;
+    StatusPanel *StatusPanel0 = nullptr;
+    StatusPanel *StatusPanel1 = nullptr;
 
 signals:
     // A transfer has ended and its outcome has been reported.
@@ -400,7 +402,9 @@ private:
     // A transfer: work runs on the worker thread and gives the outcome;
     // finish runs on the window's thread once work has ended. Meanwhile every
     // command is off and only Cancel (and the close box, which asks) works.
-    void startTransfer(std::function<int()> work, std::function<void(int)> finish);
+    // Runs work on the worker thread, then finish on the window's; false
+    // (and a box saying why) when the system gives no thread for it.
+    bool startTransfer(std::function<int()> work, std::function<void(int)> finish);
     void transferEnded(int outcome, std::exception_ptr error);
     void lockForTransfer(bool locked);
     // What the engine showed since the last frame, painted together.
@@ -422,7 +426,7 @@ private:
     std::unique_ptr<DesktopNotices> m_ownNotices =
         std::make_unique<DBusDesktopNotices>(QStringLiteral("se.tovrik.TheFileSnabber"));
     WorkNotice m_workNotice{*m_ownNotices};
-    std::thread m_worker;
+    WorkThreads m_worker;             // the transfer's one thread, while it runs
     std::function<void(int)> m_transferFinish;
     QTimer m_frameTimer;
     QShortcut *m_cancelKey = nullptr;

@@ -44,15 +44,19 @@ void TMain::HintClick()
 void TMain::AboutClick()
 {
     // Each fact on a line of its own, the settings file's path on its own
-    // line below its label, so that no box breaks it.
-    const QString text = Msg(AboutTitleLine).arg(Msg(72), ProgramVersion)
-                         + QStringLiteral("\n") + Msg(ProgramPurpose) + QStringLiteral("\n\n")
-                         + Msg(LicenceLabel) + Msg(LicenceText) + QStringLiteral("\n\n")
-                         + Msg(SettingsFileLabel).trimmed() + QLatin1Char('\n')
-                         + QDir::toNativeSeparators(UpdReg::FileName()) + QStringLiteral("\n\n")
-                         + Msg(QtVersionLabel) + QString::fromLatin1(qVersion());
-    m_dialogs.message(Help::StripFirstAmpersand(Msg(AboutCaption)), text,
-                      DialogServices::Icon::Information);
+    // line below its label, so that no box breaks it; the website a link.
+    const auto line = [](const QString &text) { return text.toHtmlEscaped() + QStringLiteral("<br>"); };
+    const QString website = QStringLiteral(SNABBER_WEBSITE);
+    const QString text = QStringLiteral("<p><b>") + Msg(AboutTitleLine).arg(Msg(72), ProgramVersion).toHtmlEscaped()
+                         + QStringLiteral("</b><br>") + Msg(ProgramPurpose).toHtmlEscaped()
+                         + QStringLiteral("</p><p>") + line(Msg(CopyrightText))
+                         + Msg(WebsiteLabel).toHtmlEscaped() + QStringLiteral("<a href=\"%1\">%1</a>").arg(website.toHtmlEscaped())
+                         + QStringLiteral("</p><p>") + (Msg(LicenceLabel) + Msg(LicenceText)).toHtmlEscaped()
+                         + QStringLiteral("</p><p>") + line(Msg(SettingsFileLabel).trimmed())
+                         + QDir::toNativeSeparators(UpdReg::FileName()).toHtmlEscaped()
+                         + QStringLiteral("</p><p>") + (Msg(QtVersionLabel) + QString::fromLatin1(qVersion())).toHtmlEscaped()
+                         + QStringLiteral("</p>");
+    m_dialogs.about(Help::StripFirstAmpersand(Msg(AboutCaption)), text, Msg(AboutQtButton));
 }
 
 void TMain::MemoryUsageClick()

@@ -30,7 +30,7 @@ void TMain::DoJoinClick()
     // Pieces missing or damaged are rebuilt from the series' recovery files
     // first, unless they come on media asked for one by one.
     QString repairNote;
-    if (!CountMustBeAsked(PauseMode, m_job.PieceBase)) {
+    if (!CountMustBeAsked(PauseModeFrom(PauseMode), m_job.PieceBase)) {
         const JoinRepairOutcome repaired = RepairBeforeJoin(m_job.PieceBase, m_job.Naming, true);
         if (!repaired.refusal.isEmpty()) {
             m_dialogs.message(Msg(83), repaired.refusal, DialogServices::Icon::Error);
@@ -69,16 +69,17 @@ void TMain::DoJoinClick()
     };
     if (!prepared)
         return finish(join->outcome().result.code);
-    startTransfer([join] { return join->transfer().code; }, finish);
+    if (!startTransfer([join] { return join->transfer().code; }, finish))
+        SmallerSizesLB->setEnabled(listEnabled);
 }
 
 void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled, const QString &repairNote)
 {
     SmallerSizesLB->setEnabled(listEnabled);
-    QString doneText = outcome.doneText;
+    JobOutcome shown = outcome;
     if (!repairNote.isEmpty())
-        doneText = (doneText.isEmpty() ? Msg(71) : doneText) + QLatin1Char(' ') + repairNote;
-    ReportOutcome(outcome.result, 71, 93, doneText, outcome.failureText);
+        shown.doneText = (shown.doneText.isEmpty() ? Msg(71) : shown.doneText) + QLatin1Char(' ') + repairNote;
+    ReportOutcome(shown, 71, 93);
     m_job.BigSize = Engine::FileSize(m_job.BigPath);
     ShowBigSize(BigUnit);
     EnableGroup(cgJoin, false);
@@ -106,7 +107,7 @@ void TMain::chooseSeriesPiece(const QString &chosen)
         return;
     }
     const LocatedSeries located = takeSeriesOf(chosen);
-    if (CountMustBeAsked(PauseMode, m_job.PieceBase)) {
+    if (CountMustBeAsked(PauseModeFrom(PauseMode), m_job.PieceBase)) {
         listAskedCount();
     } else {
         SavedCursor = BeginBusy(Msg(65));

@@ -55,7 +55,6 @@ bool TMain::event(QEvent *event)
             || qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (tip.isEmpty() && !fromMenu)
             tip = hintUnderPointer();
-        m_statusPanels->setHintFirst(fromMenu && !tip.isEmpty());
         DisplayHint(tip);
         m_statusPanels->activate();
         return true;

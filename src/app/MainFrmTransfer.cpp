@@ -27,6 +27,8 @@ using namespace WindowMeasures;
 
 namespace {
 
+constexpr int NoThreadMessage = 586;
+
 DialogServices::Icon boxIcon(TransferUi::Icon icon)
 {
     return icon == TransferUi::Icon::Warning ? DialogServices::Icon::Warning
@@ -40,22 +42,24 @@ DialogServices::Icon boxIcon(TransferUi::Icon icon)
 
 // --- Outcome ---
 
-void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage, const QString &doneText,
-                          const QString &failureText)
+void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage)
 {
-    TransferResult result;
-    result.code = code;
-    ReportOutcome(result, doneMessage, pieceMessage, doneText, failureText);
+    JobOutcome outcome;
+    outcome.result.code = code;
+    outcome.details = OutcomeDetails(m_job);
+    ReportOutcome(outcome, doneMessage, pieceMessage);
 }
 
-void TMain::ReportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
-                          const QString &doneText, const QString &failureText)
+void TMain::ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceMessage)
 {
+    const TransferResult &result = outcome.result;
+    const QString &doneText = outcome.doneText;
+    const QString &failureText = outcome.failureText;
     const int code = result.code;
     // What the transfer left behind (a kept partial file, a deletion that
-    // failed) goes into the box; a success with such news gets a box of its
-    // own. The busy state ends before any box.
-    const QString details = OutcomeDetails(m_job);
+    // failed, a big file kept) goes into the box; a success with such news
+    // gets a box of its own. The busy state ends before any box.
+    const QString &details = outcome.details;
     // The desktop hears of it first: a box waits for the user.
     m_workNotice.ended(Msg(72),
                        code == 0                   ? (doneText.isEmpty() ? Msg(doneMessage) : doneText)
@@ -66,6 +70,7 @@ void TMain::ReportOutcome(const TransferResult &result, int doneMessage, int pie
                        isActiveWindow());
     if (code == 0) {
         EndBusy(doneText.isEmpty() ? Msg(doneMessage) : doneText, SavedCursor);
+        StatusPanel1->announce(StatusPanel1->text());
         if (m_closeAfterTransfer) {
             // The user asked to stop it, and the window is about to go: the
             // box says that it was done all the same.
@@ -79,6 +84,7 @@ void TMain::ReportOutcome(const TransferResult &result, int doneMessage, int pie
         }
     } else if (code == CancelledOutcome) {
         EndBusy(Msg(370), SavedCursor);
+        StatusPanel1->announce(Msg(370));
         // Also when closing the window was the reason: what is left is said
         // before the window goes.
         m_dialogs.message(Msg(370), cancelledText(pieceMessage == 92, details),
@@ -88,6 +94,7 @@ void TMain::ReportOutcome(const TransferResult &result, int doneMessage, int pie
         if (!details.isEmpty())
             text += QStringLiteral("\n\n") + details;
         EndBusy(Msg(83), SavedCursor);
+        StatusPanel1->announce(Msg(83));
         m_dialogs.message(Msg(83), text, DialogServices::Icon::Error);
     }
     showPieceCount();
@@ -116,6 +123,8 @@ bool TMain::askBeforeWriting(const JobQuestion &question)
             text += (question.more ? QStringLiteral("\n...\n") : QStringLiteral("\n")) + question.last;
         if (question.higherGo)
             text += QStringLiteral("\n\n") + Msg(337);
+        if (!question.links.isEmpty())
+            text += QStringLiteral("\n\n") + Msg(936) + QLatin1Char('\n') + question.links.join(QLatin1Char('\n'));
         break;
     case JobQuestion::Kind::RestoreBeforeGap:
         caption = Msg(330);
@@ -124,7 +133,7 @@ bool TMain::askBeforeWriting(const JobQuestion &question)
         break;
     case JobQuestion::Kind::ReplaceBigFile:
         text = Msg(335) + QLatin1Char('\n') + question.first + QStringLiteral("\n\n")
-               + replacedSizesText(question);
+               + (question.link ? Msg(939) + QStringLiteral("\n\n") : QString()) + replacedSizesText(question);
         break;
     case JobQuestion::Kind::GoOnFromPartial:
     case JobQuestion::Kind::GoOnUnchecked:
@@ -169,7 +178,7 @@ TransferOptions TMain::transferOptions() const
     TransferOptions options;
     options.bufferLimit = MaxRAM;
     options.ending = m_job.Naming;
-    options.pauseMode = PauseMode;
+    options.pauseMode = PauseModeFrom(PauseMode);
     options.useFreeSpace = UseFreeSpace;
     options.deletePieces = RemoveSmallFiles;
     options.deleteBig = RemoveBigFile;
@@ -178,7 +187,7 @@ TransferOptions TMain::transferOptions() const
 
 // --- Running a transfer ---
 
-void TMain::startTransfer(std::function<int()> work, std::function<void(int)> finish)
+bool TMain::startTransfer(std::function<int()> work, std::function<void(int)> finish)
 {
     m_bridge->begin();
     m_workNotice.begun();
@@ -190,7 +199,7 @@ void TMain::startTransfer(std::function<int()> work, std::function<void(int)> fi
     if (QApplication::overrideCursor())
         QApplication::changeOverrideCursor(Qt::BusyCursor);
     m_frameTimer.start();
-    m_worker = std::thread([this, work = std::move(work)] {
+    const int started = m_worker.start(1, [this, work = std::move(work)] {
         int outcome = 0;
         std::exception_ptr error;
         try {
@@ -201,6 +210,18 @@ void TMain::startTransfer(std::function<int()> work, std::function<void(int)> fi
         QMetaObject::invokeMethod(
             this, [this, outcome, error] { transferEnded(outcome, error); }, Qt::QueuedConnection);
     });
+    if (started == 1)
+        return true;
+    // The system gave no thread (a limit on processes, no memory): nothing
+    // was written, and the window is as it was before, saying why.
+    m_frameTimer.stop();
+    m_transferFinish = {};
+    lockForTransfer(false);
+    paintTransferState();
+    m_workNotice.ended(QString(), QString(), true);
+    EndBusy(Msg(83), SavedCursor);
+    m_dialogs.message(Msg(83), Msg(NoThreadMessage), DialogServices::Icon::Error);
+    return false;
 }
 
 void TMain::transferEnded(int outcome, std::exception_ptr error)

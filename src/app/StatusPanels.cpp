@@ -6,7 +6,7 @@
 #include <algorithm>
 
 StatusPanel::StatusPanel(QWidget *parent)
-    : QLabel(parent)
+    : ValueLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setFrameShape(QFrame::StyledPanel);
@@ -79,14 +79,6 @@ void StatusPanelsLayout::setDesignedWidth(int width)
         m_hint->resize(width, m_hint->height());
 }
 
-void StatusPanelsLayout::setHintFirst(bool first)
-{
-    if (first == m_hintFirst)
-        return;
-    m_hintFirst = first;
-    invalidate();
-}
-
 void StatusPanelsLayout::addItem(QLayoutItem *item)
 {
     m_items.append(item);
@@ -124,15 +116,7 @@ QSize StatusPanelsLayout::minimumSize() const
 
 int StatusPanelsLayout::hintWidth(int total) const
 {
-    // Between the designed width and what the hint needs, as far as the
-    // notice panel's text leaves room: a long hint widens the panel, and a
-    // short one gives way to a long notice.
-    const int needed = m_hint->neededWidth();
-    if (m_hintFirst)
-        return std::clamp(std::max(needed, m_designedWidth), 0, std::max(0, total));
-    const int width = std::clamp(total - m_notice->neededWidth(), std::min(needed, m_designedWidth),
-                                 std::max(needed, m_designedWidth));
-    return std::clamp(width, 0, std::max(0, total));
+    return std::clamp(std::max(m_hint->neededWidth(), m_designedWidth), 0, std::max(0, total));
 }
 
 void StatusPanelsLayout::setGeometry(const QRect &rect)

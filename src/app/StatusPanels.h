@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ValueLabel.h"
+
 #include <QLabel>
 #include <QLayout>
 #include <QList>
@@ -7,7 +9,7 @@
 // A panel of the status bar: one line of plain text. Where the panel is too
 // narrow for its text, it shows the text cut with "…" and the whole text as
 // its tooltip.
-class StatusPanel : public QLabel
+class StatusPanel : public ValueLabel
 {
 public:
     explicit StatusPanel(QWidget *parent);
@@ -30,12 +32,13 @@ private:
     QRect textArea() const;
 };
 
-// Lays out the two panels of the status bar. The hint panel has its designed
-// width while its text fits. A longer text widens it into the notice panel's
-// room for as long as it is shown, but never so far that the notice panel's
-// own text loses its margin; what still does not fit is cut. Where the window
-// is too narrow for a long notice, a short hint gives way down to what it
-// needs itself. The notice panel takes the rest.
+// Lays out the two panels of the status bar. The hint panel keeps its designed
+// width whatever the notice panel shows. A hint that needs more widens it for
+// as long as it is shown, as far as the whole bar: a hint is read while the
+// pointer rests on its control or menu item, where no tooltip can show it,
+// while the notice stays whole in its tooltip meanwhile. The notice panel
+// takes the rest; only a window narrower than the designed width cuts the
+// hint panel too.
 class StatusPanelsLayout : public QLayout
 {
 public:
@@ -44,12 +47,6 @@ public:
 
     void setDesignedWidth(int width);
     int designedWidth() const { return m_designedWidth; }
-    // While a menu is open its item's hint comes first: the hint panel takes
-    // all the room it needs, the notice panel what is left. A hint of a menu
-    // item cannot be read in a tooltip, since the menu holds the pointer.
-    void setHintFirst(bool first);
-    bool hintFirst() const { return m_hintFirst; }
-
     void addItem(QLayoutItem *item) override;
     QLayoutItem *itemAt(int index) const override;
     QLayoutItem *takeAt(int index) override;
@@ -67,5 +64,4 @@ private:
     StatusPanel *m_notice;
     QList<QLayoutItem *> m_items;
     int m_designedWidth = 0;
-    bool m_hintFirst = false;
 };

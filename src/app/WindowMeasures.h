@@ -29,7 +29,12 @@ inline constexpr int SettingsFileLabel = 684;
 inline constexpr int QtVersionLabel = 685;
 inline constexpr int ProgramPurpose = 686;
 // The program's name and version: "%1 Version %2".
-inline constexpr int AboutTitleLine = 687;
+inline constexpr int AboutTitleLine = 677;
+inline constexpr int CopyrightText = 687;
+inline constexpr int WebsiteLabel = 688;
+inline constexpr int AboutQtButton = 689;
+// The forms a typed size may take, said when one cannot be used.
+inline constexpr int SizeFormsMessage = 760;
 // Closing the window during a transfer.
 inline constexpr int TransferWaitsMessage = 950;
 inline constexpr int EndedBeforeStopMessage = 951;

@@ -225,15 +225,7 @@ bool WriteShellScript(const QString &path, const QStringList &lines)
         bytes += line.toUtf8();
         bytes += '\n';
     }
-    if (!WriteWholeFile(path, bytes))
-        return false;
-    // Executable for whoever may read it.
-    QFileDevice::Permissions permissions = QFile::permissions(path);
-    if (permissions & QFileDevice::ReadOwner)
-        permissions |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
-    if (permissions & QFileDevice::ReadGroup)
-        permissions |= QFileDevice::ExeGroup;
-    if (permissions & QFileDevice::ReadOther)
-        permissions |= QFileDevice::ExeOther;
-    return QFile::setPermissions(path, permissions);
+    // Executable for whoever the umask lets read it, made so before it
+    // takes the name.
+    return WriteWholeFile(path, bytes, 0777);
 }

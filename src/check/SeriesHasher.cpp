@@ -44,11 +44,6 @@ void SeriesHasher::expectSums(const QList<QByteArray> &sums, bool eachPiece)
     m_done.reserve(sums.size());
 }
 
-bool SeriesHasher::seesBytesOf(qint64 pieceSize) const
-{
-    return !m_sumWholeFile && pieceSize < SmallPiece;
-}
-
 // Bytes that cannot be read again (a split of a stream) or a join's small
 // piece: summed here, as they pass.
 void SeriesHasher::bytesCopied(int piece, const char *data, qint64 size)
@@ -71,47 +66,49 @@ void SeriesHasher::bytesCopied(int piece, const char *data, qint64 size)
 // are there already, so the copy does not wait for the sums, nor the sums
 // for the end of the copy. Known from the start, they are summed in one
 // stream across their ends; else each as its copy starts.
-void SeriesHasher::piecesPlanned(int source, const QList<qint64> &sizes)
+bool SeriesHasher::pieceOpened(const PieceBytes &bytes)
 {
-    if (!m_ordered || m_handedOver != 0)
+    const int piece = bytes.piece;
+    if (bytes.source < 0 || (!m_ordered && bytes.size < SmallPiece)) {
+        m_shownPiece = piece;
+        return true;
+    }
+    if (m_ordered) {
+        if (bytes.plan)
+            handOverPlan(bytes);
+        if (piece > m_handedOver) {
+            m_ordered->add(piece, bytes.source, bytes.offset, bytes.size);
+            m_handedOver = piece;
+        }
+        m_ordered->copying(true);
+        return false;
+    }
+    if (bytes.size >= LargePiece && bytes.opened) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_readBeside.insert(piece);
+        }
+        m_pool->add(piece, bytes.source, bytes.offset, bytes.size, bytes.opened);
+    }
+    return false;
+}
+
+void SeriesHasher::handOverPlan(const PieceBytes &first)
+{
+    if (m_handedOver != 0)
         return;
-    qint64 offset = 0;
+    const QList<qint64> &sizes = *first.plan;
+    qint64 offset = first.offset;
     for (qsizetype j = 1; j < sizes.size(); ++j) {
-        m_ordered->add(int(j), source, offset, sizes[j]);
+        m_ordered->add(int(j), first.source, offset, sizes[j]);
         offset += sizes[j];
     }
     m_handedOver = int(sizes.size()) - 1;
 }
 
-void SeriesHasher::pieceStarts(int piece, int source, qint64 offset, qint64 size)
+void SeriesHasher::copied(const PieceBytes &bytes)
 {
-    if (!m_ordered)
-        return;
-    if (piece > m_handedOver) {
-        m_ordered->add(piece, source, offset, size);
-        m_handedOver = piece;
-    }
-    m_ordered->copying(true);
-}
-
-bool SeriesHasher::readsBesideTheCopy(qint64 pieceSize) const
-{
-    return !m_sumWholeFile && pieceSize >= LargePiece;
-}
-
-void SeriesHasher::pieceOpened(int piece, int source, qint64 offset, qint64 size,
-                               const struct stat &opened)
-{
-    m_readItself = piece;
-    {
-        std::lock_guard lock(m_mutex);
-        m_readBeside.insert(piece);
-    }
-    m_pool->add(piece, source, offset, size, &opened);
-}
-
-void SeriesHasher::pieceCopied(int piece, int source, qint64 offset, qint64 size)
-{
+    const int piece = bytes.piece;
     {
         std::lock_guard lock(m_mutex);
         if (m_readBeside.contains(piece)) {
@@ -123,22 +120,19 @@ void SeriesHasher::pieceCopied(int piece, int source, qint64 offset, qint64 size
             return;
         }
     }
-    m_readItself = piece;
     if (m_ordered) {
+        // Handed over when it was opened.
         m_ordered->copying(false);
-        m_copiedEnd = offset + size;
-        if (piece > m_handedOver) {
-            m_ordered->add(piece, source, offset, size);
-            m_handedOver = piece;
-        }
+        m_copiedEnd = bytes.offset + bytes.size;
     } else {
-        m_pool->add(piece, source, offset, size);
+        m_pool->add(piece, bytes.source, bytes.offset, bytes.size);
     }
 }
 
-int SeriesHasher::pieceDone(int piece)
+int SeriesHasher::pieceDone(const PieceBytes &bytes)
 {
-    if (m_readItself != piece) {
+    const int piece = bytes.piece;
+    if (m_shownPiece == piece) {
         // Summed from the buffer (an empty piece showed no byte at all).
         QByteArray sum;
         if (m_small && m_smallPiece == piece) {
@@ -150,6 +144,8 @@ int SeriesHasher::pieceDone(int piece)
         }
         m_smallPiece = 0;
         summed(piece, sum);
+    } else {
+        copied(bytes);
     }
     std::unique_lock lock(m_mutex);
     m_done.append(piece);
@@ -174,8 +170,9 @@ int SeriesHasher::pieceDone(int piece)
 // copied, the big file may be checked for changes since the split began,
 // and the sums are those of bytes read before that check. The rest of a
 // piece whose copy failed is not waited for.
-void SeriesHasher::letGoOfPieces()
+void SeriesHasher::releasePieces(bool ended)
 {
+    Q_UNUSED(ended);
     if (m_pool)
         m_pool->waitForAll();
     else

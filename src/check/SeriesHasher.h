@@ -42,16 +42,14 @@ public:
     // difference is already known, and names that piece.
     void expectSums(const QList<QByteArray> &sums, bool eachPiece);
 
-    bool seesBytesOf(qint64 pieceSize) const override;
+    // A split's pieces are read from the big file, from the plan when it
+    // comes, else each from its copy's start; a join's small piece is asked
+    // for through the buffer, a large one read beside its copy, any other
+    // read once its copy passed.
+    bool pieceOpened(const PieceBytes &bytes) override;
     void bytesCopied(int piece, const char *data, qint64 size) override;
-    void piecesPlanned(int source, const QList<qint64> &sizes) override;
-    void pieceStarts(int piece, int source, qint64 offset, qint64 size) override;
-    bool readsBesideTheCopy(qint64 pieceSize) const override;
-    void pieceOpened(int piece, int source, qint64 offset, qint64 size,
-                     const struct stat &opened) override;
-    void pieceCopied(int piece, int source, qint64 offset, qint64 size) override;
-    int pieceDone(int piece) override;
-    void letGoOfPieces() override;
+    int pieceDone(const PieceBytes &bytes) override;
+    void releasePieces(bool ended) override;
 
     // Waits until every piece handed over has been summed and stops the
     // threads. The results below are complete only after this. A split
@@ -65,6 +63,9 @@ public:
     int damagedPiece() const { return m_damagedPiece; }
 
 private:
+    void handOverPlan(const PieceBytes &first);
+    // The piece's copy passed: its sum counts, or it is read now.
+    void copied(const PieceBytes &bytes);
     void summed(int piece, const QByteArray &sum);
     // Keeps a sum that counts; call with the mutex held.
     void keep(int piece, const QByteArray &sum);
@@ -78,7 +79,7 @@ private:
     std::unique_ptr<Sha256> m_small;    // the piece passing the buffer
     std::unique_ptr<Sha256> m_shownWhole;   // a split's bytes that passed the buffer
     int m_smallPiece = 0;
-    int m_readItself = 0;               // the last piece handed over to be read
+    int m_shownPiece = 0;               // the last piece asked for through the buffer
     int m_handedOver = 0;               // the last piece a split's reader has been given
     qint64 m_copiedEnd = 0;             // where the last piece a split copied ends in the big file
 

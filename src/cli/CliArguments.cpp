@@ -4,6 +4,7 @@
 #include "PiecePlan.h"
 
 #include "MessageTexts.h"
+#include "NumberText.h"
 #include "PieceNames.h"
 #include "StoredValues.h"
 
@@ -27,68 +28,6 @@ constexpr int RecoveryCountMessage = 554;
 constexpr int RecoveryOfPausedInputMessage = 548;
 
 const QString DefaultPieceEnding = QStringLiteral(".Snabbed_");
-
-// A number of bytes: decimal digits with an optional fraction and unit, read
-// as GNU split reads them: K, M, G, T, P, E (also KiB, MiB, ...) are powers of
-// 1024, KB, MB, GB, TB, PB, EB powers of 1000, B or no unit is bytes; letters
-// in any case. Fractions of a byte are dropped. Nothing else (no sign, no
-// blanks) is a size, nor one outside lowest..highest.
-std::optional<qint64> readSize(const QString &text, qint64 lowest, qint64 highest)
-{
-    qsizetype at = 0;
-    const auto digits = [&] {
-        const qsizetype from = at;
-        while (at < text.size() && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9'))
-            ++at;
-        return text.mid(from, at - from);
-    };
-    const QString whole = digits();
-    QString fraction;
-    if (at < text.size() && text.at(at) == QLatin1Char('.')) {
-        ++at;
-        fraction = digits();
-        if (fraction.isEmpty())
-            return std::nullopt;
-    }
-    if (whole.isEmpty() || fraction.size() > 9)
-        return std::nullopt;
-
-    const QString unit = text.mid(at).toLower();
-    qint64 factor = 0;
-    if (unit.isEmpty() || unit == QLatin1String("b")) {
-        factor = 1;
-    } else {
-        static const QString prefixes = QStringLiteral("kmgtpe");
-        const qsizetype power = prefixes.indexOf(unit.at(0));
-        const QStringView rest = QStringView(unit).mid(1);
-        const bool binary = rest.isEmpty() || rest == QLatin1String("ib");
-        if (power < 0 || (!binary && rest != QLatin1String("b")))
-            return std::nullopt;
-        factor = 1;
-        for (qsizetype n = 0; n <= power; ++n)
-            factor *= binary ? 1024 : 1000;
-    }
-
-    bool ok = false;
-    const qint64 units = whole.toLongLong(&ok);
-    qint64 value = 0;
-    if (!ok || qMulOverflow(units, factor, &value))
-        return std::nullopt;
-    if (!fraction.isEmpty()) {
-        qint64 tenths = 1;
-        for (qsizetype n = 0; n < fraction.size(); ++n)
-            tenths *= 10;
-        // factor / tenths * part stays below factor, and the remainder's
-        // product below 10^18: neither can overflow.
-        const qint64 part = fraction.toLongLong();
-        const qint64 bytes = factor / tenths * part + factor % tenths * part / tenths;
-        if (qAddOverflow(value, bytes, &value))
-            return std::nullopt;
-    }
-    if (value < lowest || value > highest)
-        return std::nullopt;
-    return value;
-}
 
 // A number written in decimal digits alone (no sign, no blanks).
 std::optional<int> readDecimal(const QString &text)
@@ -202,7 +141,8 @@ Refusal readFile(const GivenCommand &given, CliRequest &request)
 Refusal readPieceSize(const GivenCommand &given, CliRequest &request)
 {
     if (given.line.isSet(CliOption::Size)) {
-        request.size = readSize(given.line.value(CliOption::Size), 1, std::numeric_limits<qint64>::max());
+        request.size = ReadSize(given.line.value(CliOption::Size), 1, std::numeric_limits<qint64>::max(),
+                                LanguageDecimalSeparator(LanguageIndex));
         if (!request.size)
             return Msg(648).arg(std::numeric_limits<qint64>::max());
     }
@@ -259,7 +199,8 @@ Refusal readEnding(const GivenCommand &given, CliRequest &request)
 Refusal readBuffer(const GivenCommand &given, CliRequest &request)
 {
     if (given.line.isSet(CliOption::Buffer)) {
-        const std::optional<qint64> limit = readSize(given.line.value(CliOption::Buffer), 0, INT_MAX);
+        const std::optional<qint64> limit = ReadSize(given.line.value(CliOption::Buffer), 0, INT_MAX,
+                                                           LanguageDecimalSeparator(LanguageIndex));
         if (!limit)
             return Msg(654).arg(INT_MAX);
         request.bufferLimit = int(*limit);

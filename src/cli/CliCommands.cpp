@@ -62,7 +62,7 @@ int CliRunner::batch(const CliRequest &request, const Options &options)
     const bool shell = request.shell
                        || (!request.output.isEmpty() && SelfUnitingKindOf(request.output) == SelfUnitingKind::Shell);
     const QString path = request.output.isEmpty()
-                             ? JoinFolder(folder, shell ? QStringLiteral("SelfUnit.sh") : QStringLiteral("SelfUnit.bat"))
+                             ? JoinFolder(folder, SelfUnitingFileName(shell ? SelfUnitingKind::Shell : SelfUnitingKind::Batch))
                              : AbsolutePath(request.output);
     const SelfUnitingOutcome outcome =
         WriteSelfUnitingFile(path, shell ? SelfUnitingKind::Shell : SelfUnitingKind::Batch, input, folder, pieceBase);
@@ -160,7 +160,7 @@ bool CliRunner::repairBeforeJoin(const CliRequest &request, const Options &optio
 {
     const LocatedSeries located = LocateSeries(AbsolutePath(request.file), options.ending);
     // Pieces on media that are asked for one by one are not at hand here.
-    if (located.pieceBase.isEmpty() || PauseBeforeEachPiece(options.pauseMode, located.pieceBase))
+    if (located.pieceBase.isEmpty() || PauseBeforeEachPiece(PauseModeFrom(options.pauseMode), located.pieceBase))
         return true;
     const JoinRepairOutcome outcome = RepairBeforeJoin(located.pieceBase, located.naming, options.checkFile);
     if (!outcome.refusal.isEmpty()) {

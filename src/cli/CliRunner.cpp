@@ -46,6 +46,8 @@ constexpr int SmallerFileMissingMessage = 331;
 constexpr int SeriesGoesOnMessage = 332;
 constexpr int ReplaceBigFileMessage = 335;
 constexpr int ReplaceEarlierPiecesMessage = 336;
+constexpr int LinksReplacedMessage = 936;
+constexpr int LinkReplacedMessage = 939;
 constexpr int CouldNotDeleteMessage = 325;
 constexpr int ReplacedSettingsMessage = 341;
 constexpr int NotSplitWithoutForceMessage = 338;
@@ -332,7 +334,7 @@ TransferOptions CliRunner::transferOptions(const CliRequest &request, const Opti
     TransferOptions transfer;
     transfer.bufferLimit = options.bufferLimit;
     transfer.ending = naming;
-    transfer.pauseMode = options.pauseMode;
+    transfer.pauseMode = PauseModeFrom(options.pauseMode);
     transfer.useFreeSpace = request.freeSpace;
     transfer.deletePieces = request.deletePieces;
     transfer.deleteBig = request.deleteBig;
@@ -344,7 +346,7 @@ CliSeriesLocator CliRunner::seriesLocator(const CliRequest &request, const Optio
     CliSeriesLocator::Reports reports;
     reports.failure = [this](const QString &text) { reportFailure(text); };
     reports.notAPiece = [this](const QString &piece, const QString &ending) { sayNotAPiece(piece, ending); };
-    return CliSeriesLocator(request, options.ending, options.pauseMode, std::move(reports));
+    return CliSeriesLocator(request, options.ending, PauseModeFrom(options.pauseMode), std::move(reports));
 }
 
 // The questions before writing, answered by the options: --force replaces
@@ -353,13 +355,24 @@ CliSeriesLocator CliRunner::seriesLocator(const CliRequest &request, const Optio
 bool CliRunner::answerBeforeWriting(const CliRequest &request, const JobQuestion &question)
 {
     switch (question.kind) {
-    case JobQuestion::Kind::ReplaceEarlierPieces:
-        if (request.force)
+    case JobQuestion::Kind::ReplaceEarlierPieces: {
+        // Links among them are named, also where --force answers.
+        const QString links = question.links.isEmpty()
+                                  ? QString()
+                                  : Msg(LinksReplacedMessage) + QLatin1Char('\n')
+                                        + question.links.join(QLatin1Char('\n'));
+        if (request.force) {
+            if (!links.isEmpty() && !request.quiet)
+                print(m_streams.messages, links);
             return true;
+        }
         print(m_streams.messages, Msg(ReplaceEarlierPiecesMessage) + QLatin1Char(' ') + question.first
                                       + (question.last.isEmpty() ? QString() : QStringLiteral(" ... ") + question.last));
+        if (!links.isEmpty())
+            print(m_streams.messages, links);
         print(m_streams.messages, Msg(NotSplitWithoutForceMessage));
         return false;
+    }
     case JobQuestion::Kind::RestoreBeforeGap:
         if (request.acceptGap)
             return true;
@@ -368,9 +381,14 @@ bool CliRunner::answerBeforeWriting(const CliRequest &request, const JobQuestion
         print(m_streams.messages, Msg(NotRestoredWithoutAcceptGapMessage));
         return false;
     case JobQuestion::Kind::ReplaceBigFile:
-        if (request.force)
+        if (request.force) {
+            if (question.link && !request.quiet)
+                print(m_streams.messages, Msg(LinkReplacedMessage) + QLatin1Char(' ') + question.first);
             return true;
+        }
         print(m_streams.messages, Msg(ReplaceBigFileMessage) + QLatin1Char(' ') + question.first);
+        if (question.link)
+            print(m_streams.messages, Msg(LinkReplacedMessage));
         print(m_streams.messages, ReplacedSizesText(question));
         print(m_streams.messages, Msg(NotRestoredWithoutForceMessage));
         return false;

@@ -37,6 +37,9 @@ public:
     virtual std::optional<QString> saveFile(const QString &title, const QString &filter,
                                             const QString &folder,
                                             const QString &proposedName) = 0;
+    // The About box: the program's icon, text as rich text whose links open
+    // in the browser, OK, and a button aboutQt that shows Qt's own About box.
+    virtual void about(const QString &caption, const QString &text, const QString &aboutQt) = 0;
     // How openForReading opened a file.
     enum class Opened { InEditor, ByDesktop, NotOpened };
     // Opens the file for reading and returns at once: in a graphical text
@@ -58,6 +61,7 @@ public:
     void message(const QString &caption, const QString &text, Icon icon) override;
     bool askYesNo(const QString &caption, const QString &text, Icon icon) override;
     bool askYesNoDefaultNo(const QString &caption, const QString &text, Icon icon) override;
+    void about(const QString &caption, const QString &text, const QString &aboutQt) override;
     std::optional<QString> openFile(const QString &title, const QString &filter,
                                     const QString &folder) override;
     std::optional<QString> saveFile(const QString &title, const QString &filter,

@@ -271,7 +271,7 @@ constexpr CatalogueLiteral Literals[] = {
     {350, "Dieser Name enthält ein Zeichen, das eine Batchdatei für Windows nicht enthalten kann: "},
     {351, "Windows kann keine Datei mit diesem Namen speichern: "},
     {352, "Die große Datei hätte den Namen einer ihrer kleineren Dateien: "},
-    {353, "Die selbstzusammenfügende Datei würde eine Datei ersetzen, die sie braucht: "},
+    {353, "Die selbstzusammenfügende Datei würde eine Datei ersetzen, die sie benötigt: "},
     {354, "Die wiederhergestellte Datei hat nicht die Größe von "},
     {355, "Keine der kleineren Dateien wurde gelöscht."},
     {356, "Drücken Sie die Eingabetaste, um fortzufahren . . ."},
@@ -365,6 +365,7 @@ constexpr CatalogueLiteral Literals[] = {
     {583, "split - liest die Standardeingabe und erfordert --name für die kleineren Dateien."},
     {584, "--output - schreibt in die Standardausgabe und lässt sich nicht mit --delete-pieces kombinieren: Nach dem Löschen der kleineren Dateien gäbe es keine Datei mehr mit ihrem Inhalt."},
     {585, "split - liest die Standardeingabe und lässt sich nicht mit --delete-big kombinieren: Es gibt keine Datei, die gelöscht werden könnte."},
+    {586, "Die Übertragung konnte nicht beginnen: das System gibt keine weiteren Threads (zu viele Programme laufen, oder zu wenig Speicher ist frei). Nichts wurde geschrieben; schließen Sie andere Programme und versuchen Sie es erneut."},
     {600, "Diese Einstellung konnte nicht gespeichert werden: "},
     {601, "Dies ist kein Ordner: "},
     {602, "Diese Datei ist schreibgeschützt: "},
@@ -381,7 +382,7 @@ constexpr CatalogueLiteral Literals[] = {
     {620, "Aufruf:\n  snabber-cli split DATEI (--size GRÖSSE | --free-space) [Optionen]\n  snabber-cli join TEIL [Optionen]\n  snabber-cli verify TEIL [--ending TEXT] [--quiet]\n  snabber-cli repair TEIL [--ending TEXT] [--quiet]\n  snabber-cli batch TEIL [--output DATEI] [--delete-pieces] [--shell]\n                    [--ending TEXT] [--quiet]\n  snabber-cli catalogue\n  snabber-cli --help | --version"},
     {621, "Teilt eine Datei in eine nummerierte Serie kleinerer Dateien auf oder stellt\nsie daraus wieder her, genau wie Dateisnabber. Die kleineren Dateien enthalten\nnur aufeinanderfolgende Bytes der Datei: Datei Nummer j heißt wie die Datei,\ngefolgt von der Endung und j (Setup.exe.Snabbed_1, Setup.exe.Snabbed_2, ...),\nsodass\n  cat $(ls -v Setup.exe.Snabbed_*) > Setup.exe\nsie wiederherstellt, mit oder ohne führende Nullen. Ein einfaches\ncat Setup.exe.Snabbed_* ist ohne führende Nullen ab 10 Dateien falsch: die\nShell sortiert die Namen als Text und stellt _10 vor _2."},
     {622, "split DATEI\n  --size GRÖSSE     jede kleinere Datei ist GRÖSSE groß (1 Byte bis\n                    9223372036854775807 Bytes; 4294967295 für FAT32), die\n                    letzte erhält den Rest; höchstens 32760 Dateien\n  --free-space      jede kleinere Datei so groß machen wie der freie Platz im\n                    Ordner in dem Moment, in dem sie geschrieben wird\n  --dir ORDNER      die kleineren Dateien in ORDNER ablegen (Vorgabe: der\n                    Ordner der Datei)\n  --name NAME       die kleineren Dateien NAME + Endung + Nummer nennen\n                    (Vorgabe: der Name der Datei)\n  --digits N        die kleineren Dateien mit führenden Nullen nummerieren,\n                    mit so vielen Ziffern, wie die Anzahl braucht, und\n                    mindestens N (1 bis 10: _01 ... _12), damit die Namen\n                    richtig sortiert werden; 0 für keine (gespeicherte Wahl,\n                    sonst keine)\n  --delete-big      DATEI löschen, sobald alle kleineren Dateien geschrieben\n                    und geprüft sind\n  --force           vorhandene kleinere Dateien einer früheren Serie ersetzen\n                    und die über die neue Serie hinaus nach dem Aufteilen\n                    löschen; ohne diese Option beginnt das Aufteilen nicht\n  --check-file, --no-check-file\n                    neben der letzten kleineren Datei eine Prüfdatei\n                    schreiben oder nicht (gespeicherte Einstellung, sonst\n                    ja): NAME + Endung ohne abschließende Unterstriche +\n                    .sha256 (Setup.exe.Snabbed.sha256), mit der\n                    SHA-256-Prüfsumme jeder kleineren Datei und von DATEI,\n                    im Format von sha256sum"},
-    {623, "join TEIL\n  TEIL ist eine beliebige Datei der Serie; die Serie wird ab Nummer 1 bis zur\n  ersten fehlenden Nummer gezählt. Liegen Dateien mit höheren Nummern hinter\n  dieser Lücke, beginnt das Wiederherstellen nur mit --accept-gap. Ein\n  angehaltenes Wiederherstellen behält seine teilweise wiederhergestellte\n  Datei (DATEI.partial) mit den ganzen kleineren Dateien, die sie enthält;\n  erneut gestartet, prüft es sie (mit den Summen der Prüfdatei oder gegen\n  die noch vorhandenen kleineren Dateien) und fährt mit der nächsten fort;\n  das wird gemeldet.\n  Rohe Serien anderer Programme werden auch angenommen (auch von verify und\n  batch): BASIS.001, BASIS.002, ... (beliebig viele Ziffern, ab BASIS.000,\n  wenn es sie gibt; die Volumes von 7-Zip) und von GNU split BASISaa,\n  BASISab, ... sowie x00, x01, ..., auch nach xyz und x89, wo split die\n  Namen verlängert (xzaaa, x9000); sie ergeben BASIS. Eine Serie mit dem\n  eigenen Präfix x von split (xaa, x00) braucht --output.\n  --output PFAD     die Datei unter PFAD wiederherstellen (Vorgabe: Ordner und\n                    Name der kleineren Dateien ohne Endung und Nummer)\n  --force           eine vorhandene Datei unter diesem Pfad ersetzen (nie eine\n                    der kleineren Dateien); ohne diese Option beginnt das\n                    Wiederherstellen nicht\n  --delete-pieces   jede kleinere Datei löschen, sobald sie angefügt und\n                    geprüft ist\n  --restart         in der teilweise wiederhergestellten Datei neu beginnen\n                    und sie ersetzen, statt mit ihr fortzufahren\n  --accept-gap      die Datei aus den kleineren Dateien vor einer Lücke\n                    wiederherstellen\n  --count N         die Serie hat N kleinere Dateien auf mehreren Datenträgern:\n                    mit einem --pause-Modus, der fragt, wird jede der Reihe\n                    nach angefordert und gemessen, sobald ihr Datenträger\n                    eingelegt ist (der erste enthält TEIL); sonst müssen alle\n                    N Dateien hier liegen\n  --no-check-file   die Prüfdatei der Serie nicht beachten; sonst wird, wenn\n                    es eine gibt, eine Serie, die nicht zu ihr passt, vor dem\n                    Schreiben abgelehnt und jede kleinere Datei beim Kopieren\n                    geprüft"},
+    {623, "join TEIL\n  TEIL ist eine beliebige Datei der Serie; die Serie wird ab Nummer 1 bis zur\n  ersten fehlenden Nummer gezählt. Liegen Dateien mit höheren Nummern hinter\n  dieser Lücke, beginnt das Wiederherstellen nur mit --accept-gap. Ein\n  angehaltenes Wiederherstellen behält seine teilweise wiederhergestellte\n  Datei (DATEI.partial) mit den ganzen kleineren Dateien, die sie enthält;\n  erneut gestartet, prüft es sie (mit den Summen der Prüfdatei oder gegen\n  die noch vorhandenen kleineren Dateien) und fährt mit der nächsten fort;\n  das wird gemeldet.\n  Rohe Serien anderer Programme werden auch angenommen (auch von verify und\n  batch): BASIS.001, BASIS.002, ... (beliebig viele Ziffern, ab BASIS.000,\n  wenn es sie gibt; die Volumes von 7-Zip) und von GNU split BASISaa,\n  BASISab, ... sowie x00, x01, ..., auch nach xyz und x89, wo split die\n  Namen verlängert (xzaaa, x9000); sie ergeben BASIS. Eine Serie mit dem\n  eigenen Präfix x von split (xaa, x00) braucht --output.\n  --output PFAD     die Datei unter PFAD wiederherstellen (Vorgabe: Ordner und\n                    Name der kleineren Dateien ohne Endung und Nummer)\n  --force           eine vorhandene Datei unter diesem Pfad ersetzen (nie eine\n                    der eigenen Dateien der Serie: eine kleinere Datei, die\n                    Prüfdatei, eine selbstherstellende Datei, eine teilweise\n                    wiederhergestellte Datei); eine Verknüpfung dort wird\n                    selbst ersetzt; ohne diese Option beginnt das\n                    Wiederherstellen nicht\n  --delete-pieces   jede kleinere Datei löschen, sobald sie angefügt und\n                    geprüft ist\n  --restart         in der teilweise wiederhergestellten Datei neu beginnen\n                    und sie ersetzen, statt mit ihr fortzufahren\n  --accept-gap      die Datei aus den kleineren Dateien vor einer Lücke\n                    wiederherstellen\n  --count N         die Serie hat N kleinere Dateien auf mehreren Datenträgern:\n                    mit einem --pause-Modus, der fragt, wird jede der Reihe\n                    nach angefordert und gemessen, sobald ihr Datenträger\n                    eingelegt ist (der erste enthält TEIL); sonst müssen alle\n                    N Dateien hier liegen\n  --no-check-file   die Prüfdatei der Serie nicht beachten; sonst wird, wenn\n                    es eine gibt, eine Serie, die nicht zu ihr passt, vor dem\n                    Schreiben abgelehnt und jede kleinere Datei beim Kopieren\n                    geprüft"},
     {624, "verify TEIL\n  Prüft jede Datei der Serie mit ihrer Prüfdatei, ohne etwas wiederherzu-\n  stellen: eine Zeile je Datei, ihr Name und in Ordnung, fehlt, beschädigt\n  oder nicht in der Prüfdatei (in der gespeicherten Sprache). Exit-Status 0\n  nur, wenn alle in Ordnung sind."},
     {625, "batch TEIL\n  Schreibt die selbstzusammenfügende Datei für eine vorhandene Serie, ab\n  Nummer 1 gezählt wie bei join: eine Batchdatei, die die Datei allein mit dem\n  Windows-Befehlsinterpreter wiederherstellt, in der gespeicherten Sprache.\n  Sie prüft, ob alle kleineren Dateien vorhanden sind und wie groß die\n  wiederhergestellte Datei ist, und löscht erst dann kleinere Dateien.\n  --output DATEI    in DATEI schreiben (Vorgabe: SelfUnit.bat, mit --shell\n                    SelfUnit.sh, im Ordner der kleineren Dateien); eine\n                    vorhandene Datei wird ersetzt, aber nie eine kleinere\n  --delete-pieces   die Datei löscht die kleineren Dateien, sobald die große\n                    wiederhergestellt und ihre Größe geprüft ist\n  --shell           stattdessen ein POSIX-Shell-Skript (sh, dash, bash,\n                    busybox sh) für Linux und macOS schreiben\n  --ending TEXT     wie bei join"},
     {626, "Optionen von split und join:\n  --ending TEXT     die Endung vor der Nummer (gespeicherte Einstellung, sonst\n                    .Snabbed_); sie darf keines dieser Zeichen enthalten:\n                    \\ / : * ? \" < > |\n  --buffer GRÖSSE   größter Kopierpuffer (0 bis 2147483647 Bytes); 0 kopiert\n                    byteweise, was sehr langsam ist (gespeicherte\n                    Speichereinstellung, sonst 100000)\n  --pause MODUS     vor jeder kleineren Datei fragen: always (immer),\n                    removable (nur bei Dateien auf Wechseldatenträgern) oder\n                    never (nie) (gespeicherte Einstellung, sonst removable)\n  --yes             die Fragen nach Datenträgern mit Ja beantworten (jeden\n                    Diskettenwechsel) und ein Wiederherstellen mit einer\n                    teilweise wiederhergestellten Datei fortsetzen lassen,\n                    die sich nicht prüfen lässt; ohne diese Option wird im\n                    Terminal gefragt (mit Nein beantwortet, wenn es keines\n                    gibt). Sie nimmt nie eine Lücke an (--accept-gap) und\n                    ersetzt nie eine Datei (--force)\n  -v, --verbose     jede kleinere Datei beim Schreiben oder Lesen auf der\n                    Standardausgabe nennen\n\nOptionen von split, join, verify und batch:\n  -q, --quiet       nur Fehler ausgeben (verify: nur die Dateien, die nicht\n                    in Ordnung sind); keine Fortschrittszeile"},
@@ -400,7 +401,7 @@ constexpr CatalogueLiteral Literals[] = {
     {645, "„%1“ erwartet eine Datei."},
     {646, "„%1“ erwartet genau eine Datei, nicht %2."},
     {647, "Der Dateiname ist leer."},
-    {648, "--size erwartet eine Größe von 1 bis %1 Bytes, auch mit Einheit und Nachkommastellen (1457664, 700M, 1,44MB)."},
+    {648, "--size erwartet eine Größe von 1 bis %1 Bytes, auch mit Einheit und Nachkommastellen (1457664, 700M, 1,44MB)."},
     {649, "„split“ erwartet genau eine der Optionen --size GRÖSSE und --free-space."},
     {650, "--dir erwartet einen Ordner."},
     {651, "--name erwartet einen Dateinamen ohne Ordner."},
@@ -437,7 +438,10 @@ constexpr CatalogueLiteral Literals[] = {
     {684, "Einstellungsdatei: "},
     {685, "Qt-Version: "},
     {686, "Teilt eine Datei in kleinere Dateien auf und stellt sie daraus wieder her."},
-    {687, "%1 Version %2"},
+    {677, "%1 Version %2"},
+    {687, "Copyright © 2026 Tovrik Data HB"},
+    {688, "Website: "},
+    {689, "Über Qt"},
 
     // 690-699 names the screen reader gives, Qt's texts the catalogue adds
     {690, "Hinweis"},
@@ -456,6 +460,7 @@ constexpr CatalogueLiteral Literals[] = {
     {705, "--quiet und --verbose schließen sich gegenseitig aus."},
 
     // 800-849 piece names that sort, other tools' series, units
+    {760, "Eine Größe ist eine ganze Zahl von Bytes oder eine Zahl mit Einheit: 1457664, 700K, 1,44MB."},
     {800, "Die kleineren Dateien mit führenden &Nullen nummerieren"},
     {801, "Die kleineren Dateien _01 bis _12 nummerieren, damit die Namen sortiert sind"},
     {802, "Aus den Namen dieser kleineren Dateien geht der Name der großen Datei nicht hervor. Wählen Sie Speicherort und Namen der großen Datei."},
@@ -478,6 +483,17 @@ constexpr CatalogueLiteral Literals[] = {
     {908, "Eine der kleineren Dateien würde überschrieben"},
     {909, "Keine gewöhnliche Datei (eine Pipe, ein Socket oder ein Gerät)"},
     {910, "Geben Sie eine größere --size an: höchstens %1 kleinere Dateien können erstellt werden."},
+    // 930-939 files in a folder that are neither written through nor taken over
+    {930, "Eine symbolische Verknüpfung, durch die nie geschrieben wird"},
+    {931, "Die Datei eines anderen Benutzers, die dieser noch ändern könnte"},
+    {932, "Einer von mehreren Namen einer Datei (harte Verknüpfungen), deren andere Namen sich mit ändern würden"},
+    {933, "Sie wurde während der Übertragung durch eine andere Datei ersetzt"},
+    {934, "Bleibt, wie sie ist, und wird nicht zum Fortfahren verwendet: "},
+    {935, "Die Wiederherstellung beginnt daneben eine neue teilweise wiederhergestellte Datei."},
+    {936, "Diese Namen der neuen Serie sind symbolische Verknüpfungen: Jede Verknüpfung wird durch eine neue Datei ersetzt, und die Datei, auf die sie zeigt, bleibt, wie sie ist:"},
+    {937, "Die große Datei kann nicht über eine Datei der Serie selbst wiederhergestellt werden (eine kleinere Datei, ihre Prüfdatei, eine selbstherstellende Datei oder eine teilweise wiederhergestellte Datei): "},
+    {938, "Es gibt keinen privaten Ordner für die Sperren, die zwei Übertragungen von einer Serie fernhalten, daher wurde nichts geschrieben."},
+    {939, "Es ist eine symbolische Verknüpfung: Die Verknüpfung wird ersetzt, und die Datei, auf die sie zeigt, bleibt, wie sie ist."},
     // 950-969 closing the window during a transfer
     {950, "Die Übertragung wartet, bis Sie antworten."},
     {951, "Die Übertragung war schon beendet, bevor sie abgebrochen werden konnte."},
@@ -485,9 +501,9 @@ constexpr CatalogueLiteral Literals[] = {
     {971, "Sie enthält die kleineren Dateien von Nummer 1 bis %1."},
     {972, "Starten Sie das Wiederherstellen erneut, um ab der kleineren Datei Nummer %1 fortzufahren."},
     {973, "Eine teilweise wiederhergestellte Datei dieser Serie wurde gefunden: "},
-    {974, "Fährt ab der kleineren Datei Nummer %1 mit der teilweise wiederhergestellten Datei fort: "},
+    {974, "Das Wiederherstellen wird ab der kleineren Datei Nummer %1 mit der teilweise wiederhergestellten Datei fortgesetzt: "},
     {975, "Mit ihr ab der kleineren Datei Nummer %1 weiter wiederherstellen?"},
-    {976, "Beginnt neu und ersetzt die teilweise wiederhergestellte Datei: "},
+    {976, "Das Wiederherstellen beginnt neu und ersetzt die teilweise wiederhergestellte Datei: "},
     {977, "Die teilweise wiederhergestellte Datei kann zum Fortfahren nicht verwendet werden: "},
     {978, "Sie ist länger als die ganze Serie."},
     {979, "Ihre Bytes weichen von der kleineren Datei Nummer %1 ab."},
@@ -535,8 +551,8 @@ void CatalogueRows::composeGerman(CatalogueRow &row, const QString &ending,
         + QLatin1Char('1');
     row[51] = QStringLiteral("Wird am Ende zugefügt: ") + ending + QStringLiteral("*|*.*");
     row[54] = QStringLiteral("Wenn Sie fertig sind, drück '") + row[28] + QLatin1Char('\'');
-    row[61] = stripped(row[60]) + QStringLiteral("|Namen oder Speicherort der kleineren Dateien ändern");
-    row[63] = stripped(row[62]) + QStringLiteral("|Namen oder Speicherort der großen Datei ändern");
+    row[61] = stripped(row[60]) + QStringLiteral("|Namen oder Ort der kleineren Dateien ändern");
+    row[63] = stripped(row[62]) + QStringLiteral("|Namen oder Ort der großen Datei ändern");
     row[160] = row[72] + QStringLiteral(" und andere Programme auch Arbeitsspeicher. 1MB ist als");
     row[265] = QStringLiteral("Falls Sie ") + row[72] + QStringLiteral(" zur Wiederherstellung benutzen:");
     row[287] = QStringLiteral("Das Programm ") + row[72] + QStringLiteral(" wird hierfür nicht benötigt.");

@@ -1,6 +1,9 @@
 #include "JoinJob.h"
 
+#include "BatchFile.h"
+#include "CheckFile.h"
 #include "Convert.h"
+#include "CopyObserver.h"
 #include "FileOps.h"
 #include "JobQuestions.h"
 #include "MessageTexts.h"
@@ -15,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int VerifiedMessage = 409;
@@ -28,6 +33,37 @@ constexpr int PiecesGoneMessage = 987;
 constexpr int UnfinishedSplitCaption = 989;
 constexpr int UnfinishedSplitMessage = 990;
 constexpr int HoldsNoWholePieceMessage = 993;
+constexpr int ReasonMessage = 905;
+constexpr int LeftAloneMessage = 934;
+constexpr int StartsBesideMessage = 935;
+constexpr int OwnFileOfSeriesMessage = 937;
+
+// Whether two paths name one place: the same name in one folder (however
+// the folder is spelt), whether or not a file is there.
+bool samePlace(const QString &first, const QString &second)
+{
+    return FileNamePart(first) == FileNamePart(second)
+           && FileOps::SameFile(FolderOf(first).isEmpty() ? QStringLiteral(".") : FolderOf(first),
+                                FolderOf(second).isEmpty() ? QStringLiteral(".") : FolderOf(second));
+}
+
+// The series' own files besides its pieces: the check file, the
+// self-uniting files beside the pieces and the partly rebuilt files of the
+// big file's place beside them, with anything under their names.
+QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming)
+{
+    const QString folder = FolderOf(pieceBase);
+    QStringList files{CheckFilePath(pieceBase, naming)};
+    for (const SelfUnitingKind kind : {SelfUnitingKind::Batch, SelfUnitingKind::Shell})
+        files << (folder.isEmpty() ? SelfUnitingFileName(kind) : JoinFolder(folder, SelfUnitingFileName(kind)));
+    const FolderEntries entries(folder);
+    files << PartialFilesOf(pieceBase, entries);
+    for (const UntrustedPartial &name : UntrustedPartialFilesOf(pieceBase, entries))
+        files << name.path;
+    if (!files.contains(pieceBase + QStringLiteral(".partial")))
+        files << pieceBase + QStringLiteral(".partial");
+    return files;
+}
 
 qint64 seriesTotal(const Convert &job)
 {
@@ -66,6 +102,9 @@ bool JoinJob::prepare(JobQuestions &questions)
     // bytes away as they come: each piece's sum is checked as soon as it is
     // in, so that a damaged piece ends the stream there.
     const bool stream = m_job.BigStream >= 0;
+    // The media are looked at once, and the join follows what they were.
+    m_settings.transfer.media =
+        PlanMedia(m_settings.transfer.pauseMode, m_job.PieceBase, stream ? QString() : m_job.BigPath);
     // Rebuilding onto one of the pieces would destroy it before it is read.
     // The big file's path is looked up once: mostly nothing is there yet.
     const FileOps::FileIdentity big = stream ? FileOps::FileIdentity{}
@@ -78,6 +117,16 @@ bool JoinJob::prepare(JobQuestions &questions)
             m_outcome.result.reasonMessage = WouldOverwritePieceMessage;
             return false;
         }
+    }
+    // Nor is the file rebuilt onto the series' other files: by name, and
+    // by what it is (a link to one, standard output opened on one).
+    FileOps::FileIdentity output = big;
+    struct stat status;
+    if (stream && ::fstat(m_job.BigStream, &status) == 0)
+        output = FileOps::identityOf(status);
+    for (const QString &own : ownFilesOfSeries(m_job.PieceBase, ending)) {
+        if ((!stream && samePlace(m_job.BigPath, own)) || FileOps::identityOfPath(own).sameFileAs(output))
+            return refuse(Msg(OwnFileOfSeriesMessage) + own);
     }
     // A series that does not match its check file is refused before
     // anything is written; each piece is checked as it is copied.
@@ -125,21 +174,34 @@ bool JoinJob::unfinishedSplitInPlace() const
 bool JoinJob::askBeforeReplacing(JobQuestions &questions)
 {
     const QFileInfo existing(m_job.BigPath);
-    if (!existing.isFile())
+    const bool link = FileOps::untrustedAt(m_job.BigPath) == FileOps::Untrusted::Link;
+    if (!existing.isFile() && !link)
         return true;
     JobQuestion question{JobQuestion::Kind::ReplaceBigFile, m_job.BigPath, QString()};
-    question.existingSize = existing.size();
+    question.existingSize = existing.isFile() ? existing.size() : 0;
+    question.link = link;
     // Pieces measured on their media are not known before the join.
-    if (!PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase))
+    if (!m_settings.transfer.media.pauseBeforeEachPiece)
         question.newSize = seriesTotal(m_job);
     return questions.ask(question) || decline();
 }
 
 bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceFolder)
 {
-    const QStringList partials = FolderOf(m_job.BigPath) == pieceFolder.folder()
-                                     ? PartialFilesOf(m_job.BigPath, pieceFolder)
-                                     : PartialFilesOf(m_job.BigPath);
+    const std::optional<FolderEntries> ownFolder =
+        FolderOf(m_job.BigPath) == pieceFolder.folder()
+            ? std::nullopt
+            : std::optional<FolderEntries>(FolderEntries(FolderOf(m_job.BigPath)));
+    const FolderEntries &bigFolder = ownFolder ? *ownFolder : pieceFolder;
+    const QStringList partials = PartialFilesOf(m_job.BigPath, bigFolder);
+    // Names that a join would not take over are left where they are, and
+    // said: the join starts a new file beside them.
+    for (const UntrustedPartial &name : UntrustedPartialFilesOf(m_job.BigPath, bigFolder)) {
+        m_outcome.leftAlone << Msg(LeftAloneMessage) + name.path;
+        m_outcome.leftAlone << Msg(ReasonMessage) + Msg(UntrustedReason(name.why));
+    }
+    if (!m_outcome.leftAlone.isEmpty() && partials.isEmpty())
+        m_outcome.leftAlone << Msg(StartsBesideMessage);
     if (partials.isEmpty())
         return true;
     for (const QString &path : partials)
@@ -147,12 +209,13 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     const QString newest = NewestPartialFile(partials);
     if (m_settings.restart) {
         m_replacePartial = newest;
+        m_keptIdentity = FileOps::identityOfPath(newest);
         m_outcome.notes << Msg(ReplacesMessage) + newest;
         return true;
     }
     // Pieces measured on their media only when they are in give no sizes
     // to find the pieces in it by: the join starts anew beside it.
-    if (PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase))
+    if (m_settings.transfer.media.pauseBeforeEachPiece)
         return true;
     const QList<QByteArray> sums = m_check && m_check->present()
                                        ? CheckFileSums(m_job.PieceBase, m_settings.transfer.ending)
@@ -201,14 +264,22 @@ bool JoinJob::askAboutPartial(JobQuestions &questions, const ResumePlan &plan)
 TransferResult JoinJob::transfer()
 {
     TransferOptions options = m_settings.transfer;
-    options.check = m_check ? m_check->observer() : nullptr;
     options.replacePartial = m_replacePartial;
+    options.keptIdentity = m_keptIdentity;
+    // Those who watch the copy: the check file's sums (of the pieces
+    // appended, when the join goes on from a partly rebuilt file), and
+    // beside them whoever else needs the pieces' bytes.
+    ObserverFan watching;
     if (m_resume) {
         options.resumePath = m_resume->path;
         options.resumeAfter = m_resume->held;
         options.resumeLength = m_resume->wholeLength;
-        options.check = m_resumedCheck.get();
+        options.keptIdentity = m_resume->identity;
+        watching.add(m_resumedCheck.get());
+    } else {
+        watching.add(m_check ? m_check->observer() : nullptr);
     }
+    options.observer = watching.forEngine();
     m_outcome.result = Engine::Join(m_job, options);
     return m_outcome.result;
 }
@@ -267,5 +338,8 @@ const JobOutcome &JoinJob::finish()
     if (damaged > 0)
         keepOnlyPiecesBefore(damaged);
     m_outcome.details = OutcomeDetails(m_job);
+    if (!m_outcome.leftAlone.isEmpty())
+        m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
+                             + m_outcome.leftAlone.join(QLatin1Char('\n'));
     return m_outcome;
 }

@@ -61,5 +61,6 @@ private:
     std::unique_ptr<ResumePlan> m_resume;     // the partly rebuilt file gone on from
     std::unique_ptr<ResumedCheck> m_resumedCheck;
     QString m_replacePartial;
+    FileOps::FileIdentity m_keptIdentity;     // the file m_replacePartial named when chosen
     JobOutcome m_outcome;
 };

@@ -1,6 +1,7 @@
 #include "PartialFiles.h"
 
 #include "CheckFile.h"
+#include "FileOps.h"
 #include "MessageTexts.h"
 #include "PieceFile.h"
 #include "SeriesFolder.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -93,6 +95,11 @@ int firstDamaged(int fd, const QList<qint64> &sizes, int held, const QList<QByte
     std::unique_ptr<char[]> buffer(new char[size_t(BlockSize)]);
     qint64 offset = 0;
     for (int j = 1; j <= held; ++j) {
+        // Its bytes are shown as they are read, as a stream's would be.
+        PieceBytes bytes;
+        bytes.piece = j;
+        bytes.size = sizes[j];
+        hasher.pieceOpened(bytes);
         for (qint64 left = sizes[j]; left > 0;) {
             const qint64 n = qMin(left, BlockSize);
             if (!readAt(fd, buffer.get(), n, offset)) {
@@ -103,7 +110,7 @@ int firstDamaged(int fd, const QList<qint64> &sizes, int held, const QList<QByte
             offset += n;
             left -= n;
         }
-        hasher.pieceDone(j);
+        hasher.pieceDone(bytes);
     }
     hasher.finish();
     return hasher.damagedPiece();
@@ -139,25 +146,56 @@ QStringList PartialFilesOf(const QString &bigPath)
     return PartialFilesOf(bigPath, FolderEntries(FolderOf(bigPath)));
 }
 
+namespace {
+
+// The names in the listing that a join makes for the big file's partly
+// rebuilt files (.partial, .partial2, ... .partial10 in the engine's order),
+// with what lies under each.
+QList<UntrustedPartial> partialNamesOf(const QString &bigPath, const FolderEntries &entries)
+{
+    // Named as the engine names them, shortened alike where the name is long.
+    const long longest = FileOps::longestNameIn(FolderOf(bigPath));
+    QHash<QString, int> attempts;
+    for (int attempt = 1; attempt <= FileOps::MostPartialFiles; ++attempt)
+        attempts.insert(FileNamePart(FileOps::partialFileName(bigPath, attempt, longest)), attempt);
+    // Every one of them starts like the last, whose stem is the shortest.
+    // Only the few names that start so are looked at: the folder may hold
+    // tens of thousands of pieces.
+    const QString last = FileNamePart(FileOps::partialFileName(bigPath, FileOps::MostPartialFiles, longest));
+    const QString stem = last.left(last.lastIndexOf(QLatin1Char('.')));
+    const QDir folder(entries.folder());
+    QList<std::pair<int, UntrustedPartial>> found;
+    for (const QString &name : entries.startingWith(stem)) {
+        const auto attempt = attempts.constFind(name);
+        const QString path = QDir::toNativeSeparators(folder.filePath(name));
+        if (attempt != attempts.cend() && FileEntryAt(path) != FileEntry::Absent)
+            found.append({*attempt, {path, FileOps::untrustedAt(path)}});
+    }
+    // .partial, .partial2, ... in the engine's order.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<UntrustedPartial> names;
+    for (const auto &partial : found)
+        names.append(partial.second);
+    return names;
+}
+
+} // namespace
+
 QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &entries)
 {
-    const QString stem = FileNamePart(bigPath) + QStringLiteral(".partial");
-    const QDir folder(entries.folder());
     QStringList found;
-    // Only the few names that start like one are looked at: the folder may
-    // hold tens of thousands of pieces.
-    for (const QString &name : entries.startingWith(stem)) {
-        const QStringView number = QStringView(name).mid(stem.size());
-        bool digits = true;
-        for (const QChar c : number)
-            digits = digits && c.isDigit();
-        if (digits && FileEntryAt(folder.filePath(name)) == FileEntry::Regular)
-            found.append(QDir::toNativeSeparators(folder.filePath(name)));
+    for (const UntrustedPartial &name : partialNamesOf(bigPath, entries)) {
+        if (name.why == FileOps::Untrusted::None)
+            found.append(name.path);
     }
-    // .partial, .partial2, ... .partial10 in the engine's order.
-    std::stable_sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
-    });
+    return found;
+}
+
+QList<UntrustedPartial> UntrustedPartialFilesOf(const QString &bigPath, const FolderEntries &entries)
+{
+    QList<UntrustedPartial> found = partialNamesOf(bigPath, entries);
+    found.removeIf([](const UntrustedPartial &name) { return name.why == FileOps::Untrusted::None; });
     return found;
 }
 
@@ -245,6 +283,9 @@ ResumePlan PlanResume(const QString &path, const QString &pieceBase, const Piece
     plan.sizes.resize(count + 1);
     const ReadOnly partial(path);
     const qint64 length = partial.size();
+    struct stat opened;
+    if (partial.fd() >= 0 && ::fstat(partial.fd(), &opened) == 0)
+        plan.identity = FileOps::identityOf(opened);
     if (length < 0 || count < 1)
         return unusable(plan, Msg(NotReadableMessage));
     int first = 1;
@@ -310,9 +351,12 @@ ResumedCheck::ResumedCheck(const QList<QByteArray> &sums, int held, bool eachPie
 
 ResumedCheck::~ResumedCheck() = default;
 
-bool ResumedCheck::seesBytesOf(qint64 pieceSize) const
+// The hasher counts the appended pieces from 1.
+bool ResumedCheck::pieceOpened(const PieceBytes &bytes)
 {
-    return m_hasher->seesBytesOf(pieceSize);
+    PieceBytes own = bytes;
+    own.piece -= m_held;
+    return m_hasher->pieceOpened(own);
 }
 
 void ResumedCheck::bytesCopied(int piece, const char *data, qint64 size)
@@ -320,31 +364,17 @@ void ResumedCheck::bytesCopied(int piece, const char *data, qint64 size)
     m_hasher->bytesCopied(piece - m_held, data, size);
 }
 
-bool ResumedCheck::readsBesideTheCopy(qint64 pieceSize) const
+int ResumedCheck::pieceDone(const PieceBytes &bytes)
 {
-    return m_hasher->readsBesideTheCopy(pieceSize);
-}
-
-void ResumedCheck::pieceOpened(int piece, int source, qint64 offset, qint64 size,
-                               const struct stat &opened)
-{
-    m_hasher->pieceOpened(piece - m_held, source, offset, size, opened);
-}
-
-void ResumedCheck::pieceCopied(int piece, int source, qint64 offset, qint64 size)
-{
-    m_hasher->pieceCopied(piece - m_held, source, offset, size);
-}
-
-int ResumedCheck::pieceDone(int piece)
-{
-    const int refused = m_hasher->pieceDone(piece - m_held);
+    PieceBytes own = bytes;
+    own.piece -= m_held;
+    const int refused = m_hasher->pieceDone(own);
     return refused == 0 ? 0 : refused + m_held;
 }
 
-void ResumedCheck::letGoOfPieces()
+void ResumedCheck::releasePieces(bool ended)
 {
-    m_hasher->letGoOfPieces();
+    m_hasher->releasePieces(ended);
 }
 
 int ResumedCheck::damagedPiece()

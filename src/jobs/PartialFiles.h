@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include "CopyObserver.h"
+#include "FileOps.h"
 
 #include <memory>
 #include <optional>
@@ -21,10 +22,22 @@ class SeriesHasher;
 // (NAME.partial, NAME.partial2, ... as the engine names them), and how far a
 // join can go on from one.
 
-// Those of the big file at bigPath that are there, in the order of their names.
+// Those of the big file at bigPath that are there, in the order of their
+// names: only regular files of this user's with one name, which a join may
+// take over.
 QStringList PartialFilesOf(const QString &bigPath);
 // The same from a listing of the big file's folder already made.
 QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &folder);
+
+// The names of partly rebuilt files of the big file that a join never takes
+// over nor replaces (a link, another user's file, anything but a regular
+// file, one of several names), and what each is.
+struct UntrustedPartial
+{
+    QString path;
+    FileOps::Untrusted why = FileOps::Untrusted::None;
+};
+QList<UntrustedPartial> UntrustedPartialFilesOf(const QString &bigPath, const FolderEntries &folder);
 // The one written last of them; empty when there is none.
 QString NewestPartialFile(const QStringList &partials);
 
@@ -49,6 +62,7 @@ struct ResumePlan
     qint64 wholeLength = 0;     // their bytes; anything past them is cut off
     int firstPresent = 1;       // the lowest piece still there
     QString problem;            // Unusable: the sentence that says why
+    FileOps::FileIdentity identity;   // the file that was read
     QList<qint64> sizes;        // the series' sizes, those of pieces gone worked out
 };
 
@@ -72,14 +86,10 @@ class ResumedCheck final : public CopyObserver
 public:
     ResumedCheck(const QList<QByteArray> &sums, int held, bool eachPiece);
     ~ResumedCheck() override;
-    bool seesBytesOf(qint64 pieceSize) const override;
+    bool pieceOpened(const PieceBytes &bytes) override;
     void bytesCopied(int piece, const char *data, qint64 size) override;
-    bool readsBesideTheCopy(qint64 pieceSize) const override;
-    void pieceOpened(int piece, int source, qint64 offset, qint64 size,
-                     const struct stat &opened) override;
-    void pieceCopied(int piece, int source, qint64 offset, qint64 size) override;
-    int pieceDone(int piece) override;
-    void letGoOfPieces() override;
+    int pieceDone(const PieceBytes &bytes) override;
+    void releasePieces(bool ended) override;
     // After the join: the first piece whose sum differed; 0 when none.
     int damagedPiece();
 

@@ -1,9 +1,9 @@
 #include "SplitJob.h"
 
-#include "CopyObserverPair.h"
 #include "SeriesRecovery.h"
 
 #include "Convert.h"
+#include "CopyObserver.h"
 #include "FileOps.h"
 #include "JobQuestions.h"
 #include "MessageTexts.h"
@@ -43,6 +43,8 @@ SplitJob::~SplitJob() = default;
 bool SplitJob::prepare(JobQuestions &questions)
 {
     const PieceNaming &ending = m_settings.transfer.ending;
+    // The media are looked at once, and the split follows what they were.
+    m_settings.transfer.media = PlanMedia(m_settings.transfer.pauseMode, m_job.PieceBase, m_job.PieceBase);
     // With free-space sizing or a stream, the new count is known only afterwards.
     const bool countUnknown = m_settings.transfer.useFreeSpace || m_job.BigStream >= 0;
     if (m_job.BigSize >= 0 || m_job.BigStream >= 0) {
@@ -68,6 +70,12 @@ bool SplitJob::prepare(JobQuestions &questions)
             question.last = PieceName(m_job.PieceBase, ending, m_earlier.highest());
         question.more = m_earlier.numbers.size() > 2;
         question.higherGo = countUnknown || m_earlier.highest() > m_job.PieceCount;
+        for (const int j : m_earlier.numbers) {
+            const QString piece = PieceName(m_job.PieceBase, ending, j);
+            if ((countUnknown || j <= m_job.PieceCount)
+                && FileOps::untrustedAt(piece) == FileOps::Untrusted::Link)
+                question.links << piece;
+        }
         if (!questions.ask(question)) {
             m_outcome.declined = true;
             return false;
@@ -84,14 +92,12 @@ bool SplitJob::prepare(JobQuestions &questions)
 TransferResult SplitJob::transfer()
 {
     TransferOptions options = m_settings.transfer;
-    CopyObserver *sums = m_check ? m_check->observer() : nullptr;
-    CopyObserver *recovery = m_recovery ? m_recovery->observer() : nullptr;
-    if (sums && recovery) {
-        m_observers = std::make_unique<CopyObserverPair>(*sums, *recovery);
-        options.check = m_observers.get();
-    } else {
-        options.check = sums ? sums : recovery;
-    }
+    // Those who watch the copy: the check file's sums, and beside them
+    // the recovery data.
+    ObserverFan watching;
+    watching.add(m_check ? m_check->observer() : nullptr);
+    watching.add(m_recovery ? m_recovery->observer() : nullptr);
+    options.observer = watching.forEngine();
     options.beforeFirstPiece = [this] {
         if (m_check)
             m_check->earlierSeriesGoes();

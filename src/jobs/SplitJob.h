@@ -7,7 +7,6 @@
 
 class Convert;
 class JobQuestions;
-class CopyObserverPair;
 class SplitCheck;
 class SplitRecovery;
 
@@ -45,7 +44,6 @@ private:
     EarlierSeries m_earlier;
     std::unique_ptr<SplitCheck> m_check;
     std::unique_ptr<SplitRecovery> m_recovery;
-    std::unique_ptr<CopyObserverPair> m_observers;
     int m_recoveryResult = -1;    // SplitRecovery::Result, once written
     int m_checkResult = -1;       // the check file's SplitCheck::Result, once written
     bool m_bigKept = false;       // the big file stayed: its check file could not be written

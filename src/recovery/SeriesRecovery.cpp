@@ -100,13 +100,15 @@ class SplitRecovery::Observer final : public CopyObserver
 {
 public:
     explicit Observer(SplitRecovery &owner) : m_owner(owner) {}
-    void piecesPlanned(int source, const QList<qint64> &sizes) override
+    bool pieceOpened(const PieceBytes &bytes) override
     {
-        m_owner.planned(source, sizes);
+        if (bytes.plan)
+            m_owner.planned(bytes.source, *bytes.plan);
+        return false;
     }
-    int pieceDone(int piece) override
+    int pieceDone(const PieceBytes &bytes) override
     {
-        Q_UNUSED(piece);
+        Q_UNUSED(bytes);
         return 0;
     }
 

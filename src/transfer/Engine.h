@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Drives.h"
+#include "FileOps.h"
 #include "PieceNames.h"
 
 #include <QString>
@@ -12,16 +14,19 @@ class CopyObserver;
 
 // How a split or join is to be done: the memory limit, the pieces' ending,
 // when to ask for the next medium, how to size pieces, what to delete, and
-// who sees the bytes (the check file's sums).
+// who watches the copy (the check file's sums, see CopyObserver.h).
 struct TransferOptions
 {
     int bufferLimit = 100000;         // most bytes a copy buffer holds; 0: byte by byte
     PieceNaming ending = DefaultEnding;   // how the pieces are named
-    int pauseMode = 1;                // 0 always, 1 removable media only, 2 never
+    // The rule the job plans the media by (PlanMedia, once in its prepare);
+    // the engine follows the plan alone.
+    PauseMode pauseMode = PauseMode::RemovableOnly;
+    MediaPlan media = {};
     bool useFreeSpace = false;        // split: size each piece by the free space
     bool deletePieces = false;        // join: delete each piece once it is in
     bool deleteBig = false;           // split: delete the big file once split
-    CopyObserver *check = nullptr;    // sees every byte; may stop after a piece
+    CopyObserver *observer = nullptr; // watches every piece; may stop after one
     // Split: runs once, just before the first piece is written.
     std::function<void()> beforeFirstPiece = {};
     // Split with deleteBig: runs once every piece is checked and on the disk,
@@ -36,6 +41,9 @@ struct TransferOptions
     // join: a partly rebuilt file that this join replaces, rebuilding in it
     // from its first byte (empty: a new file beside the big file's place).
     QString replacePartial{};
+    // join: the file that was checked under the name of resumePath or
+    // replacePartial; another file found there then is not taken over.
+    FileOps::FileIdentity keptIdentity{};
 };
 
 // How a split or join ended: the outcome code the texts are chosen by (see
@@ -55,6 +63,7 @@ struct TransferResult
         NotAllMedia,          // No to a question for the next medium
         Cancelled,
         InUse,                // another transfer holds the big file or the series
+        NoLock,               // no private folder can hold the series' lock
         EmptyStream,          // split: the big file's stream ended before its first byte
         TooManyPieces,        // split: the stream goes on beyond the most pieces a series has
     };

@@ -18,6 +18,11 @@ constexpr int RestStillThereMessage = 324;
 constexpr int NotDeletedMessage = 325;
 constexpr int IncompleteSeriesMessage = 326;
 constexpr int ChangedPieceMessage = 901;
+constexpr int NotRegularFileMessage = 909;
+constexpr int LinkMessage = 930;
+constexpr int OtherOwnerMessage = 931;
+constexpr int MoreNamesMessage = 932;
+constexpr int NoLockFolderMessage = 938;
 constexpr int FileConcernedMessage = 904;
 constexpr int ReasonMessage = 905;
 constexpr int BigFileChangedMessage = 906;
@@ -38,7 +43,26 @@ QString OutcomeText(const TransferResult &result, int pieceMessage)
 {
     if (result.cause == TransferResult::Cause::BigFileChanged)
         return Msg(BigFileChangedMessage);
+    if (result.cause == TransferResult::Cause::NoLock)
+        return Msg(NoLockFolderMessage);
     return OutcomeText(result.code, pieceMessage);
+}
+
+int UntrustedReason(FileOps::Untrusted why)
+{
+    switch (why) {
+    case FileOps::Untrusted::Link:
+        return LinkMessage;
+    case FileOps::Untrusted::NotRegular:
+        return NotRegularFileMessage;
+    case FileOps::Untrusted::OtherOwner:
+        return OtherOwnerMessage;
+    case FileOps::Untrusted::MoreNames:
+        return MoreNamesMessage;
+    case FileOps::Untrusted::None:
+        break;
+    }
+    return 0;
 }
 
 QString FailureDetails(const TransferResult &result)

@@ -17,6 +17,12 @@
 using namespace FileOps;
 using Cause = TransferResult::Cause;
 
+namespace {
+
+constexpr int ReplacedMeanwhileMessage = 933;
+
+} // namespace
+
 // Each piece's bytes go to the disk when it is done where the pieces are
 // asked for one by one, where the big file is to go with them, and where
 // the copy follows a slow device.
@@ -41,13 +47,28 @@ int TransferRun::finishPiece(int j, const Descriptor &piece)
     // Before the medium is changed, its folder must know the new piece.
     if (m_splitting && m_pause)
         flushFolder(FolderOf(m_job.PiecePath));
-    if (const int refused = m_options.check ? m_options.check->pieceDone(j) : 0) {
+    if (const int refused = observePieceDone(j, piece)) {
         m_result.piece = refused;
         return fail(refused, Cause::Damaged, PieceName(m_job.PieceBase, m_options.ending, refused));
     }
     m_pieceTotal += m_job.PieceSizes[j];
     m_piecesDone = j;
     return m_options.deletePieces ? deleteJoinedPiece(j) : 0;
+}
+
+// The observer's verdict on piece j, told where its bytes are as copied.
+int TransferRun::observePieceDone(int j, const Descriptor &piece)
+{
+    if (!m_options.observer)
+        return 0;
+    PieceBytes bytes;
+    bytes.piece = j;
+    bytes.size = m_job.PieceSizes[j];
+    if (!(m_splitting && m_stream)) {
+        bytes.source = m_splitting ? m_big.get() : piece.get();
+        bytes.offset = m_splitting ? m_pieceTotal : 0;
+    }
+    return m_options.observer->pieceDone(bytes);
 }
 
 // A piece goes only once the rebuilt file holds its bytes on disk. The one
@@ -85,7 +106,7 @@ int TransferRun::finishSplit()
     // they are the pieces' only while it stayed as it was.
     if (!m_stream
         && (sizeOf(m_big.get()) != m_pieceTotal
-            || (m_options.check && !unchangedSince(m_big.get(), m_bigStatus))))
+            || (m_options.observer && !unchangedSince(m_big.get(), m_bigStatus))))
         return fail(SizesDifferOutcome, Cause::BigFileChanged, m_job.BigPath);
     // Onto a slow medium, done means on the medium.
     if (!m_options.deleteBig && !m_copier->followsDevice())
@@ -127,8 +148,13 @@ int TransferRun::finishJoin()
         return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
     if (m_copier->followsDevice() && !flushData(m_rebuild.get()))
         return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, errno);
-    if (::rename(QFile::encodeName(m_rebuildPath).constData(),
-                 QFile::encodeName(m_bigTarget).constData())
+    // The name must still be the file rebuilt: one put there meanwhile is
+    // never moved into the big file's place.
+    if (!stillNamedBy(m_rebuildPlace.folder.get(), m_rebuildPlace.name, m_rebuild.get()))
+        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_rebuildPath, 0,
+                    ReplacedMeanwhileMessage);
+    if (::renameat(m_rebuildPlace.folder.get(), m_rebuildPlace.name.constData(), m_bigPlace.folder.get(),
+                   m_bigPlace.name.constData())
         != 0)
         return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, errno);
     m_rebuildPath.clear();
@@ -152,8 +178,9 @@ int TransferRun::leaveBehind(int code)
     if ((m_piecesDone == 0 || cannotBePlaced) && !m_resumed) {
         // Not one piece is in (or it could never be used): the rebuilt file
         // goes, and an old file at the big file's path was never touched.
+        if (stillNamedBy(m_rebuildPlace.folder.get(), m_rebuildPlace.name, m_rebuild.get()))
+            ::unlinkat(m_rebuildPlace.folder.get(), m_rebuildPlace.name.constData(), 0);
         m_rebuild.reset();
-        removeFile(m_rebuildPath);
         return code;
     }
     // The rebuilt file is kept holding exactly the pieces that were checked,

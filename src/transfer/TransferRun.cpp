@@ -78,8 +78,8 @@ TransferResult TransferRun::run()
     m_progress.reset();
 
     int code = transferPieces();
-    if (m_options.check)
-        m_options.check->letGoOfPieces();
+    if (m_options.observer)
+        m_options.observer->releasePieces(true);
     m_ui.piecesEnded(code == 0);
     m_progress.reset();
     if (code == 0)
@@ -110,7 +110,7 @@ int TransferRun::prepare()
                                      : openBigFileForJoin())
         return code;
 
-    m_pause = PauseBeforeEachPiece(m_options.pauseMode, m_job.PieceBase);
+    m_pause = m_options.media.pauseBeforeEachPiece;
     // What a piece's target holds is brought to the disk when the piece is
     // done: before the next medium is asked for, and, when the big file is
     // to go, so that it goes only with its pieces on the disk. Only this
@@ -131,8 +131,7 @@ int TransferRun::prepare()
     settings.kernelCopy = m_job.UseKernelCopy && !m_stream;
     settings.streamSource = m_stream && m_splitting;
     settings.streamTarget = m_stream && !m_splitting;
-    settings.followDevice =
-        !m_stream && PiecesOnDiskette(m_splitting ? m_job.PieceBase : m_bigTarget);
+    settings.followDevice = !m_stream && m_options.media.followDevice;
     settings.allocate = m_job.AllocateBuffer;
     // A join's small pieces go into the rebuilt file many to a write, where
     // nothing is flushed piece by piece.
@@ -167,8 +166,9 @@ int TransferRun::transferPieces()
         reserveSpace(m_rebuild.get(), m_pieceTotal, total);
     if (m_splitting)
         m_pieceIdentities.assign(size_t(m_job.PieceCount) + 1, FileIdentity{});
-    if (m_splitting && !m_stream && !m_options.useFreeSpace && m_options.check)
-        m_options.check->piecesPlanned(m_big.get(), m_job.PieceSizes.mid(0, m_job.PieceCount + 1));
+    // A split's plan fixed from the start goes to the observer with its first piece.
+    if (m_splitting && !m_stream && !m_options.useFreeSpace && m_options.observer)
+        m_plan = m_job.PieceSizes.mid(0, m_job.PieceCount + 1);
 
     for (int j = first; j <= m_job.PieceCount; ++j) {
         if (const int code = preparePiece(j))
@@ -256,15 +256,20 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
     span.sourceOffset = m_splitting ? m_pieceTotal : 0;
     span.target = m_splitting ? piece.get() : m_rebuild.get();
     span.targetOffset = m_splitting ? 0 : m_pieceTotal;
-    CopyObserver *const check = m_options.check;
-    // A stream cannot be read twice: the check sees its bytes as they pass.
+    CopyObserver *const observer = m_options.observer;
+    PieceBytes bytes;
+    bytes.piece = j;
+    bytes.size = span.size;
+    // A stream cannot be read again: its bytes always pass the buffer.
+    if (!(m_splitting && m_stream)) {
+        bytes.source = span.source;
+        bytes.offset = span.sourceOffset;
+        bytes.opened = m_splitting ? &m_bigStatus : &status;
+    }
+    if (j == 1 && !m_plan.isEmpty())
+        bytes.plan = &m_plan;
     CopyObserver *const seer =
-        check && ((m_splitting && m_stream) || check->seesBytesOf(span.size)) ? check : nullptr;
-    if (check && !seer)
-        check->pieceStarts(j, span.source, span.sourceOffset, span.size);
-    // A large piece of a join is read for its sum beside its copy.
-    if (check && !seer && !m_splitting && check->readsBesideTheCopy(span.size))
-        check->pieceOpened(j, span.source, span.sourceOffset, span.size, status);
+        observer && (observer->pieceOpened(bytes) || bytes.source < 0) ? observer : nullptr;
     int error = 0;
     const qint64 copied = m_splitting && m_stream ? copyFromStream(span, seer, error)
                                                   : m_copier->copy(span, seer);
@@ -284,8 +289,6 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
     }
     if (const int code = checkCopiedSizes(j, piece, status, copied, error))
         return code;
-    if (check && !seer)
-        check->pieceCopied(j, span.source, span.sourceOffset, span.size);
     return 0;
 }
 
@@ -325,8 +328,8 @@ int TransferRun::checkCopiedSizes(int j, const Descriptor &piece, const struct s
 
 int TransferRun::releaseMedium()
 {
-    if (m_options.check)
-        m_options.check->letGoOfPieces();
+    if (m_options.observer)
+        m_options.observer->releasePieces(false);
     m_pieceFolder.reset();
     m_written.clear();
     m_firstOnMedium = m_piecesDone + 1;

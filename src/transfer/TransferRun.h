@@ -47,6 +47,7 @@ private:
     int checkCopiedSizes(int j, const FileOps::Descriptor &piece, const struct stat &status,
                          qint64 copied, int aheadError);
     int finishPiece(int j, const FileOps::Descriptor &piece);
+    int observePieceDone(int j, const FileOps::Descriptor &piece);
     bool flushesEachPiece() const;
     int deleteJoinedPiece(int j);
     int finishSplit();
@@ -71,6 +72,7 @@ private:
     // it, else 0.
     int releaseMedium();
     FileOps::Descriptor openPiece(int flags, struct stat &status);
+    int pieceFolder();
     void reserveForPiece(const FileOps::Descriptor &piece, const FileOps::FileIdentity &identity,
                          qint64 size);
     bool writesAreLarge(qint64 bytes, qint64 pieces) const;
@@ -97,6 +99,7 @@ private:
     FileOps::Descriptor m_big;            // the big file: read when splitting
     FileOps::FileIdentity m_bigIdentity;
     struct stat m_bigStatus {};           // splitting: the big file at the opening
+    QList<qint64> m_plan;                 // a split's sizes fixed from the start, for the observer
     qint64 m_bigSize = 0;                 // splitting: the big file's size at the opening
     qint64 m_remaining = 0;               // free-space sizing: bytes not yet given to a piece
     qint64 m_streamPieceSize = 0;         // a split of a stream: every piece's size
@@ -114,7 +117,9 @@ private:
     std::map<quint64, bool> m_reserveOnVolume;               // splitting: by device of the pieces
     FileOps::Descriptor m_oldBig;         // joining: the file already at the big file's path, locked
     QString m_bigTarget;                  // joining: the path the rebuilt file goes to
+    FileOps::FolderAndName m_bigPlace;    // joining: its folder and name, as looked at
     QString m_rebuildPath;                // joining: the file it is rebuilt in until then
+    FileOps::FolderAndName m_rebuildPlace;   // joining: its folder and name
     FileOps::Descriptor m_rebuild;
     std::vector<FileOps::FileIdentity> m_pieceIdentities;   // splitting: element j is piece j's
     // Splitting: the pieces written on the medium now in. Files on another

@@ -5,6 +5,7 @@
 
 #include "Convert.h"
 #include "Engine.h"
+#include "MessageTexts.h"
 #include "PieceNames.h"
 #include "SeriesCheck.h"
 #include "SeriesDamage.h"
@@ -27,6 +28,7 @@ private slots:
     void splitWritesTheCheckFile_data();
     void splitWritesTheCheckFile();
     void noRoomLeavesTheCheckFileOut();
+    void bigFileKeptWithoutItsCheckFileIsSaid();
     void matchingRestoreSaysVerified();
     void damagedSeriesIsNamed_data();
     void damagedSeriesIsNamed();
@@ -49,7 +51,7 @@ QByteArray TestCheckWindow::makeCheckedSeries(AppFixture &app)
     for (int j = 1; j <= job.PieceCount; ++j)
         job.PieceSizes[j] = qMin(SeriesDamage::PieceSize, SeriesDamage::BigSize - (j - 1) * SeriesDamage::PieceSize);
     SplitCheck check(true, job, DefaultEnding);
-    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true, .check = check.observer()}).code;
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .deleteBig = true, .observer = check.observer()}).code;
     if (outcome != 0 || check.finish(job, outcome, false) != SplitCheck::Result::Written)
         return {};
     return content;
@@ -149,6 +151,31 @@ void TestCheckWindow::noRoomLeavesTheCheckFileOut()
              QStringLiteral("The file has been split! The check file was left out: there is no room for it."));
     QVERIFY(QFile::exists(app.path(QStringLiteral("Setup.exe.Snabbed_1"))));
     QVERIFY(!QFile::exists(app.path(QStringLiteral("Setup.exe.Snabbed.sha256"))));
+}
+
+// A split that deletes the big file writes its check file first; when that
+// cannot be written (a name one too long for it), the big file stays, and
+// the window says so beside the check file's own failure.
+void TestCheckWindow::bigFileKeptWithoutItsCheckFileIsSaid()
+{
+    AppFixture app;
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("JoinPath"), app.files.path());
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    app.settings.store(QStringLiteral("DelFile"), QStringLiteral("RemoveBigFile"), 1);
+    TMain &window = app.start();
+    const QByteArray data = AppFixture::pattern(3000000);
+    const QString big = app.makeFile(QString(241, QLatin1Char('M')) + QStringLiteral(".bin"), data);
+    app.dialogs.answerFile(big);
+    window.ChooseSplitAFile->trigger();
+    window.DoSplitBtn->click();
+    QVERIFY(waitForTransfer(window));
+
+    QVERIFY(window.StatusPanel1->text().startsWith(QStringLiteral("The file has been split!")));
+    const auto boxes = app.dialogs.messages();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().text.contains(Msg(570) + big), qPrintable(boxes.first().text));
+    QVERIFY(!QFile::exists(big + QStringLiteral(".Snabbed.sha256")));
+    QCOMPARE(AppFixture::read(big), data);
 }
 
 void TestCheckWindow::matchingRestoreSaysVerified()

@@ -43,6 +43,7 @@ private slots:
     void languageSwitchRetextsEveryControl();
     void languageSwitchRecomputesCounts();
     void currentLanguageItemChangesNothing();
+    void aboutBoxNamesCopyrightAndWebsite();
     void menuHintsReachStatusPanel();
     void enclosingControlGivesHint();
     void errorInCommandReachesErrorDisplay();
@@ -493,6 +494,25 @@ void TestMainWindow::currentLanguageItemChangesNothing()
     QCOMPARE(window.StatusPanel0->text(), welcome);
     QCOMPARE(window.StatusPanel1->text(), QStringLiteral("kept"));
     QVERIFY(!app.settings.stored(QStringLiteral("Language"), QStringLiteral("Language")).isValid());
+}
+
+// In the language of the moment, with the website as a link and the
+// settings file's path escaped for the box's rich text.
+void TestMainWindow::aboutBoxNamesCopyrightAndWebsite()
+{
+    AppFixture app;
+    TMain &window = app.start();
+    window.LanguageSwedish->trigger();
+    window.About->trigger();
+    QCOMPARE(app.dialogs.requests.size(), 1);
+    const ScriptedDialogs::Request &box = app.dialogs.last();
+    QCOMPARE(box.kind, ScriptedDialogs::Kind::About);
+    QCOMPARE(box.caption, QStringLiteral("Om Filsnabbaren"));
+    QCOMPARE(box.extraButton, QStringLiteral("Om Qt"));
+    QVERIFY(box.text.contains(QStringLiteral("Upphovsrätt © 2026 Tovrik Data HB")));
+    QVERIFY(box.text.contains(QStringLiteral("Webbplats: <a href=\"https://www.tovrik.se/the-file-snabber/\">")));
+    QVERIFY(box.text.contains(QStringLiteral("Qt-version: ") + QString::fromLatin1(qVersion())));
+    QVERIFY(box.text.contains(UpdReg::FileName().toHtmlEscaped()));
 }
 
 void TestMainWindow::menuHintsReachStatusPanel()

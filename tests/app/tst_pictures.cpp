@@ -17,6 +17,8 @@
 #include "StatusPanels.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTest>
@@ -43,6 +46,8 @@ private slots:
     void fileDialogAndQuestionBoxInEveryLanguage();
     void menusAndDialogsReadableInEveryLanguage_data();
     void menusAndDialogsReadableInEveryLanguage();
+    void hoveredHintsWholeBesideEveryNotice_data();
+    void hoveredHintsWholeBesideEveryNotice();
 
 private:
     static void checkCaptionsFit(QWidget *window);
@@ -183,12 +188,38 @@ QString unreadable(StatusPanel *panel)
 {
     const QString text = panel->text();
     const int room = panel->contentsRect().width() - 2 * StatusPanel::TextMargin;
+    if (text.isEmpty())
+        return QString();
     if (panel->shownText() == text)
         return panel->fontMetrics().horizontalAdvance(text) <= room + 1 && panel->toolTip().isEmpty()
             ? QString()
             : QStringLiteral("\"%1\" is cut without \"…\" (%2 pixels of room)").arg(text).arg(room);
-    if (!panel->shownText().endsWith(QChar(0x2026)) || panel->toolTip() != text)
+    // A panel left no room for even "…" shows nothing but its tooltip.
+    const QString shown = panel->shownText();
+    if (!(shown.isEmpty() || shown.endsWith(QChar(0x2026))) || panel->toolTip() != text)
         return QStringLiteral("\"%1\" is cut and not whole in the tooltip").arg(text);
+    return QString();
+}
+
+// The texts panel 1 shows while nothing runs: the outcomes and notices of
+// the commands, the longest of them included.
+QStringList standingNotices()
+{
+    QStringList notices;
+    for (int n : {34, 35, 37, 40, 48, 69, 70, 71, 83, 255, 339, 370, 402, 409, 803})
+        notices << Msg(n);
+    return notices;
+}
+
+// Panel 0 at its designed width or wider, showing the hint whole.
+QString hintFault(StatusPanel *panel, const QString &hint, int designed)
+{
+    if (panel->text() != hint)
+        return QStringLiteral("panel 0 shows \"%1\" instead of \"%2\"").arg(panel->text(), hint);
+    if (panel->width() < designed)
+        return QStringLiteral("panel 0 is %1 pixels wide, below its designed %2").arg(panel->width()).arg(designed);
+    if (panel->shownText() != hint || !panel->toolTip().isEmpty())
+        return QStringLiteral("\"%1\" is cut to \"%2\"").arg(hint, panel->shownText());
     return QString();
 }
 
@@ -360,8 +391,7 @@ void TestPictures::menusAndDialogsReadableInEveryLanguage()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *panel0 = static_cast<StatusPanel *>(window.StatusPanel0);
-    // Beside the widest notice the panels share the bar.
-    window.StatusPanel1->setText(Msg(34));
+    const int designed = TMain::StatusPanelWidth(window.logicalDpiX());
 
     QStringList bar;
     for (QAction *top : window.menuBar()->actions()) {
@@ -374,15 +404,17 @@ void TestPictures::menusAndDialogsReadableInEveryLanguage()
             if (item->isSeparator())
                 continue;
             items << item->text();
-            // A disabled item shows its hint too once it is enabled.
-            menu->setActiveAction(item);
-            if (!item->isEnabled())
-                item->showStatusText(&window);
-            settle(window);
-            QCOMPARE(window.StatusPanel0->text(), item->statusTip());
-            QVERIFY2(panel0->shownText() == item->statusTip() && panel0->toolTip().isEmpty(),
-                     qPrintable(QStringLiteral("%1: \"%2\" is cut to \"%3\"")
-                                    .arg(menu->objectName(), item->statusTip(), panel0->shownText())));
+            // Each hint beside each notice the bar can hold meanwhile.
+            for (const QString &notice : standingNotices()) {
+                window.StatusPanel1->setText(notice);
+                // A disabled item shows its hint too once it is enabled.
+                menu->setActiveAction(item);
+                if (!item->isEnabled())
+                    item->showStatusText(&window);
+                settle(window);
+                const QString fault = hintFault(panel0, item->statusTip(), designed);
+                QVERIFY2(fault.isEmpty(), qPrintable(menu->objectName() + QStringLiteral(": ") + fault));
+            }
         }
         const QString faults = accessKeyFaults(items);
         QVERIFY2(faults.isEmpty(), qPrintable(menu->objectName() + QStringLiteral(": ") + faults));
@@ -420,6 +452,80 @@ void TestPictures::menusAndDialogsReadableInEveryLanguage()
         QVERIFY2(faults.isEmpty(), qPrintable(dialog->objectName() + QStringLiteral(": ") + faults));
         dialog->hide();
     }
+}
+
+void TestPictures::hoveredHintsWholeBesideEveryNotice_data()
+{
+    everyWindowInEveryLanguage_data();
+}
+
+// The pointer on each control of the main window, a notice in panel 1: the
+// control's hint, or that of the nearest enclosing control that has one,
+// stands whole in panel 0, and panel 0 never drops below its designed width.
+void TestPictures::hoveredHintsWholeBesideEveryNotice()
+{
+    QFETCH(int, language);
+    const QString suffix = QStringLiteral("-") + QString::fromLatin1(QTest::currentDataTag());
+    AppFixture app;
+    app.settings.store(QStringLiteral("Language"), QStringLiteral("Language"), language);
+    TMain &window = app.start();
+    // A file chosen to be split: the state the window is mostly seen in.
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("Holiday pictures.zip"), QByteArray(3000000, 'x')));
+    window.ChooseSplitAFile->trigger();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *panel0 = static_cast<StatusPanel *>(window.StatusPanel0);
+    const int designed = TMain::StatusPanelWidth(window.logicalDpiX());
+
+    const auto nearestHint = [&window](QWidget *widget) {
+        for (; widget && widget != &window; widget = widget->parentWidget()) {
+            if (!widget->statusTip().isEmpty())
+                return widget->statusTip();
+        }
+        return QString();
+    };
+    int hovered = 0;
+    int noticeWaits = 0;
+    QString widest;
+    for (QWidget *control : window.findChildren<QWidget *>()) {
+        if (!control->isVisible() || window.statusBar()->isAncestorOf(control)
+            || window.menuBar()->isAncestorOf(control) || control == window.menuBar())
+            continue;
+        const QPoint spot = control->mapToGlobal(control->rect().center());
+        QWidget *under = QApplication::widgetAt(spot);
+        if (under != control)
+            continue;   // covered by a child, which is hovered in its turn
+        const QString hint = nearestHint(control);
+        if (hint.isEmpty())
+            continue;
+        ++hovered;
+        if (window.fontMetrics().horizontalAdvance(hint) > window.fontMetrics().horizontalAdvance(widest))
+            widest = hint;
+        for (const QString &notice : standingNotices()) {
+            window.StatusPanel1->setText(notice);
+            QCursor::setPos(spot);
+            QTest::mouseMove(control, control->rect().center());
+            // What Qt sends as the pointer enters: the control's own tip,
+            // empty when it has none.
+            QStatusTipEvent tip(control->statusTip());
+            QCoreApplication::sendEvent(control, &tip);
+            settle(window);
+            const QString fault = hintFault(panel0, hint, designed);
+            QVERIFY2(fault.isEmpty(), qPrintable(control->objectName() + QStringLiteral(": ") + fault));
+            auto *panel1 = static_cast<StatusPanel *>(window.StatusPanel1);
+            QVERIFY2(unreadable(panel1).isEmpty(), qPrintable(notice));
+            noticeWaits += panel1->shownText() != notice;
+        }
+    }
+    qInfo("%s: %d controls hovered beside %d notices; the notice waited in its tooltip %d times",
+          QTest::currentDataTag(), hovered, int(standingNotices().size()), noticeWaits);
+    // The tool buttons, the size planning, the lists, the edits, the bar.
+    QVERIFY2(hovered >= 15, qPrintable(QString::number(hovered)));
+
+    window.StatusPanel1->setText(Msg(35));
+    window.DisplayHint(widest);
+    settle(window);
+    save(&window, QStringLiteral("main-hovered-widest-beside-notice") + suffix);
 }
 
 QTEST_MAIN(TestPictures)

@@ -1,7 +1,7 @@
-// The two panels of the status bar: a hint keeps the designed width of
-// panel 0 where it fits, widens the panel into panel 1's room where it does
-// not, and is cut with "…" and readable whole in the tooltip where even that
-// is too narrow. Panel 1 keeps room for its own text.
+// The two panels of the status bar: panel 0 keeps its designed width beside
+// any notice, a hint that needs more widens it into panel 1's room, and only
+// a hint wider than the whole bar is cut with "…" and readable whole in the
+// tooltip. A notice that has no room is whole in panel 1's tooltip.
 
 #include "AppFixture.h"
 
@@ -20,9 +20,9 @@ class TestStatusBar : public QObject
 private slots:
     void shortHintKeepsTheDesignedWidth();
     void longHintWidensPanel0ForAsLongAsItShows();
-    void panel1KeepsRoomForItsText();
+    void longNoticeLeavesPanel0ItsDesignedWidth();
+    void hintComesBeforeTheNotice();
     void overlongHintIsCutAndWholeInTheTooltip();
-    void narrowWindowCutsBothPanels();
     void hintStaysWhileThePointerRestsOnTheStatusBar();
 };
 
@@ -86,36 +86,51 @@ void TestStatusBar::longHintWidensPanel0ForAsLongAsItShows()
     QCOMPARE(panel0(window)->width(), designedWidth(window));
 }
 
-void TestStatusBar::panel1KeepsRoomForItsText()
+// A long outcome text once squeezed panel 0 to a sliver.
+void TestStatusBar::longNoticeLeavesPanel0ItsDesignedWidth()
 {
     AppFixture app;
     TMain &window = shownWindow(app);
-    const QString notice = QStringLiteral("Bereit zum Wiederherstellen der Datei!");
+    const QString notice = QStringLiteral("Die Datei wurde wiederhergestellt und stimmt mit der Prüfdatei überein!")
+                               .repeated(2);
     window.StatusPanel1->setText(notice);
-
-    // A short hint gives way where the window is too narrow for both.
     for (const QString &hint : {QString(), QStringLiteral("Exit from the program")}) {
         window.DisplayHint(hint);
         settle(window);
-        QVERIFY2(shownWhole(panel1(window)), qPrintable(hint));
+        QCOMPARE(panel0(window)->width(), designedWidth(window));
         QVERIFY2(shownWhole(panel0(window)), qPrintable(hint));
+        QVERIFY(panel1(window)->shownText().endsWith(QChar(0x2026)));
+        QCOMPARE(panel1(window)->toolTip(), notice);
     }
 
-    // A long hint keeps at least the designed width; what it takes from
-    // panel 1 leaves panel 1's text its margins.
-    const QString longHint(60, QLatin1Char('m'));
-    window.resize(1200, window.height());
+    // A notice that fits beside the designed width stands whole.
+    window.StatusPanel1->setText(QStringLiteral("Ready to restore the file!"));
+    settle(window);
+    QCOMPARE(panel0(window)->width(), designedWidth(window));
+    QVERIFY(shownWhole(panel1(window)));
+}
+
+// The pointer rests on a control or a menu item to read its hint, where no
+// tooltip can show it; the notice waits in its tooltip meanwhile.
+void TestStatusBar::hintComesBeforeTheNotice()
+{
+    AppFixture app;
+    TMain &window = shownWindow(app);
+    const QString notice = QStringLiteral("Ready to restore the file!");
+    window.StatusPanel1->setText(notice);
+    const QString longHint(35, QLatin1Char('m'));
     window.DisplayHint(longHint);
     settle(window);
+    QVERIFY2(panel0(window)->neededWidth() > designedWidth(window), "the hint should need more than the designed width");
+    QVERIFY2(panel0(window)->neededWidth() + panel1(window)->neededWidth() > window.width(),
+             "the hint and the notice should not fit side by side");
     QVERIFY(shownWhole(panel0(window)));
-    QVERIFY(shownWhole(panel1(window)));
+    QCOMPARE(panel1(window)->toolTip(), notice);
 
-    window.resize(panel0(window)->neededWidth() + designedWidth(window) / 2, window.height());
+    window.DisplayHint(QString());
     settle(window);
-    QVERIFY(panel0(window)->width() > designedWidth(window));
-    QCOMPARE(panel1(window)->width(), panel1(window)->neededWidth());
+    QCOMPARE(panel0(window)->width(), designedWidth(window));
     QVERIFY(shownWhole(panel1(window)));
-    QCOMPARE(panel0(window)->toolTip(), longHint);
 }
 
 void TestStatusBar::overlongHintIsCutAndWholeInTheTooltip()
@@ -130,32 +145,12 @@ void TestStatusBar::overlongHintIsCutAndWholeInTheTooltip()
     QVERIFY(panel0(window)->shownText().endsWith(QChar(0x2026)));
     QVERIFY(panel0(window)->shownText().size() < overlong.size());
     QCOMPARE(panel0(window)->toolTip(), overlong);
-    QVERIFY(shownWhole(panel1(window)));
+    QCOMPARE(panel1(window)->toolTip(), QStringLiteral("Ready"));
 
     // A hint that fits again takes the tooltip away.
     window.DisplayHint(QStringLiteral("Exit"));
     settle(window);
     QVERIFY(shownWhole(panel0(window)));
-}
-
-void TestStatusBar::narrowWindowCutsBothPanels()
-{
-    AppFixture app;
-    TMain &window = shownWindow(app);
-    const QString notice = QString(80, QLatin1Char('n'));
-    window.StatusPanel1->setText(notice);
-    window.DisplayHint(QStringLiteral("Exit from the program"));
-    settle(window);
-    QVERIFY(shownWhole(panel0(window)));
-    QVERIFY(panel0(window)->width() < designedWidth(window));
-    QCOMPARE(panel1(window)->toolTip(), notice);
-    QVERIFY(panel1(window)->shownText().endsWith(QChar(0x2026)));
-
-    const QString hint(60, QLatin1Char('m'));
-    window.DisplayHint(hint);
-    settle(window);
-    QCOMPARE(panel0(window)->width(), designedWidth(window));
-    QCOMPARE(panel0(window)->toolTip(), hint);
 }
 
 void TestStatusBar::hintStaysWhileThePointerRestsOnTheStatusBar()

@@ -57,8 +57,8 @@ private slots:
 
     void rebuildsEveryName_data();
     void rebuildsEveryName();
-    void keepsEveryPieceWhenOneIsMissing_data();
-    void keepsEveryPieceWhenOneIsMissing();
+    void keepsEveryPieceWhenOneIsMissingOrShort_data();
+    void keepsEveryPieceWhenOneIsMissingOrShort();
     void keepsEveryPieceOnAFullDisk_data();
     void keepsEveryPieceOnAFullDisk();
     void consoleShowsTheTextsAndGetsItsCodePageBack();
@@ -289,24 +289,29 @@ void TestSelfUnitingRun::rebuildsEveryName()
     }
 }
 
-void TestSelfUnitingRun::keepsEveryPieceWhenOneIsMissing_data()
+void TestSelfUnitingRun::keepsEveryPieceWhenOneIsMissingOrShort_data()
 {
     addInterpreterColumn();
-    QTest::addColumn<int>("missing");
+    QTest::addColumn<int>("damaged");
+    QTest::addColumn<bool>("cutShort");   // one byte shorter, or else missing
     for (const QString &interpreter : std::as_const(m_interpreters)) {
-        for (int missing = 1; missing <= 4; ++missing) {
-            QTest::newRow(qPrintable(QStringLiteral("%1: piece %2").arg(interpreter).arg(missing)))
-                << interpreter << missing;
+        for (int damaged = 1; damaged <= 4; ++damaged) {
+            QTest::newRow(qPrintable(QStringLiteral("%1: piece %2 missing").arg(interpreter).arg(damaged)))
+                << interpreter << damaged << false;
         }
+        // No check file: the rebuilt size alone finds it out.
+        QTest::newRow(qPrintable(QStringLiteral("%1: piece 2 cut short").arg(interpreter)))
+            << interpreter << 2 << true;
     }
 }
 
-void TestSelfUnitingRun::keepsEveryPieceWhenOneIsMissing()
+void TestSelfUnitingRun::keepsEveryPieceWhenOneIsMissingOrShort()
 {
     QFETCH(QString, interpreter);
-    QFETCH(int, missing);
+    QFETCH(int, damaged);
+    QFETCH(bool, cutShort);
     // Four pieces, the last one shorter, as in a real series.
-    const QByteArray data = pattern(4500, missing);
+    const QByteArray data = pattern(4500, damaged);
     QList<QByteArray> pieces;
     for (qsizetype at = 0; at < data.size(); at += 1200)
         pieces << data.mid(at, 1200);
@@ -322,20 +327,31 @@ void TestSelfUnitingRun::keepsEveryPieceWhenOneIsMissing()
 
     QTemporaryDir dir;
     QVERIFY(lay(dir.path(), input, pieces, interpreter));
-    QVERIFY(QFile::remove(dir.filePath(input.pieceName(missing))));
+    const QString damagedPath = dir.filePath(input.pieceName(damaged));
+    if (cutShort) {
+        pieces[damaged - 1].chop(1);
+        QVERIFY(QFile::resize(damagedPath, pieces.at(damaged - 1).size()));
+    } else {
+        QVERIFY(QFile::remove(damagedPath));
+    }
     const QStringList before = listing(dir.path());
 
     const Run result = run(dir.path(), interpreter);
     QVERIFY2(result.exitCode != 0, qPrintable(result.output));
-    QVERIFY2(result.output.contains(QLatin1String("File is missing: ") + input.pieceName(missing)),
-             qPrintable(result.output));
+    const QString said = cutShort ? QStringLiteral("The restored file does not have the size of 4500 bytes.")
+                                  : QLatin1String("File is missing: ") + input.pieceName(damaged);
+    QVERIFY2(result.output.contains(said), qPrintable(result.output));
     QVERIFY2(result.output.contains(QLatin1String("Could not restore the big file!")), qPrintable(result.output));
     QVERIFY2(result.output.contains(QLatin1String("No smaller file has been deleted.")), qPrintable(result.output));
     QVERIFY2(!result.output.contains(QLatin1String("The file is restored!")), qPrintable(result.output));
-    // Nothing was copied and nothing deleted.
-    QCOMPARE(listing(dir.path()), before);
+    // Nothing was deleted; with every piece there, the short big file was
+    // copied.
+    QStringList after = listing(dir.path());
+    if (cutShort)
+        after.removeOne(input.bigName);
+    QCOMPARE(after, before);
     for (int i = 1; i <= 4; ++i) {
-        if (i != missing)
+        if (cutShort || i != damaged)
             QCOMPARE(readAll(dir.filePath(input.pieceName(i))), pieces.at(i - 1));
     }
 }

@@ -72,11 +72,24 @@ int openFile(const QString &path, const QByteArray &bytes)
     return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
 }
 
-// How a split's pieces reach its hasher: once each is copied, as each copy
-// starts (the sums then run while the copy would), or all planned before
-// the first (the sums run ahead of the copy); with every processor or with
-// two (where the copy keeps one busy, so that the two sums share the other).
-enum class Handing { AfterCopy, AtStart, AtStartOnTwoProcessors, Planned, PlannedOnTwoProcessors };
+PieceBytes pieceAt(int piece, int source, qint64 offset, qint64 size,
+                   const struct stat *opened = nullptr, const QList<qint64> *plan = nullptr)
+{
+    PieceBytes bytes;
+    bytes.piece = piece;
+    bytes.source = source;
+    bytes.offset = offset;
+    bytes.size = size;
+    bytes.opened = opened;
+    bytes.plan = plan;
+    return bytes;
+}
+
+// How a split's pieces reach its hasher: as each copy starts (the sums then
+// run while the copy would), or all planned with the first (the sums run
+// ahead of the copy); with every processor or with two (where the copy
+// keeps one busy, so that the two sums share the other).
+enum class Handing { AtStart, AtStartOnTwoProcessors, Planned, PlannedOnTwoProcessors };
 
 bool onTwoProcessors(Handing handing)
 {
@@ -85,7 +98,6 @@ bool onTwoProcessors(Handing handing)
 
 void addHandings(const char *name, const QList<qint64> &sizes)
 {
-    QTest::addRow("%s, after each copy", name) << sizes << Handing::AfterCopy;
     QTest::addRow("%s, from each copy's start", name) << sizes << Handing::AtStart;
     QTest::addRow("%s, from each copy's start on two processors", name)
         << sizes << Handing::AtStartOnTwoProcessors;
@@ -96,17 +108,19 @@ void addHandings(const char *name, const QList<qint64> &sizes)
 // Hands the pieces of a big file to a split's hasher as the engine does.
 void splitPieces(SeriesHasher &hasher, int big, const QList<qint64> &sizes, Handing handing)
 {
-    if (handing == Handing::Planned || handing == Handing::PlannedOnTwoProcessors)
-        hasher.piecesPlanned(big, sizes);
+    const bool planned = handing == Handing::Planned || handing == Handing::PlannedOnTwoProcessors;
+    struct stat opened;
+    QCOMPARE(::fstat(big, &opened), 0);
     qint64 at = 0;
     for (qsizetype j = 1; j < sizes.size(); ++j) {
-        if (handing != Handing::AfterCopy)
-            hasher.pieceStarts(int(j), big, at, sizes[j]);
-        hasher.pieceCopied(int(j), big, at, sizes[j]);
-        hasher.letGoOfPieces();   // as before a medium's question
-        QCOMPARE(hasher.pieceDone(int(j)), 0);
+        const PieceBytes bytes = pieceAt(int(j), big, at, sizes[j], &opened,
+                                         planned && j == 1 ? &sizes : nullptr);
+        QVERIFY(!hasher.pieceOpened(bytes));   // the big file is read, not shown
+        QCOMPARE(hasher.pieceDone(bytes), 0);
+        hasher.releasePieces(false);   // as before a medium's question
         at += sizes[j];
     }
+    hasher.releasePieces(true);
 }
 
 } // namespace
@@ -163,7 +177,6 @@ void TestSeriesHasher::sumsEveryPieceAndTheWhole()
 void TestSeriesHasher::holesAreSummedAsZeros_data()
 {
     QTest::addColumn<Handing>("handing");
-    QTest::newRow("after each copy") << Handing::AfterCopy;
     QTest::newRow("from each copy's start") << Handing::AtStart;
     QTest::newRow("from each copy's start on two processors") << Handing::AtStartOnTwoProcessors;
     QTest::newRow("planned") << Handing::Planned;
@@ -204,7 +217,6 @@ void TestSeriesHasher::holesAreSummedAsZeros()
 void TestSeriesHasher::readsEveryPieceBeforeLettingGo_data()
 {
     QTest::addColumn<Handing>("handing");
-    QTest::newRow("after the copy") << Handing::AfterCopy;
     QTest::newRow("from the copy's start") << Handing::AtStart;
     QTest::newRow("from the copy's start on two processors") << Handing::AtStartOnTwoProcessors;
     QTest::newRow("planned, on two processors") << Handing::PlannedOnTwoProcessors;
@@ -230,17 +242,16 @@ void TestSeriesHasher::readsEveryPieceBeforeLettingGo()
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // Planned, the piece after it is there to be read too, but is not
     // waited for.
-    if (handing == Handing::PlannedOnTwoProcessors)
-        hasher.piecesPlanned(fd, {0, 100000, 150000});
-    if (handing != Handing::AfterCopy)
-        hasher.pieceStarts(1, fd, 0, 100000);
-    hasher.pieceCopied(1, fd, 0, 100000);
-    hasher.letGoOfPieces();
+    const QList<qint64> plan{0, 100000, 150000};
+    const PieceBytes first =
+        pieceAt(1, fd, 0, 100000, nullptr, handing == Handing::PlannedOnTwoProcessors ? &plan : nullptr);
+    QVERIFY(!hasher.pieceOpened(first));
+    QCOMPARE(hasher.pieceDone(first), 0);
+    hasher.releasePieces(false);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QCOMPARE(file.write(randomBytes(250000, 6)), 250000);
     file.close();
-    QCOMPARE(hasher.pieceDone(1), 0);
     ::close(fd);
     hasher.finish();
     QCOMPARE(HexOf(hasher.pieceSums().value(1)), HexOf(sumOf(before.left(100000))));
@@ -290,25 +301,23 @@ void TestSeriesHasher::stopsAtThePieceThatDiffers()
     hasher.expectSums(expected, eachPiece);
     QList<int> answers;
     for (int j = 1; j <= pieces; ++j) {
-        if (hasher.seesBytesOf(sizes[j])) {
+        // As the engine hands a piece over: opened, shown in the buffer when
+        // the hasher asks, and done once its copy has passed.
+        const int fd = openFile(m_folder.filePath(QStringLiteral("piece%1").arg(j)), bytes[j]);
+        QVERIFY(fd >= 0);
+        struct stat opened;
+        QCOMPARE(::fstat(fd, &opened), 0);
+        const PieceBytes piece = pieceAt(j, fd, 0, sizes[j], &opened);
+        if (hasher.pieceOpened(piece)) {
             for (qint64 at = 0; at < sizes[j]; at += 1000)
                 hasher.bytesCopied(j, bytes[j].constData() + at, qMin<qint64>(1000, sizes[j] - at));
-        } else {
-            // As the engine hands a piece over: when opened where it is read
-            // beside its copy, and once its copy has passed.
-            const int fd = openFile(m_folder.filePath(QStringLiteral("piece%1").arg(j)), bytes[j]);
-            QVERIFY(fd >= 0);
-            struct stat opened;
-            QCOMPARE(::fstat(fd, &opened), 0);
-            if (hasher.readsBesideTheCopy(sizes[j]))
-                hasher.pieceOpened(j, fd, 0, sizes[j], opened);
-            hasher.pieceCopied(j, fd, 0, sizes[j]);
-            ::close(fd);
         }
-        answers.append(hasher.pieceDone(j));
+        answers.append(hasher.pieceDone(piece));
+        ::close(fd);
         if (answers.last() != 0)
             break;
     }
+    hasher.releasePieces(true);
     hasher.finish();
     QCOMPARE(hasher.damagedPiece(), damaged);
     QVERIFY(hasher.wholeSum().isEmpty());
@@ -335,9 +344,11 @@ void TestSeriesHasher::anUnfinishedPieceGetsNoSum()
     const int fd = openFile(m_folder.filePath(QStringLiteral("big")), big);
     QVERIFY(fd >= 0);
     SeriesHasher hasher(true);
-    hasher.pieceCopied(1, fd, 0, 3 << 20);
-    QCOMPARE(hasher.pieceDone(1), 0);
-    hasher.pieceCopied(2, fd, 3 << 20, 1000);
+    const PieceBytes first = pieceAt(1, fd, 0, 3 << 20);
+    hasher.pieceOpened(first);
+    QCOMPARE(hasher.pieceDone(first), 0);
+    hasher.pieceOpened(pieceAt(2, fd, 3 << 20, 2000));
+    hasher.releasePieces(true);
     ::close(fd);
     hasher.finish();
     const QList<QByteArray> sums = hasher.pieceSums();
@@ -353,21 +364,31 @@ void TestSeriesHasher::anUnfinishedPieceGetsNoSum()
 void TestSeriesHasher::piecesSeenInTheBufferAreSummedEachAlone()
 {
     SeriesHasher hasher(false);
-    QVERIFY(hasher.seesBytesOf(1));
     const QByteArray one = randomBytes(3000, 11);
     const QByteArray left = randomBytes(500, 12);
     const QByteArray three = randomBytes(2, 13);
     const QByteArray six = randomBytes(1, 16);
-    hasher.bytesCopied(1, one.constData(), 1000);
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);   // never read: the bytes are shown
+    QVERIFY(fd >= 0);
+    bool askedForAll = true;
+    auto show = [&](int piece, const QByteArray &bytes, qint64 size) {
+        const PieceBytes shown = pieceAt(piece, fd, 0, size);
+        askedForAll = hasher.pieceOpened(shown) && askedForAll;
+        if (!bytes.isEmpty())
+            hasher.bytesCopied(piece, bytes.constData(), bytes.size());
+        return shown;
+    };
+    const PieceBytes first = show(1, one.left(1000), one.size());
     hasher.bytesCopied(1, one.constData() + 1000, 2000);
-    QCOMPARE(hasher.pieceDone(1), 0);
-    hasher.bytesCopied(2, left.constData(), left.size());    // piece 2 is left unfinished
-    hasher.bytesCopied(3, three.constData(), three.size());
-    QCOMPARE(hasher.pieceDone(3), 0);
-    hasher.bytesCopied(4, left.constData(), left.size());    // and so is piece 4
-    QCOMPARE(hasher.pieceDone(5), 0);                          // which is empty
-    hasher.bytesCopied(6, six.constData(), six.size());
-    QCOMPARE(hasher.pieceDone(6), 0);
+    QCOMPARE(hasher.pieceDone(first), 0);
+    show(2, left, 3000);                                       // piece 2 is left unfinished
+    QCOMPARE(hasher.pieceDone(show(3, three, three.size())), 0);
+    show(4, left, 3000);                                       // and so is piece 4
+    QCOMPARE(hasher.pieceDone(show(5, QByteArray(), 0)), 0);   // which is empty
+    QCOMPARE(hasher.pieceDone(show(6, six, six.size())), 0);
+    hasher.releasePieces(true);
+    ::close(fd);
+    QVERIFY(askedForAll);
     hasher.finish();
     const QList<QByteArray> sums = hasher.pieceSums();
     QCOMPARE(sums.size(), 7);
@@ -400,8 +421,6 @@ void TestSeriesHasher::largePiecesAreReadBesideTheirCopy()
     QByteArray listed = bytes;
     listed[7] = char(listed[7] ^ 1);   // never the sum the piece has
     SeriesHasher hasher(false);
-    QVERIFY(hasher.readsBesideTheCopy(size));
-    QVERIFY(!hasher.readsBesideTheCopy(size - 1));
     hasher.expectSums({QByteArray(), what == QLatin1String("refused") ? sumOf(listed) : sumOf(bytes)},
                       true);
     const QString path = m_folder.filePath(QStringLiteral("large"));
@@ -413,15 +432,12 @@ void TestSeriesHasher::largePiecesAreReadBesideTheirCopy()
         // Its time moves on as a copy onto it still running would move it.
         opened.st_mtim.tv_nsec = opened.st_mtim.tv_nsec == 0 ? 1 : opened.st_mtim.tv_nsec - 1;
     }
-    hasher.pieceOpened(1, fd, 0, size, opened);
-    if (what != QLatin1String("refused")) {
-        hasher.pieceCopied(1, fd, 0, size);
-        ::close(fd);
-        QCOMPARE(hasher.pieceDone(1), what == QLatin1String("passed") ? 0 : 1);
-    } else {
-        ::close(fd);
-        hasher.letGoOfPieces();
-    }
+    const PieceBytes piece = pieceAt(1, fd, 0, size, &opened);
+    QVERIFY(!hasher.pieceOpened(piece));
+    if (what != QLatin1String("refused"))
+        QCOMPARE(hasher.pieceDone(piece), what == QLatin1String("passed") ? 0 : 1);
+    ::close(fd);
+    hasher.releasePieces(true);
     hasher.finish();
     const QList<QByteArray> sums = hasher.pieceSums();
     if (what == QLatin1String("passed")) {
@@ -456,11 +472,12 @@ void TestSeriesHasher::letsGoOfEveryPiece()
         sums.append(sumOf(bytes));
         const int fd = openFile(m_folder.filePath(QStringLiteral("held%1").arg(j)), bytes);
         QVERIFY(fd >= 0);
-        hasher.pieceCopied(j, fd, 0, bytes.size());
+        const PieceBytes piece = pieceAt(j, fd, 0, bytes.size());
+        QVERIFY(!hasher.pieceOpened(piece));
+        QCOMPARE(hasher.pieceDone(piece), 0);
         ::close(fd);
-        QCOMPARE(hasher.pieceDone(j), 0);
     }
-    hasher.letGoOfPieces();
+    hasher.releasePieces(false);
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QFileInfo &entry : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
         QVERIFY2(!entry.symLinkTarget().contains(QStringLiteral("/held")), qPrintable(entry.symLinkTarget()));

@@ -1704,22 +1704,31 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
 // go to it then, each later chunk before the next, so that the split's last
 // flush finds nothing of them left to write (the progress counted none
 // that was not on the device). A fast device is timed once and never
-// waited for.
+// waited for, except that each piece is on it before the next medium is
+// asked for, and every piece before the big file goes.
 void TestSnabberCli::splitKeepsInStepWithASlowDevice_data()
 {
     QTest::addColumn<qint64>("pieceSize");
     QTest::addColumn<qint64>("bytesPerSecond");   // 0: as fast as memory
+    QTest::addColumn<QStringList>("options");
+    const QStringList never{QStringLiteral("--pause"), QStringLiteral("never")};
 
-    QTest::newRow("found slow within a piece after five") << qint64(1457664) << (qint64(16) << 20);
-    QTest::newRow("found slow among small pieces") << qint64(300000) << (qint64(16) << 20);
-    QTest::newRow("found slow within the only piece") << qint64(20000000) << (qint64(16) << 20);
-    QTest::newRow("fast") << qint64(1457664) << qint64(0);
+    QTest::newRow("found slow within a piece after five") << qint64(1457664) << (qint64(16) << 20) << never;
+    QTest::newRow("found slow among small pieces") << qint64(300000) << (qint64(16) << 20) << never;
+    QTest::newRow("found slow within the only piece") << qint64(20000000) << (qint64(16) << 20) << never;
+    QTest::newRow("fast") << qint64(1457664) << qint64(0) << never;
+    QTest::newRow("fast, asked for each medium")
+        << qint64(1457664) << qint64(0)
+        << QStringList{QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--yes")};
+    QTest::newRow("fast, the big file deleted") << qint64(1457664) << qint64(0)
+                                                << never + QStringList{QStringLiteral("--delete-big")};
 }
 
 void TestSnabberCli::splitKeepsInStepWithASlowDevice()
 {
     QFETCH(qint64, pieceSize);
     QFETCH(qint64, bytesPerSecond);
+    QFETCH(QStringList, options);
     // Past the first 8 MiB, after which the device is timed.
     const QByteArray big = m_big + m_big + m_big + m_big;
     write(Big, big);
@@ -1729,10 +1738,13 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
                                   QStringLiteral("SNABBER_TEST_FLUSH_LOG=") + log,
                                   QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"),
                                   QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LC_ALL=C.UTF-8")};
-    const Result split = run({QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(pieceSize),
-                              QStringLiteral("--pause"), QStringLiteral("never")},
+    const Result split = run(QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"),
+                                         QString::number(pieceSize)}
+                                 + options,
                              {}, 120000, environment);
     QVERIFY2(split.exitCode == 0, qPrintable(split.err));
+    const bool deleteBig = options.contains(QStringLiteral("--delete-big"));
+    QCOMPARE(QFile::exists(path(Big)), !deleteBig);
     const int count = int((big.size() + pieceSize - 1) / pieceSize);
     QByteArray rebuilt;
     for (const QString &piece : pieceNames(Big, QStringLiteral(".Snabbed_"), count))
@@ -1740,16 +1752,32 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
     QVERIFY(rebuilt == big);
 
     // What each flush found not yet on the device, in order; the bytes
-    // never flushed last.
+    // never flushed last. Apart, what was not on it at each question and
+    // each deletion.
     QList<QPair<QByteArray, qint64>> flushes;
+    QList<QPair<QByteArray, qint64>> moments;
     for (const QByteArray &line : read(QStringLiteral("flushes.log")).split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() == 2)
-            flushes.append({fields[0], fields[1].toLongLong()});
+            (fields[0] == "said" || fields[0] == "delete" ? moments : flushes)
+                .append({fields[0], fields[1].toLongLong()});
     }
     QVERIFY(!flushes.isEmpty());
     QCOMPARE(flushes.last().first, QByteArray("left"));
     const qint64 left = flushes.takeLast().second;
+    const QByteArray waited = deleteBig ? "delete" : options.contains(QStringLiteral("always")) ? "said" : "";
+    if (!waited.isEmpty()) {
+        // Each question, and the big file's deletion, finds every piece
+        // written so far on the device.
+        const qsizetype seen = std::count_if(moments.cbegin(), moments.cend(),
+                                             [&](const auto &moment) { return moment.first == waited; });
+        QVERIFY(seen >= (deleteBig ? 1 : count));
+        for (const auto &moment : std::as_const(moments)) {
+            if (moment.first == waited)
+                QCOMPARE(moment.second, qint64(0));
+        }
+        return;
+    }
     if (bytesPerSecond == 0) {
         // The one timed flush, and the rest left to the system.
         QCOMPARE(qsizetype(std::count_if(flushes.cbegin(), flushes.cend(),

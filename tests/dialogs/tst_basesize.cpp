@@ -418,7 +418,7 @@ void TestBaseSize::unusableSizeIsRefusedAndKeepsTheOldOne()
     QCOMPARE(dialogs->messages().size(), 1);
     const ScriptedDialogs::Request box = dialogs->messages().first();
     QCOMPARE(box.caption, Msg(110));
-    QCOMPARE(box.text, Msg(111));
+    QCOMPARE(box.text, Msg(111) + QStringLiteral("\n\n") + Msg(760));
     QCOMPARE(box.icon, DialogServices::Icon::Warning);
     // Nothing stored; what was typed stays to be put right.
     QCOMPARE(settings->keys(), before);

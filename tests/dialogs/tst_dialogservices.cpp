@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,8 +24,12 @@ private slots:
     void qtFilter_data();
     void qtFilter();
     void messageShowsOneOkButton();
+    void aboutBoxShowsTheIconALinkAndQtsOwnBox_data();
+    void aboutBoxShowsTheIconALinkAndQtsOwnBox();
     void askYesNo_data();
     void askYesNo();
+    void pathAfterAColonStandsWholeOnItsOwnLine_data();
+    void pathAfterAColonStandsWholeOnItsOwnLine();
     void openAcceptsANameThatDoesNotExist();
     void saveProposesANameAndNeverAsksAboutOverwriting();
     void proposedNameFollowsTheChosenFilter();
@@ -76,6 +84,96 @@ void TestDialogServices::messageShowsOneOkButton()
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttonCount, 1);
     QCOMPARE(visibleTopLevelWindows(), 0);
+}
+
+void TestDialogServices::pathAfterAColonStandsWholeOnItsOwnLine_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::newRow("message") << false;
+    QTest::newRow("question") << true;
+}
+
+// A box may break a line after any "/" of a path; the path goes below its
+// text and is never broken.
+void TestDialogServices::pathAfterAColonStandsWholeOnItsOwnLine()
+{
+    QFETCH(bool, question);
+    const QString path = QStringLiteral("/tmp/l10n/data/Semesterbilder från Gotland/Holiday pictures.zip.Snabbed_2");
+    const QString text = QStringLiteral("Den här mindre filen stämmer inte med kontrollfilen och är skadad: ") + path
+        + QStringLiteral("\nIngenting har återskapats.");
+    QtDialogServices services;
+    QString shown;
+    int labelWidth = 0;
+    int pathWidth = 0;
+    answerNextModal([&](QWidget *window) {
+        auto *box = qobject_cast<QMessageBox *>(window);
+        QVERIFY(box);
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        shown = label->text();
+        labelWidth = label->contentsRect().width();
+        pathWidth = label->fontMetrics().horizontalAdvance(path);
+        box->close();
+    });
+    if (question)
+        services.askYesNo(QStringLiteral("Fråga"), text, DialogServices::Icon::Question);
+    else
+        services.message(QStringLiteral("Åtgärden avbröts!"), text, DialogServices::Icon::Error);
+    QVERIFY2(shown.contains(QStringLiteral("skadad:</p><p style=\"margin:0; white-space:pre\">") + path.toHtmlEscaped()
+                            + QStringLiteral("</p><p style=\"margin:0\">Ingenting")),
+             qPrintable(shown));
+    QVERIFY2(labelWidth >= pathWidth, qPrintable(QStringLiteral("%1 < %2").arg(labelWidth).arg(pathWidth)));
+    QCOMPARE(visibleTopLevelWindows(), 0);
+}
+
+void TestDialogServices::aboutBoxShowsTheIconALinkAndQtsOwnBox_data()
+{
+    QTest::addColumn<bool>("aboutQt");
+    QTest::newRow("OK") << false;
+    QTest::newRow("About Qt") << true;
+}
+
+// The About box shows the program's icon, opens its links in the browser,
+// and its About Qt button shows Qt's own box once it has closed.
+void TestDialogServices::aboutBoxShowsTheIconALinkAndQtsOwnBox()
+{
+    QFETCH(bool, aboutQt);
+    QPixmap picture(32, 32);
+    picture.fill(Qt::red);
+    QApplication::setWindowIcon(QIcon(picture));
+    QtDialogServices services;
+    bool iconShown = false, linksOpen = false, richText = false;
+    QStringList buttons;
+    QString qtBoxTitle;
+    answerNextModal([&](QWidget *window) {
+        auto *box = qobject_cast<QMessageBox *>(window);
+        QVERIFY(box);
+        iconShown = !box->iconPixmap().isNull() && box->iconPixmap().toImage().pixelColor(16, 16) == Qt::red;
+        richText = box->textFormat() == Qt::RichText;
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        linksOpen = label && label->openExternalLinks()
+                    && (label->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        if (aboutQt)
+            answerNextModal([&](QWidget *qtBox) {
+                qtBoxTitle = qtBox->windowTitle();
+                qtBox->close();
+            });
+        const QString wanted = aboutQt ? QStringLiteral("Über Qt") : QStringLiteral("OK");
+        for (QAbstractButton *button : box->buttons())
+            if (button->text().remove(QLatin1Char('&')) == wanted)
+                button->click();
+    });
+    services.about(QStringLiteral("About"), QStringLiteral("<a href=\"https://example.org/\">site</a>"),
+                   QStringLiteral("Über Qt"));
+    QTRY_COMPARE(visibleTopLevelWindows(), 0);
+    QVERIFY(iconShown);
+    QVERIFY(richText);
+    QVERIFY(linksOpen);
+    QCOMPARE(buttons.size(), 2);
+    QVERIFY(buttons.contains(QStringLiteral("Über Qt")));
+    QCOMPARE(qtBoxTitle, aboutQt ? QStringLiteral("Über Qt") : QString());
 }
 
 void TestDialogServices::askYesNo_data()

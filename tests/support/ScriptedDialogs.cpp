@@ -29,6 +29,15 @@ void ScriptedDialogs::message(const QString &caption, const QString &text, Icon 
         whileOpen(requests.last());
 }
 
+void ScriptedDialogs::about(const QString &caption, const QString &text, const QString &aboutQt)
+{
+    Request box{Kind::About, caption, text, Icon::None, {}, {}, {}, {}, {}};
+    box.extraButton = aboutQt;
+    requests.append(box);
+    if (whileOpen)
+        whileOpen(requests.last());
+}
+
 bool ScriptedDialogs::askYesNo(const QString &caption, const QString &text, Icon icon)
 {
     requests.append({Kind::YesNo, caption, text, icon, {}, {}, {}, {}, {}});

@@ -16,7 +16,7 @@
 class ScriptedDialogs : public DialogServices
 {
 public:
-    enum class Kind { Message, YesNo, OpenFile, SaveFile, Editor };
+    enum class Kind { Message, YesNo, OpenFile, SaveFile, Editor, About };
 
     struct Request
     {
@@ -30,6 +30,7 @@ public:
         QString file;          // the file handed to the editor
         QByteArray content;    // that file's bytes while the editor ran
         bool noIsDefault = false;   // a question that Enter answers No
+        QString extraButton;        // the About box's button for Qt's own box
     };
 
     QList<Request> requests;
@@ -54,6 +55,7 @@ public:
     void message(const QString &caption, const QString &text, Icon icon) override;
     bool askYesNo(const QString &caption, const QString &text, Icon icon) override;
     bool askYesNoDefaultNo(const QString &caption, const QString &text, Icon icon) override;
+    void about(const QString &caption, const QString &text, const QString &aboutQt) override;
     std::optional<QString> openFile(const QString &title, const QString &filter,
                                     const QString &folder) override;
     std::optional<QString> saveFile(const QString &title, const QString &filter,

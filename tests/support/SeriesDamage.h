@@ -11,7 +11,15 @@
 // damaged.
 namespace SeriesDamage {
 
-enum Case { FlippedByteInPiece2, Piece3MissingWith4Present, StaleHigherPiece, TruncatedLastPiece };
+enum Case {
+    FlippedByteInPiece2,
+    Piece3MissingWith4Present,
+    StaleHigherPiece,
+    TruncatedLastPiece,
+    // Not among the rows of addRows: the pieces are intact, and the check
+    // file's line for piece 2 differs from its sum in the last hex digit.
+    Piece2SumOtherInLastDigit,
+};
 
 inline constexpr int Pieces = 5;
 inline constexpr qint64 PieceSize = 100000;
@@ -72,6 +80,17 @@ inline bool apply(int damage, const QString &pieceBase)
     }
     case TruncatedLastPiece:
         return QFile::resize(piecePath(pieceBase, 5), BigSize - 4 * PieceSize - 100);
+    case Piece2SumOtherInLastDigit: {
+        QFile check(pieceBase + QStringLiteral(".Snabbed.sha256"));
+        if (!check.open(QIODevice::ReadWrite))
+            return false;
+        QByteArray text = check.readAll();
+        const qsizetype last = text.indexOf('\n') + 64;   // line 2's last hex digit
+        if (last < 64 || last >= text.size())
+            return false;
+        text[last] = text[last] == '0' ? '1' : '0';
+        return check.seek(0) && check.write(text) == text.size();
+    }
     }
     return false;
 }

@@ -5,7 +5,10 @@
  * syncfs) takes as long as the device needs for those it finds there, and
  * is otherwise not made. Each flush is logged to SNABBER_TEST_FLUSH_LOG as
  * "range N", "file N" or "volume N", N being the bytes it found not yet on
- * the device; at exit "left N" tells what was never flushed. */
+ * the device; at exit "left N" tells what was never flushed. What the
+ * program says on standard error (a question, when it asks one) is logged
+ * as "said N", each file it deletes as "delete N", N being the bytes of all
+ * files not yet on the device then. */
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
@@ -84,6 +87,15 @@ int flushed(const char *kind, long long bytes)
         }
     }
     return 0;
+}
+
+long long notOnDevice()
+{
+    long long bytes = 0;
+    const std::lock_guard<std::mutex> guard(lock());
+    for (const auto &entry : inMemory())
+        bytes += entry.second;
+    return bytes;
 }
 
 long long takeFile(int fd, long long most)
@@ -166,14 +178,25 @@ int syncfs(int)
     return flushed("volume", found);
 }
 
+size_t fwrite(const void *data, size_t size, size_t count, FILE *stream)
+{
+    using Real = size_t (*)(const void *, size_t, size_t, FILE *);
+    static const Real real = next<Real>("fwrite");
+    if (stream == stderr)
+        note("said", notOnDevice());
+    return real(data, size, count, stream);
+}
+
+int unlink(const char *path)
+{
+    using Real = int (*)(const char *);
+    static const Real real = next<Real>("unlink");
+    note("delete", notOnDevice());
+    return real(path);
+}
+
 __attribute__((destructor)) static void reportLeft()
 {
-    long long left = 0;
-    {
-        const std::lock_guard<std::mutex> guard(lock());
-        for (const auto &entry : inMemory())
-            left += entry.second;
-    }
-    note("left", left);
+    note("left", notOnDevice());
 }
 }

@@ -1,7 +1,7 @@
 #include "Convert.h"
 #include "Engine.h"
-#include "Engine.h"
 #include "CopyObserver.h"
+#include "FileOps.h"
 #include "Drives.h"
 #include "FakeMedium.h"
 #include "TestFiles.h"
@@ -138,6 +138,13 @@ void planSplit(Convert &job, const QString &bigPath, const QString &pieceBase,
     job.PieceSizes = sizesList(plan);
 }
 
+// The media plan a job makes by the stored pause setting, for a job set up
+// as it is to be run.
+MediaPlan mediaPlanned(int pauseMode, const Convert &job, bool splitting)
+{
+    return PlanMedia(PauseModeFrom(pauseMode), job.PieceBase, splitting ? job.PieceBase : job.BigPath);
+}
+
 // A job set up for a join of the given pieces into bigPath.
 void planJoin(Convert &job, const QString &bigPath, const QString &pieceBase,
               const QList<qint64> &sizes)
@@ -238,26 +245,39 @@ ChildOutcome runInChild(Convert &job, rlim_t fileSizeLimit,
 class RecordingObserver : public CopyObserver
 {
 public:
-    bool seesBytesOf(qint64) const override { return showBytes; }
+    bool pieceOpened(const PieceBytes &bytes) override
+    {
+        opened << bytes.piece;
+        streamed = streamed || bytes.source < 0;
+        return showBytes;
+    }
     void bytesCopied(int piece, const char *data, qint64 size) override
     {
         record(piece, QByteArray(data, size));
     }
-    void pieceCopied(int piece, int source, qint64 offset, qint64 size) override
+    int pieceDone(const PieceBytes &bytes) override
     {
-        QByteArray bytes(size, Qt::Uninitialized);
-        if (::pread(source, bytes.data(), size_t(size), off_t(offset)) != ssize_t(size))
-            bytes = "unreadable";
-        record(piece, bytes);
-    }
-    int pieceDone(int piece) override
-    {
-        done << piece;
+        if (!showBytes && bytes.source >= 0) {
+            QByteArray read(bytes.size, Qt::Uninitialized);
+            if (::pread(bytes.source, read.data(), size_t(bytes.size), off_t(bytes.offset))
+                != ssize_t(bytes.size))
+                read = "unreadable";
+            record(bytes.piece, read);
+        }
+        done << bytes.piece;
         if (onDone)
-            onDone(piece);
-        return piece == refuse ? piece : 0;
+            onDone(bytes.piece);
+        return bytes.piece == refuse ? bytes.piece : 0;
+    }
+    void releasePieces(bool ended) override
+    {
+        if (ended)
+            ++ends;
     }
 
+    QList<int> opened;
+    int ends = 0;               // the transfer's ends told
+    bool streamed = false;      // a piece came with no descriptor to read
     QList<QByteArray> pieces;   // element j - 1: the bytes of piece j seen
     QList<int> done;
     bool order = true;          // bytes came piece after piece
@@ -375,6 +395,7 @@ private slots:
     void missingFolderForPieces();
     void joinWithMissingPiece_data();
     void joinWithMissingPiece();
+    void deletingJoinKeepsWhatItsFileLost();
     void deleteBigOnlyAfterSuccess_data();
     void deleteBigOnlyAfterSuccess();
     void pieceChangedAfterMeasuring_data();
@@ -399,12 +420,15 @@ private slots:
     void splitNeverOverwritesItsSource();
     void joinNeverTruncatesAPiece_data();
     void joinNeverTruncatesAPiece();
+    void joinTakesOverOnlyTheFileChecked_data();
+    void joinTakesOverOnlyTheFileChecked();
     void joinReplacesAnOldFileOnlyWhenDone_data();
     void joinReplacesAnOldFileOnlyWhenDone();
     void longestNameIsRestored_data();
     void longestNameIsRestored();
     void splitRefusesAliasedPieces_data();
     void splitRefusesAliasedPieces();
+    void bigFileGoesOnlyWithItsPiecesIntact_data();
     void bigFileGoesOnlyWithItsPiecesIntact();
     void secondTransferRefused_data();
     void secondTransferRefused();
@@ -416,6 +440,7 @@ private slots:
     void noSpaceHeldBeyondTheEnd();
     void observerSeesEveryByte_data();
     void observerSeesEveryByte();
+    void everyObserverSeesAStream();
     void holesStayHoles();
     void killedTransferLosesNothing_data();
     void killedTransferLosesNothing();
@@ -425,6 +450,8 @@ private slots:
     void bigFileNotOpened();
     void failureKeepsFileAndReason_data();
     void failureKeepsFileAndReason();
+    void partialNamesFitTheFolder_data();
+    void partialNamesFitTheFolder();
     void existingPieceOverwrittenSilently();
     void fileSize_data();
     void fileSize();
@@ -482,7 +509,7 @@ void TestTransfer::splitAndJoinRestoreTheBytes()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, big, base, {1457664, 1457664, 84672});
-    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2}).code;
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000}).code;
     ::umask(previousMask);
     QCOMPARE(outcome, 0);
 
@@ -523,7 +550,7 @@ void TestTransfer::splitAndJoinRestoreTheBytes()
     back.PieceBase = base;
     back.PieceCount = 3;
     back.PieceSizes = sizesList(expected);
-    QCOMPARE(Engine::Join(back, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Join(back, {.bufferLimit = 100000}).code, 0);
     QVERIFY(readFile(back.BigPath) == data);
     QCOMPARE(joinUi.positionsBefore(QStringLiteral("select -1")), QList<int>{1000});
     QCOMPARE(joinUi.positions.last(), 0);
@@ -568,13 +595,13 @@ void TestTransfer::bufferLimits()
     job.UseKernelCopy = kernelCopy;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
               {7000, 7000, 6000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = bufferLimit, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = bufferLimit}).code, 0);
     QCOMPARE(asked, requests);
 
     // The join back moves the same chunks in the other direction.
     asked.clear();
     job.BigPath = folder + QStringLiteral("/rebuilt");
-    QCOMPARE(Engine::Join(job, {.bufferLimit = bufferLimit, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = bufferLimit}).code, 0);
     QCOMPARE(asked, requests);
     QVERIFY(readFile(job.BigPath) == data);
     QCOMPARE(ui.positions.last(), 0);
@@ -615,7 +642,7 @@ void TestTransfer::allocationFailuresHalveTheBuffer()
     };
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
               {7000, 7000, 6000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000}).code, 0);
     QCOMPARE(asked, requests);
     QByteArray joined;
     for (int j = 1; j <= 3; ++j)
@@ -651,7 +678,7 @@ void TestTransfer::pausePrompts()
     job.Ui = &ui;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
               {3000, 3000, 3000});
-    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = pauseMode}).code;
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .media = mediaPlanned(pauseMode, job, true)}).code;
     SetDisketteProbe(previous);
     QCOMPARE(outcome, 0);
 
@@ -691,7 +718,7 @@ void TestTransfer::noAtFirstPrompt()
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
         planSplit(job, folder + QStringLiteral("/big"), base, {3000, 3000, 3000});
-        outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 0}).code;
+        outcome = Engine::Split(job, {.bufferLimit = 100000, .media = {.pauseBeforeEachPiece = true}}).code;
         QVERIFY(readFile(job.BigPath) == data);
         QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 1)));
     } else {
@@ -700,7 +727,7 @@ void TestTransfer::noAtFirstPrompt()
         job.PieceBase = base;
         job.PieceCount = 2;
         job.ResizePieceSizes(2);
-        outcome = Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 0, .deletePieces = true}).code;
+        outcome = Engine::Join(job, {.bufferLimit = 100000, .media = {.pauseBeforeEachPiece = true}, .deletePieces = true}).code;
         // Nothing was rebuilt, so nothing is left where the big file goes.
         QVERIFY(!QFileInfo::exists(job.BigPath));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
@@ -724,7 +751,7 @@ void TestTransfer::missingFolderForPieces()
     job.Ui = &ui;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/missing/big"),
               {2500, 2500});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code, 1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .deleteBig = true}).code, 1);
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/missing")));
     QVERIFY(QFileInfo::exists(job.BigPath));
     QVERIFY(ui.rows.isEmpty());
@@ -757,7 +784,7 @@ void TestTransfer::joinWithMissingPiece()
     job.PieceBase = base;
     job.PieceCount = 5;
     job.PieceSizes = sizesList(sizes);
-    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = deletePieces}).code, 3);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .deletePieces = deletePieces}).code, 3);
     // The file that holds the pieces joined is kept and named, with or
     // without deletion, for a join that goes on from it.
     QVERIFY(!QFileInfo::exists(job.BigPath));
@@ -774,6 +801,35 @@ void TestTransfer::joinWithMissingPiece()
     QCOMPARE(ui.selected.last(), 1);
     QCOMPARE(job.PiecePath, PieceName(base, DefaultEnding, 3));
     QCOMPARE(ui.positions.last(), 0);
+}
+
+// Another process cuts the partly rebuilt file back to piece 1 while the
+// join deletes its pieces: piece 2, whose bytes the file no longer holds,
+// stays, and so do those after it.
+void TestTransfer::deletingJoinKeepsWhatItsFileLost()
+{
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    // Large enough to go into the file one by one, not held together.
+    const QList<qint64> sizes{70000, 70000, 70000, 70000};
+    makePieces(base, sizes);
+    QList<QByteArray> before;
+    for (int j = 1; j <= 4; ++j)
+        before << readFile(PieceName(base, DefaultEnding, j));
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    RecordingObserver observer;
+    observer.onDone = [&](int piece) {
+        if (piece == 2)
+            QFile::resize(folder + QStringLiteral("/big.partial"), sizes[0]);
+    };
+    planJoin(job, folder + QStringLiteral("/big"), base, sizes);
+    QVERIFY(Engine::Join(job, {.bufferLimit = 100000, .deletePieces = true, .observer = &observer}).code
+            != 0);
+    QVERIFY(!QFileInfo::exists(job.BigPath));
+    for (int j = 2; j <= 4; ++j)
+        QVERIFY2(readFile(PieceName(base, DefaultEnding, j)) == before[j - 1], qPrintable(QString::number(j)));
 }
 
 void TestTransfer::deleteBigOnlyAfterSuccess_data()
@@ -796,7 +852,7 @@ void TestTransfer::deleteBigOnlyAfterSuccess()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), plan);
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true, .deleteBig = true}).code, outcome);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .deletePieces = true, .deleteBig = true}).code, outcome);
     QCOMPARE(QFileInfo::exists(job.BigPath), outcome != 0);
     // deletePieces has no effect on a split.
     QVERIFY(QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 3)));
@@ -838,7 +894,7 @@ void TestTransfer::pieceChangedAfterMeasuring()
     job.PieceCount = 3;
     job.PieceSizes = sizesList({5000, 5000, 5000});
     job.UseKernelCopy = kernelCopy;
-    QCOMPARE(Engine::Join(job, {.bufferLimit = bufferLimit, .pauseMode = 2, .deletePieces = true}).code, -1);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = bufferLimit, .deletePieces = true}).code, -1);
     // The kept file holds piece 1, whose bytes exist nowhere else now; the
     // changed piece and the rest stay.
     QVERIFY(!QFileInfo::exists(job.BigPath));
@@ -875,7 +931,7 @@ void TestTransfer::shortSourceWritesOnlyWhatWasRead()
     job.Ui = &ui;
     job.UseKernelCopy = kernelCopy;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), {6000, 6000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = bufferLimit, .pauseMode = 2, .deleteBig = true}).code, -1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = bufferLimit, .deleteBig = true}).code, -1);
     // The piece cut short is not left as if it were whole.
     QVERIFY(!QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 2)));
     QVERIFY(readFile(PieceName(job.PieceBase, DefaultEnding, 1)) == data.left(6000));
@@ -956,7 +1012,7 @@ void TestTransfer::targetRefusingBytes()
             plan << 4000;
         planSplit(job, folder + QStringLiteral("/big"), targetFolder + QStringLiteral("/p"), plan);
         result = runInChild(job, fileSizeLimit, [&](Convert &child) {
-            return Engine::Split(child, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = deleting});
+            return Engine::Split(child, {.bufferLimit = 1000, .deleteBig = deleting});
         });
     } else {
         const QString base = folder + QStringLiteral("/p");
@@ -968,8 +1024,8 @@ void TestTransfer::targetRefusingBytes()
         RecordingObserver observer;
         observer.showBytes = true;
         result = runInChild(job, fileSizeLimit, [&](Convert &child) {
-            return Engine::Join(child, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = deleting,
-                                        .check = observed ? &observer : nullptr});
+            return Engine::Join(child, {.bufferLimit = 100000, .deletePieces = deleting,
+                                        .observer = observed ? &observer : nullptr});
         });
     }
     QVERIFY2(result.finished, "the transfer did not end");
@@ -1035,7 +1091,7 @@ void TestTransfer::noSpacePromptRepeats()
     };
     job.BigPath = folder + QStringLiteral("/big");
     job.PieceBase = folder + QStringLiteral("/p");
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = true}).code, outcome);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .useFreeSpace = true}).code, outcome);
 
     QCOMPARE(ui.questions.size(), prompts);
     for (const RecordingUi::Question &question : ui.questions) {
@@ -1079,7 +1135,7 @@ void TestTransfer::freeSpaceSizing()
     job.PieceBase = folder + QStringLiteral("/p");
     job.PieceCount = 7;   // an older plan, replaced by the sizing
     job.ResizePieceSizes(7);
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = true}).code, 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .useFreeSpace = true}).code, 0);
 
     QCOMPARE(job.PieceCount, int(pieces.size()));
     QCOMPARE(job.PieceSizes, sizesList(pieces));
@@ -1108,7 +1164,7 @@ void TestTransfer::freeSpaceOfRealVolume()
     job.Ui = &ui;
     job.BigPath = folder + QStringLiteral("/big");
     job.PieceBase = folder + QStringLiteral("/p");
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = true}).code, 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .useFreeSpace = true}).code, 0);
     QCOMPARE(job.PieceCount, 1);
     QCOMPARE(job.PieceSizes, QList<qint64>({0, 3000}));
 }
@@ -1126,7 +1182,7 @@ void TestTransfer::pausedJoinProgress()
     job.PieceBase = base;
     job.PieceCount = 4;
     job.ResizePieceSizes(4);   // diskettes: each piece is measured when inserted
-    QCOMPARE(Engine::Join(job, {.bufferLimit = 100, .pauseMode = 0}).code, 0);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 100, .media = {.pauseBeforeEachPiece = true}}).code, 0);
     QVERIFY(readFile(job.BigPath) == all);
     QCOMPARE(job.PieceSizes, sizesList(sizes));
 
@@ -1158,7 +1214,7 @@ void TestTransfer::zeroTotalJoin()
     job.PieceBase = base;
     job.PieceCount = 3;
     job.ResizePieceSizes(3);
-    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = pauseMode}).code, 0);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .media = mediaPlanned(pauseMode, job, false)}).code, 0);
     QVERIFY(QFileInfo::exists(job.BigPath));
     QCOMPARE(QFileInfo(job.BigPath).size(), 0);
     for (const int position : ui.positions)
@@ -1208,7 +1264,7 @@ void TestTransfer::splitNeverOverwritesItsSource()
     job.Ui = &ui;
     job.MeasureFreeSpace = [](const QString &) { return qint64(4000); };
     planSplit(job, big, folder + QLatin1Char('/') + pieceBase, {4000, 4000, 2000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = useFreeSpace, .deleteBig = true}).code, outcome);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .useFreeSpace = useFreeSpace, .deleteBig = true}).code, outcome);
     QVERIFY(readFile(big) == data);
     if (!useFreeSpace) {
         // Refused before anything was written or shown.
@@ -1216,6 +1272,67 @@ void TestTransfer::splitNeverOverwritesItsSource()
         if (outcome != 1)
             QVERIFY(!QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 1)));
     }
+}
+
+void TestTransfer::joinTakesOverOnlyTheFileChecked_data()
+{
+    // What the partly rebuilt file's name holds by the time the join opens
+    // it, after the job checked the file under it; whether the join goes on
+    // from it or starts again in it; the reason the join gives.
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<bool>("resuming");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("another file of the user's, going on") << "other file" << true << 933;
+    QTest::newRow("another file of the user's, starting again") << "other file" << false << 933;
+    QTest::newRow("a link to the file checked") << "link" << true << 930;
+    QTest::newRow("another user's file") << "other user" << false << 931;
+}
+
+void TestTransfer::joinTakesOverOnlyTheFileChecked()
+{
+    QFETCH(QString, now);
+    QFETCH(bool, resuming);
+    QFETCH(int, reason);
+    if (now == QLatin1String("other user") && ::geteuid() != 0)
+        QSKIP("Making another user's file needs root.");
+
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    const QByteArray all = makePieces(base, {3000, 3000, 3000});
+    const QString partial = base + QStringLiteral(".partial");
+    const QString checked = folder + QStringLiteral("/checked");
+    QVERIFY(writeFile(checked, all.left(3000)));
+    const FileOps::FileIdentity identity = FileOps::identityOfPath(checked);
+    if (now == QLatin1String("link")) {
+        QVERIFY(QFile::link(checked, partial));
+    } else {
+        QVERIFY(writeFile(partial, all.left(3000)));
+        if (now == QLatin1String("other user"))
+            QCOMPARE(::chown(QFile::encodeName(partial).constData(), 65534, 65534), 0);
+    }
+    const FileOps::FileIdentity there = FileOps::identityOfPath(partial);
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.BigPath = base;
+    job.PieceBase = base;
+    job.PieceCount = 3;
+    job.PieceSizes = sizesList({3000, 3000, 3000});
+    TransferOptions options{.bufferLimit = 100000, .pauseMode = PauseMode::Never};
+    (resuming ? options.resumePath : options.replacePartial) = partial;
+    options.resumeAfter = resuming ? 1 : 0;
+    options.resumeLength = resuming ? 3000 : 0;
+    options.keptIdentity = now == QLatin1String("other user") ? there : identity;
+    const TransferResult result = Engine::Join(job, options);
+    QCOMPARE(result.code, BigFileNotCreatableOutcome);
+    QCOMPARE(result.reasonMessage, reason);
+    QCOMPARE(result.path, partial);
+    // Both files as they were, and nothing made beside them.
+    QVERIFY(readFile(checked) == all.left(3000));
+    QVERIFY(readFile(partial) == all.left(3000));
+    QVERIFY(!QFileInfo::exists(base));
+    QVERIFY(ui.events.isEmpty());
 }
 
 void TestTransfer::joinNeverTruncatesAPiece_data()
@@ -1247,7 +1364,7 @@ void TestTransfer::joinNeverTruncatesAPiece()
     job.PieceBase = base;
     job.PieceCount = 3;
     job.PieceSizes = sizesList({3000, 3000, 3000});
-    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true}).code, -90);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .deletePieces = true}).code, -90);
     QVERIFY(readFile(second) == secondBytes);
     QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 1)));
     QVERIFY(ui.events.isEmpty());
@@ -1304,7 +1421,7 @@ void TestTransfer::joinReplacesAnOldFileOnlyWhenDone()
         job.PieceCount = 0;
         job.ResizePieceSizes(0);
     }
-    QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .pauseMode = pauseMode}).code, outcome);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .media = mediaPlanned(pauseMode, job, false)}).code, outcome);
 
     // Beside the old file, at most the partly rebuilt file with the whole
     // pieces joined before the stop.
@@ -1362,7 +1479,7 @@ void TestTransfer::longestNameIsRestored()
     job.PieceBase = base;
     job.PieceCount = 4;
     job.PieceSizes = sizesList({3000, 3000, 3000, 3000});
-    const int outcome = Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 2, .deletePieces = failing}).code;
+    const int outcome = Engine::Join(job, {.bufferLimit = 1000, .deletePieces = failing}).code;
     if (!failing) {
         QCOMPARE(outcome, 0);
         QCOMPARE(filesIn(folder), QStringList{name});
@@ -1383,7 +1500,7 @@ void TestTransfer::splitRefusesAliasedPieces_data()
 {
     QTest::addColumn<bool>("useFreeSpace");
     QTest::newRow("planned sizes: refused before writing") << false;
-    QTest::newRow("free-space sizing: refused at the piece") << true;
+    QTest::newRow("free-space sizing: piece 1 made anew") << true;
 }
 
 void TestTransfer::splitRefusesAliasedPieces()
@@ -1392,7 +1509,10 @@ void TestTransfer::splitRefusesAliasedPieces()
 
     // Piece 2 of an older series is a hard link to piece 1: writing piece 2
     // would overwrite piece 1, and the big file would be deleted with its
-    // bytes in no piece at all.
+    // bytes in no piece at all. Planned, the split is refused before
+    // anything is written; sized by free space, piece 1 is one of two names
+    // and is replaced by a new file, so that writing piece 2 changes
+    // nothing of it.
     const QString folder = freshFolder();
     const QByteArray data = pattern(10000);
     QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
@@ -1408,20 +1528,32 @@ void TestTransfer::splitRefusesAliasedPieces()
     job.Ui = &ui;
     job.MeasureFreeSpace = [](const QString &) { return qint64(4000); };
     planSplit(job, folder + QStringLiteral("/big"), base, {4000, 4000, 2000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = useFreeSpace, .deleteBig = true}).code, 2);
-    QVERIFY(readFile(job.BigPath) == data);
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .useFreeSpace = useFreeSpace, .deleteBig = true}).code;
     if (useFreeSpace) {
-        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == data.left(4000));
-    } else {
-        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == older);
-        QVERIFY(ui.events.isEmpty());
+        QCOMPARE(outcome, 0);
+        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) + readFile(PieceName(base, DefaultEnding, 2))
+                    + readFile(PieceName(base, DefaultEnding, 3))
+                == data);
+        return;
     }
+    QCOMPARE(outcome, 2);
+    QVERIFY(readFile(job.BigPath) == data);
+    QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == older);
+    QVERIFY(ui.events.isEmpty());
     QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 3)));
+}
+
+void TestTransfer::bigFileGoesOnlyWithItsPiecesIntact_data()
+{
+    QTest::addColumn<int>("shortened");
+    QTest::newRow("the first piece") << 1;
+    QTest::newRow("the last piece") << 3;
 }
 
 void TestTransfer::bigFileGoesOnlyWithItsPiecesIntact()
 {
-    // Another run shortens piece 1 after it was written and checked: the
+    QFETCH(int, shortened);
+    // Another run shortens a piece after it was written and checked: the
     // split with deleteBig must find that out and keep the big file.
     const QString folder = freshFolder();
     const QByteArray data = pattern(10000);
@@ -1432,10 +1564,10 @@ void TestTransfer::bigFileGoesOnlyWithItsPiecesIntact()
     RecordingObserver observer;
     observer.onDone = [&](int piece) {
         if (piece == 3)
-            QFile(PieceName(job.PieceBase, DefaultEnding, 1)).resize(100);
+            QFile(PieceName(job.PieceBase, DefaultEnding, shortened)).resize(100);
     };
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), {4000, 4000, 2000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true, .check = &observer}).code, -1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .deleteBig = true, .observer = &observer}).code, -1);
     QVERIFY(readFile(job.BigPath) == data);
 }
 
@@ -1475,10 +1607,10 @@ void TestTransfer::secondTransferRefused()
     planSplit(job, folder + QStringLiteral("/big"), base, {3000, 3000});
     int outcome;
     if (splitting) {
-        outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code;
+        outcome = Engine::Split(job, {.bufferLimit = 100000, .deleteBig = true}).code;
     } else {
         job.PieceSizes = sizesList({1000, 2000});
-        outcome = Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true}).code;
+        outcome = Engine::Join(job, {.bufferLimit = 100000, .deletePieces = true}).code;
     }
     QCOMPARE(outcome, InUseOutcome);
     QCOMPARE(OutcomeText(outcome, 92), Msg(320));
@@ -1519,7 +1651,7 @@ void TestTransfer::concurrentTransfers()
         SlowUi ui;
         first.Ui = &ui;
         planSplit(first, big, base, sizes);
-        const int outcome = Engine::Split(first, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code;
+        const int outcome = Engine::Split(first, {.bufferLimit = 100000, .deleteBig = true}).code;
         const bool written = ::write(channel[1], &outcome, sizeof outcome) == sizeof outcome;
         ::_exit(written ? 0 : 1);
     }
@@ -1535,8 +1667,8 @@ void TestTransfer::concurrentTransfers()
     second.Ui = &ui;
     planSplit(second, big, base, sizes);
     const int secondOutcome = secondSplits
-                                  ? Engine::Split(second, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code
-                                  : Engine::Join(second, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true}).code;
+                                  ? Engine::Split(second, {.bufferLimit = 100000, .deleteBig = true}).code
+                                  : Engine::Join(second, {.bufferLimit = 100000, .deletePieces = true}).code;
     int firstOutcome = 1;
     QCOMPARE(::read(channel[0], &firstOutcome, sizeof firstOutcome), ssize_t(sizeof firstOutcome));
     ::close(channel[0]);
@@ -1582,14 +1714,14 @@ void TestTransfer::cancelEndsCleanly()
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
         planSplit(job, folder + QStringLiteral("/big"), base, sizes);
-        outcome = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = deleting}).code;
+        outcome = Engine::Split(job, {.bufferLimit = 1000, .deleteBig = deleting}).code;
     } else {
         makePieces(base, sizes);
         job.BigPath = folder + QStringLiteral("/big");
         job.PieceBase = base;
         job.PieceCount = 4;
         job.PieceSizes = sizesList(sizes);
-        outcome = Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 2, .deletePieces = deleting}).code;
+        outcome = Engine::Join(job, {.bufferLimit = 1000, .deletePieces = deleting}).code;
     }
     QCOMPARE(outcome, CancelledOutcome);
     QCOMPARE(ui.cancelQuestions, 6);   // asked after every chunk, and no further
@@ -1664,11 +1796,11 @@ void TestTransfer::noSpaceHeldBeyondTheEnd()
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(shortBigFile ? 5 * MiB / 2 : 3 * MiB)));
         planSplit(job, folder + QStringLiteral("/big"), base, sizes);
-        QCOMPARE(Engine::Split(job, {.bufferLimit = int(MiB / 4), .pauseMode = pauseMode}).code, outcome);
+        QCOMPARE(Engine::Split(job, {.bufferLimit = int(MiB / 4), .media = mediaPlanned(pauseMode, job, true)}).code, outcome);
     } else {
         makePieces(base, sizes);
         planJoin(job, folder + QStringLiteral("/big"), base, sizes);
-        QCOMPARE(Engine::Join(job, {.bufferLimit = int(MiB / 4), .pauseMode = pauseMode, .deletePieces = true}).code, outcome);
+        QCOMPARE(Engine::Join(job, {.bufferLimit = int(MiB / 4), .media = mediaPlanned(pauseMode, job, false), .deletePieces = true}).code, outcome);
     }
     QVERIFY(!filesIn(folder).isEmpty());
     for (const QString &name : filesIn(folder)) {
@@ -1688,13 +1820,19 @@ void TestTransfer::observerSeesEveryByte_data()
     QTest::addColumn<bool>("splitting");
     QTest::addColumn<int>("refuse");   // the piece the observer refuses, 0 none
     QTest::addColumn<bool>("showBytes");
+    // Beside a first observer that takes the bytes the other way, both fed
+    // by one fan.
+    QTest::addColumn<bool>("fanned");
 
-    for (const bool show : {false, true}) {
-        const char *how = show ? "shown" : "read";
-        QTest::addRow("split, %s", how) << true << 0 << show;
-        QTest::addRow("split, piece 2 refused, %s", how) << true << 2 << show;
-        QTest::addRow("join, %s", how) << false << 0 << show;
-        QTest::addRow("join, piece 2 refused, %s", how) << false << 2 << show;
+    for (const bool fanned : {false, true}) {
+        for (const bool show : {false, true}) {
+            const char *how = show ? "shown" : "read";
+            const char *beside = fanned ? ", second of two" : "";
+            QTest::addRow("split, %s%s", how, beside) << true << 0 << show << fanned;
+            QTest::addRow("split, piece 2 refused, %s%s", how, beside) << true << 2 << show << fanned;
+            QTest::addRow("join, %s%s", how, beside) << false << 0 << show << fanned;
+            QTest::addRow("join, piece 2 refused, %s%s", how, beside) << false << 2 << show << fanned;
+        }
     }
 }
 
@@ -1703,6 +1841,7 @@ void TestTransfer::observerSeesEveryByte()
     QFETCH(bool, splitting);
     QFETCH(int, refuse);
     QFETCH(bool, showBytes);
+    QFETCH(bool, fanned);
 
     const QString folder = freshFolder();
     const QString base = folder + QStringLiteral("/p");
@@ -1711,31 +1850,47 @@ void TestTransfer::observerSeesEveryByte()
     Convert job;
     RecordingUi ui;
     job.Ui = &ui;
+    RecordingObserver first;
+    first.showBytes = !showBytes;
     RecordingObserver observer;
     observer.refuse = refuse;
     observer.showBytes = showBytes;
+    ObserverFan fan;
+    if (fanned)
+        fan.add(&first);
+    fan.add(&observer);
+    CopyObserver *const watching = fan.forEngine();
+    QCOMPARE(watching == &fan, fanned);
     int outcome;
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
         planSplit(job, folder + QStringLiteral("/big"), base, sizes);
-        outcome = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = true, .check = &observer}).code;
+        outcome = Engine::Split(job, {.bufferLimit = 1000, .deleteBig = true, .observer = watching}).code;
     } else {
         data = makePieces(base, sizes);
         job.BigPath = folder + QStringLiteral("/big");
         job.PieceBase = base;
         job.PieceCount = 4;
         job.PieceSizes = sizesList(sizes);
-        outcome = Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 2, .deletePieces = true, .check = &observer}).code;
+        outcome = Engine::Join(job, {.bufferLimit = 1000, .deletePieces = true, .observer = watching}).code;
     }
     QCOMPARE(outcome, refuse);
-    QVERIFY(observer.order);
     const int last = refuse ? refuse : 4;
-    QCOMPARE(observer.done.size(), last);
-    qint64 at = 0;
-    for (int j = 1; j <= last; ++j) {
-        const QByteArray seen = j <= observer.pieces.size() ? observer.pieces[j - 1] : QByteArray();
-        QVERIFY(seen == data.mid(at, sizes[j - 1]));
-        at += sizes[j - 1];
+    QList<int> pieces;
+    for (int j = 1; j <= last; ++j)
+        pieces << j;
+    for (const RecordingObserver *seer : fanned ? QList{&first, &observer} : QList{&observer}) {
+        QVERIFY(seer->order);
+        // Every piece is opened before it is done, and the end told once.
+        QCOMPARE(seer->opened, pieces);
+        QCOMPARE(seer->done, pieces);
+        QCOMPARE(seer->ends, 1);
+        qint64 at = 0;
+        for (int j = 1; j <= last; ++j) {
+            const QByteArray seen = j <= seer->pieces.size() ? seer->pieces[j - 1] : QByteArray();
+            QVERIFY(seen == data.mid(at, sizes[j - 1]));
+            at += sizes[j - 1];
+        }
     }
     if (splitting) {
         // A refused piece keeps the big file.
@@ -1748,6 +1903,40 @@ void TestTransfer::observerSeesEveryByte()
         QCOMPARE(job.PartialPieces, 1);
     } else {
         QVERIFY(readFile(job.BigPath) == data);
+    }
+}
+
+// A stream's bytes cannot be read again: they pass the buffer to every
+// observer, whether it asked for them or not.
+void TestTransfer::everyObserverSeesAStream()
+{
+    const QString folder = freshFolder();
+    const QByteArray data = pattern(10000);
+    QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    planSplit(job, QString(), folder + QStringLiteral("/p"), {4000});
+    const int stream = ::open(QFile::encodeName(folder + QStringLiteral("/big")).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(stream >= 0);
+    job.BigStream = stream;
+    RecordingObserver reading;
+    RecordingObserver shown;
+    shown.showBytes = true;
+    ObserverFan fan;
+    fan.add(&reading);
+    fan.add(&shown);
+    const int outcome = Engine::Split(job, {.bufferLimit = 1000, .observer = &fan}).code;
+    ::close(stream);
+    QCOMPARE(outcome, 0);
+    QCOMPARE(job.PieceCount, 3);
+    for (const RecordingObserver *seer : {&reading, &shown}) {
+        QVERIFY(seer->streamed);
+        QVERIFY(seer->order);
+        QCOMPARE(seer->done, (QList<int>{1, 2, 3}));
+        QCOMPARE(seer->pieces.size(), 3);
+        QVERIFY(seer->pieces[0] + seer->pieces[1] + seer->pieces[2] == data);
+        QCOMPARE(seer->pieces[2].size(), 2000);
     }
 }
 
@@ -1778,7 +1967,7 @@ void TestTransfer::holesStayHoles()
     job.Ui = &ui;
     const QString base = folder + QStringLiteral("/p");
     planSplit(job, big, base, {Size / 4, Size / 4, Size / 4, Size / 4});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000}).code, 0);
     qint64 used = 0;
     for (int j = 1; j <= 4; ++j)
         used += blocksOf(PieceName(base, DefaultEnding, j));
@@ -1790,7 +1979,7 @@ void TestTransfer::holesStayHoles()
     join.PieceBase = base;
     join.PieceCount = 4;
     join.PieceSizes = sizesList({Size / 4, Size / 4, Size / 4, Size / 4});
-    QCOMPARE(Engine::Join(join, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Join(join, {.bufferLimit = 100000}).code, 0);
     QVERIFY(readFile(big) == bytes);
     QVERIFY2(blocksOf(big) <= 2 * data.size(), qPrintable(QString::number(blocksOf(big))));
 }
@@ -1835,8 +2024,8 @@ void TestTransfer::killedTransferLosesNothing()
 
         const pid_t child = ::fork();
         if (child == 0) {
-            const int outcome = splitting ? Engine::Split(job, {.bufferLimit = 512, .pauseMode = 2, .deleteBig = true}).code
-                                          : Engine::Join(job, {.bufferLimit = 512, .pauseMode = 2, .deletePieces = true}).code;
+            const int outcome = splitting ? Engine::Split(job, {.bufferLimit = 512, .deleteBig = true}).code
+                                          : Engine::Join(job, {.bufferLimit = 512, .deletePieces = true}).code;
             ::_exit(outcome == 0 ? 0 : 1);
         }
         QVERIFY(child > 0);
@@ -1918,8 +2107,8 @@ void TestTransfer::failedDeletionsAreReported()
         const UndeletableFolder locked(source);
         if (!locked.active())
             QSKIP("this filesystem cannot keep files from being deleted");
-        outcome = splitting ? Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code
-                            : Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true}).code;
+        outcome = splitting ? Engine::Split(job, {.bufferLimit = 100000, .deleteBig = true}).code
+                            : Engine::Join(job, {.bufferLimit = 100000, .deletePieces = true}).code;
     }
     QCOMPARE(outcome, 0);
     QCOMPARE(job.NotDeleted, expected);
@@ -1954,13 +2143,50 @@ void TestTransfer::bigFileNotOpened()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, folder + QLatin1Char('/') + bigName, base, {100, 100});
-    const int result = splitting ? Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 0, .deletePieces = true, .deleteBig = true}).code
-                                 : Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 0, .deletePieces = true}).code;
+    const int result = splitting ? Engine::Split(job, {.bufferLimit = 100000, .media = {.pauseBeforeEachPiece = true}, .deletePieces = true, .deleteBig = true}).code
+                                 : Engine::Join(job, {.bufferLimit = 100000, .media = {.pauseBeforeEachPiece = true}, .deletePieces = true}).code;
     QCOMPARE(result, outcome);
     // Nothing else was touched: no call of the screen, no piece changed.
     QVERIFY(ui.events.isEmpty());
     QCOMPARE(QFileInfo(PieceName(base, DefaultEnding, 1)).size(), 100);
     QVERIFY(QFileInfo(folder + QStringLiteral("/folder")).isDir());
+}
+
+void TestTransfer::partialNamesFitTheFolder_data()
+{
+    QTest::addColumn<QString>("name");      // the big file's
+    QTest::addColumn<int>("longest");       // bytes the folder takes in a name
+    QTest::addColumn<int>("attempt");
+    QTest::addColumn<QString>("expected");  // the partial file's name
+    const QString ascii(250, QLatin1Char('a'));
+    QTest::newRow("short") << QStringLiteral("big.iso") << 255 << 1 << QStringLiteral("big.iso.partial");
+    QTest::newRow("short, third") << QStringLiteral("big.iso") << 255 << 3 << QStringLiteral("big.iso.partial3");
+    QTest::newRow("fits to the byte") << ascii.left(247) << 255 << 1 << ascii.left(247) + QStringLiteral(".partial");
+    QTest::newRow("one too long") << ascii.left(248) << 255 << 1 << ascii.left(247) + QStringLiteral(".partial");
+    QTest::newRow("shorter still for a longer number")
+        << ascii << 255 << 100 << ascii.left(244) + QStringLiteral(".partial100");
+    // Two bytes a character: cut at a whole character.
+    const QString umlauts(200, QChar(0xF6));
+    QTest::newRow("two-byte characters") << umlauts << 255 << 1 << umlauts.left(123) + QStringLiteral(".partial");
+    // A character outside the first plane is two UTF-16 units, never parted.
+    const QString emoji = QString(122, QChar(0xF6)) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("z");
+    QTest::newRow("pair at the cut") << emoji << 255 << 1 << emoji.left(122) + QStringLiteral(".partial");
+    // A medium that counts characters takes 255 of them, whatever its bytes.
+    QTest::newRow("characters counted") << umlauts + umlauts << 1530 << 1 << (umlauts + umlauts).left(247) + QStringLiteral(".partial");
+    QTest::newRow("never below one character") << ascii << 5 << 1 << QStringLiteral("a.partial");
+}
+
+// The name a join's partly rebuilt file gets (and is looked for by) fits
+// the folder, shortened by whole characters from the end of the big file's.
+void TestTransfer::partialNamesFitTheFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(int, longest);
+    QFETCH(int, attempt);
+    QFETCH(QString, expected);
+    QCOMPARE(FileOps::partialFileName(QStringLiteral("/media/stick/") + name, attempt, longest),
+             QStringLiteral("/media/stick/") + expected);
+    QCOMPARE(FileOps::partialFileName(name, attempt, longest), expected);
 }
 
 void TestTransfer::failureKeepsFileAndReason_data()
@@ -2052,7 +2278,7 @@ void TestTransfer::failureKeepsFileAndReason()
             else if (situation == QLatin1String("big shrinks"))
                 QCOMPARE(::truncate(QFile::encodeName(big).constData(), 4000), 0);
         };
-        result = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2});
+        result = Engine::Split(job, {.bufferLimit = 1000});
     } else {
         makePieces(base, {3000, 3000, 3000});
         if (situation == QLatin1String("piece missing"))
@@ -2066,7 +2292,7 @@ void TestTransfer::failureKeepsFileAndReason()
         if (situation == QLatin1String("big long"))
             big = folder + QLatin1Char('/') + longName;
         planJoin(job, big, base, {3000, 3000, 3000});
-        result = Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2});
+        result = Engine::Join(job, {.bufferLimit = 100000});
     }
     QCOMPARE(result.code, outcome);
     QCOMPARE(int(result.cause), cause);
@@ -2086,7 +2312,7 @@ void TestTransfer::existingPieceOverwrittenSilently()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, folder + QStringLiteral("/big"), base, {3000, 3000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000}).code, 0);
     QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == data.left(3000));
     QVERIFY(ui.questions.isEmpty());
 }
@@ -2139,7 +2365,7 @@ void TestTransfer::sizesBeyondFourGiB()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, big.fileName(), folder + QStringLiteral("/p"), {1000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code, -1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .deleteBig = true}).code, -1);
     QVERIFY(QFileInfo::exists(big.fileName()));
     // 1000 of five GiB moves the bar by no step at all.
     QCOMPARE(ui.positions, QList<int>({0, 0}));
@@ -2171,7 +2397,7 @@ void TestTransfer::pauseRule()
         asked << pieceBase;
         return onDiskette;
     });
-    const bool result = PauseBeforeEachPiece(pauseMode, QStringLiteral("/media/stick/Setup.exe"));
+    const bool result = PauseBeforeEachPiece(PauseModeFrom(pauseMode), QStringLiteral("/media/stick/Setup.exe"));
     const bool seen = PiecesOnDiskette(QStringLiteral("/x"));
     SetDisketteProbe(previous);
     QCOMPARE(result, pause);
@@ -2249,14 +2475,14 @@ void TestTransfer::mediumChangedAtEveryQuestion()
     if (splitting) {
         QVERIFY(writeFile(big, data));
         planSplit(job, big, base, {capacity, capacity, 3000000 - 2 * capacity});
-        outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = pauseMode, .useFreeSpace = freeSpace, .deleteBig = deleteBig}).code;
+        outcome = Engine::Split(job, {.bufferLimit = 100000, .media = mediaPlanned(pauseMode, job, true), .useFreeSpace = freeSpace, .deleteBig = deleteBig}).code;
         medium.change();   // the last medium comes out too
     } else {
         QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[0], data.left(capacity)));
         QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[1], data.mid(capacity, capacity)));
         QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[2], data.mid(2 * capacity)));
         planJoin(job, big, base, {0, 0, 0});
-        outcome = Engine::Join(job, {.bufferLimit = 100000, .pauseMode = pauseMode}).code;
+        outcome = Engine::Join(job, {.bufferLimit = 100000, .media = mediaPlanned(pauseMode, job, false)}).code;
     }
 
     QCOMPARE(outcome, 0);
@@ -2303,7 +2529,7 @@ void TestTransfer::pieceChangingWhileReadStopsTheRestore()
         QVERIFY(piece.open(grows ? QIODevice::Append : QIODevice::ReadWrite));
         piece.write(QByteArray(grows ? 1000 : 10, 'x'));
     };
-    QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 0}).code, PieceChangedOutcome);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .media = {.pauseBeforeEachPiece = true}}).code, PieceChangedOutcome);
     QCOMPARE(job.ChangedPiece, 2);
     QCOMPARE(OutcomeText(PieceChangedOutcome, 93), Msg(900));
     QVERIFY(OutcomeDetails(job).contains(Msg(901) + second));
