@@ -29,7 +29,8 @@ JoinRepairOutcome RepairBeforeJoin(const QString &pieceBase, const PieceNaming &
     outcome.present = repair.present();
     if (!repair.present())
         return outcome;
-    repair.check();
+    const QList<QByteArray> sums = useCheckFile ? CheckFileSums(pieceBase, naming) : QList<QByteArray>();
+    repair.check(sums);
     const QList<int> damaged = repair.damagedPieces();
     if (damaged.isEmpty())
         return outcome;
@@ -38,7 +39,6 @@ JoinRepairOutcome RepairBeforeJoin(const QString &pieceBase, const PieceNaming &
         outcome.refusal = Msg(TooLittleMessage).arg(names).arg(repair.moreNeeded());
         return outcome;
     }
-    const QList<QByteArray> sums = useCheckFile ? CheckFileSums(pieceBase, naming) : QList<QByteArray>();
     switch (repair.repair(sums)) {
     case SeriesRepair::Result::Done:
         outcome.rebuilt = damaged;
@@ -64,7 +64,7 @@ RepairVerdict VerifyRepair(const QString &pieceBase, const PieceNaming &naming)
     verdict.present = repair.present();
     if (!repair.present())
         return verdict;
-    repair.check();
+    repair.check(CheckFileSums(pieceBase, naming));
     const int damaged = int(repair.damagedPieces().size());
     verdict.damaged = damaged > 0;
     verdict.repairable = repair.repairable();

@@ -3,6 +3,7 @@
 #include "FileBytes.h"
 #include "Galois16.h"
 #include "RegionSums.h"
+#include "Sha256.h"
 #include "WorkThreads.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,7 +29,7 @@ const char Zeros[64 * 1024] = {};
 
 ;
 
-void checkFile(const Par2Set &set, ProtectedFile &file)
+void checkFile(const Par2Set &set, ProtectedFile &file, const QByteArray &sha256)
 {
     const Par2::FileEntry &entry = set.files().at(file.file);
     const QList<Par2::SliceSum> &sums = set.sliceSums().at(file.file);
@@ -40,6 +43,12 @@ void checkFile(const Par2Set &set, ProtectedFile &file)
     }
     file.present = true;
     file.sizeOnDisk = info.st_size;
+    if (!sha256.isEmpty() && file.sizeOnDisk == qint64(entry.length)
+        && Sha256::ofDescriptor(::dup(fd)) == sha256) {
+        file.goodSlices.fill(true);
+        ::close(fd);
+        return;
+    }
     const qint64 sliceSize = set.sliceSize();
     FileBytes::Aligned block(ReadBlock);
     Par2::Md5 md5;
@@ -148,7 +157,7 @@ int SetCheck::missingSlices() const
     return missing;
 }
 
-SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder)
+SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder, const QHash<int, QByteArray> &sha256)
 {
     SetCheck check;
     check.recoverySlices = int(set.recoverySlices().size());
@@ -161,7 +170,7 @@ SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder)
     std::atomic<int> next{0};
     RunOnThreads(UsefulThreads(8), [&] {
         for (int f = next++; f < check.files.size(); f = next++)
-            checkFile(set, check.files[f]);
+            checkFile(set, check.files[f], sha256.value(f));
     });
     return check;
 }
@@ -288,25 +297,54 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
                 return fail(Rebuilt::Result::ReadFailed, where.path, errno ? errno : EIO);
             }
         }
-        for (const ProtectedFile &file : check.files) {
-            const qint64 length = qint64(set.files().at(file.file).length);
-            int fd = -1;
-            for (int k = 0; k < file.goodSlices.size(); ++k) {
-                if (!file.goodSlices.at(k))
+        // The right slices' share, several files at once, each stripe of
+        // the sums under its own lock.
+        std::vector<std::unique_ptr<std::mutex>> stripes;
+        for (qint64 at = from; at < to; at += ReadBlock)
+            stripes.push_back(std::make_unique<std::mutex>());
+        std::atomic<int> next{0};
+        std::atomic<bool> failed{false};
+        std::mutex failure;
+        QString failedPath;
+        int failedError = 0;
+        RunOnThreads(UsefulThreads(8), [&] {
+            FileBytes::Aligned own(ReadBlock);
+            for (int f = next++; f < check.files.size() && !failed; f = next++) {
+                const ProtectedFile &file = check.files.at(f);
+                if (file.badSlices() == file.goodSlices.size())
                     continue;
-                if (fd < 0)
-                    fd = openFile(file.path);
-                const qint64 inSlice = std::min(sliceSize, length - k * sliceSize);
-                for (qint64 offset = from; offset < std::min(to, inSlice); offset += ReadBlock) {
-                    const qint64 want = std::min({ReadBlock, to - offset, inSlice - offset});
-                    if (fd < 0 || FileBytes::readAt(fd, block.data(), want, k * sliceSize + offset) != want) {
-                        closeOpened();
-                        return fail(Rebuilt::Result::ReadFailed, file.path, errno ? errno : EIO);
+                const qint64 length = qint64(set.files().at(file.file).length);
+                const int fd = ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_CLOEXEC);
+                bool read = fd >= 0;
+                for (int k = 0; k < file.goodSlices.size() && read; ++k) {
+                    if (!file.goodSlices.at(k))
+                        continue;
+                    const qint64 inSlice = std::min(sliceSize, length - k * sliceSize);
+                    for (qint64 offset = from; offset < std::min(to, inSlice) && read; offset += ReadBlock) {
+                        const qint64 want = std::min({ReadBlock, to - offset, inSlice - offset});
+                        read = FileBytes::readAt(fd, own.data(), want, k * sliceSize + offset) == want;
+                        if (!read)
+                            break;
+                        own.data()[want] = '\0';
+                        std::lock_guard lock(*stripes[size_t((offset - from) / ReadBlock)]);
+                        sums.add(set.firstSlice(file.file) + k, offset, own.data(), want);
                     }
-                    block.data()[want] = '\0';
-                    sums.add(set.firstSlice(file.file) + k, offset, block.data(), want);
+                }
+                const int error = errno ? errno : EIO;
+                if (fd >= 0)
+                    ::close(fd);
+                if (!read) {
+                    std::lock_guard lock(failure);
+                    if (!failed.exchange(true)) {
+                        failedPath = file.path;
+                        failedError = error;
+                    }
                 }
             }
+        });
+        if (failed) {
+            closeOpened();
+            return fail(Rebuilt::Result::ReadFailed, failedPath, failedError);
         }
         FileBytes::Aligned result(to - from);
         for (int c = 0; c < count; ++c) {

@@ -317,10 +317,14 @@ QList<qint64> SeriesRepair::pieceSizes() const
     return sizes;
 }
 
-void SeriesRepair::check()
+void SeriesRepair::check(const QList<QByteArray> &sums)
 {
-    if (m_present)
-        m_check = CheckAgainstSet(m_set, FolderOf(m_pieceBase));
+    if (!m_present)
+        return;
+    QHash<int, QByteArray> known;
+    for (int j = 1; j <= pieceCount() && j < sums.size(); ++j)
+        known.insert(m_fileOf[j], sums.at(j));
+    m_check = CheckAgainstSet(m_set, FolderOf(m_pieceBase), known);
 }
 
 QList<int> SeriesRepair::damagedPieces() const
@@ -383,7 +387,7 @@ SeriesRepair::Result SeriesRepair::repair(const QList<QByteArray> &checkSums, qi
         ::fsync(folder);
         ::close(folder);
     }
-    check();
+    check(checkSums);
     return Result::Done;
 }
 

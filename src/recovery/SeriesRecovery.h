@@ -105,8 +105,10 @@ public:
     // 1-based, element 0 unused.
     QList<qint64> pieceSizes() const;
 
-    // Reads every piece and compares its slices with the set.
-    void check();
+    // Reads every piece and compares its slices with the set; a piece
+    // whose SHA-256 is in sums (1-based, the check file's) and right counts
+    // as whole without its slices being read.
+    void check(const QList<QByteArray> &sums = {});
     // After check(): the pieces (numbers) that are not whole.
     QList<int> damagedPieces() const;
     int recoverySlices() const { return m_check.recoverySlices; }
