@@ -348,6 +348,8 @@ constexpr CatalogueLiteral Literals[] = {
     {558, "A smaller file is missing or damaged: par2 rebuilds it from the recovery files..."},
     {559, "A smaller file is missing: par2 is not installed, so the recovery files beside it cannot rebuild it."},
     {560, "Write recovery files (PAR2) from which lost or damaged files are rebuilt"},
+    {561, "Ready for the recovery file "},
+    {562, "Not every recovery file was written (no medium was given for the next); written: "},
     {570, "The big file is kept, since its check file could not be written first: "},
     {750, "This smaller file is not a regular file (a link that points nowhere, a folder, a pipe, a socket or a device): "},
     {751, "not a regular file"},

@@ -349,6 +349,8 @@ constexpr CatalogueLiteral Literals[] = {
     {558, "Eine Teildatei fehlt oder ist beschädigt: par2 stellt sie aus den Wiederherstellungsdateien wieder her..."},
     {559, "Eine Teildatei fehlt: par2 ist nicht installiert, daher können die Wiederherstellungsdateien daneben sie nicht wiederherstellen."},
     {560, "Wiederherstellungsdateien (PAR2) für verlorene Dateien schreiben"},
+    {561, "Bereit für die Wiederherstellungsdatei "},
+    {562, "Nicht alle Wiederherstellungsdateien wurden geschrieben (für die nächste wurde kein Medium eingelegt); geschrieben: "},
     {570, "Die große Datei bleibt erhalten, weil ihre Prüfdatei nicht zuerst geschrieben werden konnte: "},
     {750, "Diese kleinere Datei ist keine gewöhnliche Datei (ein Link, der ins Leere zeigt, ein Ordner, eine Pipe, ein Socket oder ein Gerät): "},
     {751, "keine gewöhnliche Datei"},

@@ -349,6 +349,8 @@ constexpr CatalogueLiteral Literals[] = {
     {558, "En mindre fil saknas eller är skadad: par2 återskapar den ur återställningsfilerna..."},
     {559, "En mindre fil saknas: par2 är inte installerat, så återställningsfilerna bredvid kan inte återskapa den."},
     {560, "Skriv återställningsfiler (PAR2) som återskapar förlorade filer"},
+    {561, "Redo för återställningsfilen "},
+    {562, "Alla återställningsfiler skrevs inte (inget medium gavs för nästa); skrivna: "},
     {570, "Den stora filen behålls, eftersom dess kontrollfil inte kunde skrivas först: "},
     {750, "Den här mindre filen är inte en vanlig fil (en länk som inte pekar på något, en mapp, ett rör, ett uttag eller en enhet): "},
     {751, "inte en vanlig fil"},

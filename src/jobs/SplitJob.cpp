@@ -1,6 +1,7 @@
 #include "SplitJob.h"
 
 #include "SeriesRecovery.h"
+#include "TransferUi.h"
 
 #include "Convert.h"
 #include "CopyObserver.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr int WouldOverwriteOwnFileMessage = 907;
 constexpr int TooManyFilesMessage = 48;
 constexpr int ChooseBiggerBaseMessage = 112;
+constexpr int ChangeDisketteMessage = 56;
+constexpr int ReadyForRecoveryFileMessage = 561;
 
 // The number j >= 1 when the big file itself bears the name of piece j of the
 // series about to be written; 0 otherwise. Writing that piece would truncate
@@ -113,14 +116,33 @@ TransferResult SplitJob::transfer()
         }
         // Nor without the recovery files that were asked for.
         if (!m_bigKept && m_recovery) {
-            const SplitRecovery::Result written = m_recovery->finish(m_job, 0);
-            m_recoveryResult = int(written);
+            m_recoveryResult = finishRecovery(0);
+            const auto written = SplitRecovery::Result(m_recoveryResult);
             m_bigKept = written != SplitRecovery::Result::Written && written != SplitRecovery::Result::Off;
         }
         return !m_bigKept;
     };
     m_outcome.result = Engine::Split(m_job, options);
+    // The recovery files follow the check file, still on the transfer's
+    // thread, where its questions are asked.
+    if (m_outcome.result.code == 0 && m_recovery && m_recoveryResult < 0
+        && m_recovery->observer() != nullptr) {
+        if (m_check && m_checkResult < 0)
+            m_checkResult = int(m_check->finish(m_job, 0, m_settings.transfer.useFreeSpace));
+        m_recoveryResult = finishRecovery(0);
+    }
     return m_outcome.result;
+}
+
+int SplitJob::finishRecovery(int code)
+{
+    if (!m_settings.transfer.media.pauseBeforeEachPiece || !m_job.Ui)
+        return int(m_recovery->finish(m_job, code));
+    return int(m_recovery->finish(m_job, code, [this](const QString &path) {
+        const QString question = Msg(ReadyForRecoveryFileMessage) + FileNamePart(path) + QLatin1Char('?');
+        return m_job.Ui->askYesNo(question, Msg(ChangeDisketteMessage), TransferUi::Icon::Question)
+               == TransferUi::Answer::Yes;
+    }));
 }
 
 const JobOutcome &SplitJob::finish()

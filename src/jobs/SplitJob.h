@@ -39,6 +39,10 @@ public:
     const JobOutcome &outcome() const { return m_outcome; }
 
 private:
+    // The recovery files once the pieces are written: with pauses, each
+    // asked for on its medium as a piece is.
+    int finishRecovery(int code);
+
     Convert &m_job;
     SplitSettings m_settings;
     EarlierSeries m_earlier;

@@ -439,3 +439,71 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
     written.ok = true;
     return written;
 }
+
+RecoveryCreator::Written RecoveryCreator::writeEach(const QString &base,
+                                                    const std::function<bool(const QString &path)> &beforeFile)
+{
+    Written written;
+    if (!m_complete || passes() != 1 || !m_firstPass)
+        return written;
+    const qint64 sliceSize = m_layout.sliceSize;
+    // Each file in full: the index, then the volumes with their packets and
+    // the set's description.
+    auto writeFile = [&](const QString &path, const RecoveryLayout::Volume *volume) {
+        const QString temporary = temporaryFor(path);
+        const int fd = ::open(QFile::encodeName(temporary).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            written.failedPath = path;
+            written.error = errno;
+            return false;
+        }
+        bool good = true;
+        qint64 at = 0;
+        for (int i = 0; volume && i < volume->count && good; ++i) {
+            const quint32 exponent = volume->firstExponent + quint32(i);
+            const char *bytes = m_firstPass->buffer(int(exponent));
+            Par2::Md5 md5;
+            const QByteArray start = Par2::recoveryDigestStart(m_setId, exponent);
+            md5.add(start.constData(), start.size());
+            md5.add(bytes, sliceSize);
+            const QByteArray header = Par2::recoveryHeader(m_setId, exponent, sliceSize, md5.take());
+            good = FileBytes::writeAt(fd, header.constData(), header.size(), at)
+                && FileBytes::writeAt(fd, bytes, sliceSize, at + header.size());
+            at += header.size() + sliceSize;
+        }
+        if (good && (!volume || m_layout.descriptionInVolumes))
+            good = FileBytes::writeAt(fd, m_description.constData(), m_description.size(), at);
+        good = good && ::fsync(fd) == 0;
+        const int error = errno;
+        ::close(fd);
+        good = good && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
+        if (!good) {
+            written.failedPath = path;
+            written.error = error != 0 ? error : errno;
+            ::unlink(QFile::encodeName(temporary).constData());
+            return false;
+        }
+        const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+        written.paths.append(path);
+        return true;
+    };
+    QList<std::pair<QString, const RecoveryLayout::Volume *>> files{{RecoveryIndexPath(base), nullptr}};
+    for (const RecoveryLayout::Volume &volume : m_layout.volumes)
+        files.append({RecoveryVolumePath(base, m_layout, volume), &volume});
+    for (const auto &[path, volume] : files) {
+        if (!beforeFile(path)) {
+            written.declined = true;
+            return written;
+        }
+        if (!writeFile(path, volume))
+            return written;
+    }
+    written.ok = true;
+    return written;
+}

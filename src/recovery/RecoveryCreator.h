@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -64,12 +66,18 @@ public:
         QString failedPath;   // the file that could not be read or written
         int error = 0;        // errno
         QStringList paths;    // the index first, then the volumes in order
+        bool declined = false; // writeEach: a file was not asked for
     };
     // Writes the set beside the pieces: the index and the volume files,
     // each whole or not at all (a hidden temporary file renamed into place,
     // on the disk first). base: see RecoveryIndexPath. piecePaths are the
     // written pieces in order, read again for the passes after the first.
     Written write(const QString &base, const QStringList &piecePaths);
+    // The same one file after the other, each asked for first (a medium
+    // put in for it): beforeFile(path) false stops, with the files before
+    // it written (declined set). Only for a set made in one pass, whose
+    // recovery data are all held: the pieces are not read again.
+    Written writeEach(const QString &base, const std::function<bool(const QString &path)> &beforeFile);
 
     const RecoveryLayout &layout() const { return m_layout; }
     // After finish(): the set's packets as write() puts them in the files.

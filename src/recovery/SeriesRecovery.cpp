@@ -28,6 +28,7 @@ namespace {
 constexpr int RecoveryWrittenMessage = 540;
 constexpr int RecoveryNotWrittenMessage = 541;
 constexpr int RecoveryNoLayoutMessage = 549;
+constexpr int RecoveryDeclinedMessage = 562;
 
 constexpr qint64 ReadBlock = qint64(4) << 20;
 
@@ -169,11 +170,13 @@ void SplitRecovery::readBigFile()
                                m_failedPath, m_error);
 }
 
-SplitRecovery::Result SplitRecovery::finish(const Convert &job, int outcome)
+SplitRecovery::Result SplitRecovery::finish(const Convert &job, int outcome,
+                                            const std::function<bool(const QString &path)> &beforeFile)
 {
     if (m_finished)
         return m_result;
     m_finished = true;
+    m_beforeFile = beforeFile;
     if (m_lost <= 0)
         return m_result = Result::Off;
     m_stop = outcome != 0;
@@ -241,7 +244,19 @@ SplitRecovery::Result SplitRecovery::readAtTheEnd(const Convert &job, const Reco
 
 SplitRecovery::Result SplitRecovery::write(RecoveryCreator &creator, const QStringList &piecePaths)
 {
-    const RecoveryCreator::Written written = creator.write(RecoveryBase(m_pieceBase, m_naming), piecePaths);
+    const QString base = RecoveryBase(m_pieceBase, m_naming);
+    if (m_beforeFile && creator.passes() > 1) {
+        // The pieces are on other media: the data held are all there is.
+        m_failedPath = RecoveryIndexPath(base);
+        m_error = ENOMEM;
+        return Result::NotWritten;
+    }
+    const RecoveryCreator::Written written =
+        m_beforeFile ? creator.writeEach(base, m_beforeFile) : creator.write(base, piecePaths);
+    if (written.declined) {
+        m_paths = written.paths;
+        return Result::Declined;
+    }
     if (!written.ok) {
         m_failedPath = written.failedPath;
         m_error = written.error;
@@ -259,6 +274,8 @@ QString SplitRecoveryText(const SplitRecovery &recovery, SplitRecovery::Result r
                + QLatin1Char('\n') + recovery.paths().join(QLatin1Char('\n'));
     case SplitRecovery::Result::NoLayout:
         return Msg(RecoveryNoLayoutMessage);
+    case SplitRecovery::Result::Declined:
+        return Msg(RecoveryDeclinedMessage) + recovery.paths().join(QStringLiteral(", "));
     case SplitRecovery::Result::NotWritten:
         return Msg(RecoveryNotWrittenMessage) + recovery.failedPath()
                + (recovery.error() != 0 ? QStringLiteral(": ") + QString::fromLocal8Bit(strerror(recovery.error()))

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class Convert;
@@ -39,6 +40,7 @@ public:
         NoLayout,     // the pieces are too many or too small for a recovery set
         NotWritten,   // a file could not be read or written: failedPath, error
         NotSplit,     // the split failed
+        Declined,     // a medium for a recovery file was not given
     };
 
     // lost: how many lost or damaged pieces the files rebuild; 0 for none.
@@ -50,8 +52,12 @@ public:
     // What the engine is to show the pieces to; null when none are wanted.
     CopyObserver *observer() const;
     // After the split (or before the big file is deleted) with its outcome
-    // code. Once written, later calls give the same result.
-    Result finish(const Convert &job, int outcome);
+    // code. Once written, later calls give the same result. With
+    // beforeFile, each file is asked for first (a medium put in for it, as
+    // for a piece) and written whole before the next: then the recovery
+    // data must have been made in one pass.
+    Result finish(const Convert &job, int outcome,
+                  const std::function<bool(const QString &path)> &beforeFile = {});
 
     QStringList paths() const { return m_paths; }
     QString failedPath() const { return m_failedPath; }
@@ -66,6 +72,7 @@ private:
     // The recovery data from the big file or the pieces, read now.
     Result readAtTheEnd(const Convert &job, const RecoveryLayout &layout, const QStringList &piecePaths);
     Result write(RecoveryCreator &creator, const QStringList &piecePaths);
+    std::function<bool(const QString &path)> m_beforeFile;
 
     const int m_lost;
     const QString m_pieceBase;

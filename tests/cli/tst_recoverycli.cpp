@@ -1,4 +1,6 @@
+#include "FakeMedium.h"
 #include "Par2Tool.h"
+#include "TerminalSession.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -21,6 +23,7 @@ private slots:
     void joinRepairs_data();
     void joinRepairs();
     void verifyAndRepair();
+    void recoveryFilesGoOntoMediaOfTheirOwn();
 
 private:
     struct Result
@@ -239,6 +242,48 @@ void TestRecoveryCli::verifyAndRepair()
     QCOMPARE(run({QStringLiteral("verify"), piece(1)}).exitCode, 0);
     QCOMPARE(run({QStringLiteral("repair"), piece(1)}).out.trimmed(),
              QStringLiteral("Every smaller file is whole; nothing was rebuilt."));
+}
+
+// With a pause before each piece, each recovery file is asked for as a
+// piece is and goes onto the medium put in for it; the files gathered from
+// the media are a whole set, and they rebuild a lost medium's piece.
+void TestRecoveryCli::recoveryFilesGoOntoMediaOfTheirOwn()
+{
+    FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")));
+    TerminalSession terminal;
+    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI),
+                           {QStringLiteral("split"), path(QStringLiteral("big.bin")), QStringLiteral("--size"),
+                            QString::number(PieceSize), QStringLiteral("--dir"), medium.path(),
+                            QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--recovery"),
+                            QStringLiteral("1")},
+                           m_work->path()));
+    QStringList perMedium;
+    for (int prompt = 1; prompt <= Pieces + 3; ++prompt) {
+        QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+        perMedium.append(QDir(medium.path()).entryList(QDir::Files).join(QLatin1Char(' ')));
+        medium.change();
+        terminal.type("y\n");
+    }
+    QCOMPARE(terminal.finish(), 0);
+    perMedium.append(QDir(medium.path()).entryList(QDir::Files).join(QLatin1Char(' ')));
+    medium.change();
+    const QString output = terminal.output();
+    QVERIFY2(output.contains(QStringLiteral("Ready for the recovery file big.bin.Snabbed.par2?")), qPrintable(output));
+    // Before the first question nothing; then a piece to each medium, the
+    // last with the check file, then a recovery file to each.
+    QCOMPARE(perMedium.first(), QString());
+    QCOMPARE(perMedium.at(Pieces), QStringLiteral("big.bin.Snabbed.sha256 big.bin.Snabbed_5"));
+    QCOMPARE(perMedium.at(Pieces + 1), QStringLiteral("big.bin.Snabbed.par2"));
+    QVERIFY(perMedium.at(Pieces + 2).startsWith(QStringLiteral("big.bin.Snabbed.vol")));
+    QVERIFY(perMedium.at(Pieces + 3).startsWith(QStringLiteral("big.bin.Snabbed.vol")));
+
+    // One medium lost: the rest, gathered, rebuild it.
+    QVERIFY(QFile::remove(QDir(medium.shelf()).filePath(QStringLiteral("big.bin.Snabbed_3"))));
+    QVERIFY(QFile::rename(path(QStringLiteral("big.bin")), path(QStringLiteral("original"))));
+    const Result join = run({QStringLiteral("join"), QDir(medium.shelf()).filePath(QStringLiteral("big.bin.Snabbed_1")),
+                             QStringLiteral("--output"), path(QStringLiteral("big.bin"))});
+    QVERIFY2(join.exitCode == 0, qPrintable(join.err));
+    QCOMPARE(TestFiles::readFile(path(QStringLiteral("big.bin"))), m_big);
 }
 
 QTEST_GUILESS_MAIN(TestRecoveryCli)
