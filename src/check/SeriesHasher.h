@@ -20,7 +20,9 @@ class Sha256;
 // blocks, never pushed through the copy. A split's hasher (sumWholeFile)
 // reads the big file once in order for the whole file's sum and each
 // piece's (OrderedSums), from the start where the plan is known, else each
-// piece from the moment its copy starts; a join's reads the pieces on a
+// piece from the moment its copy starts; a stream, which cannot be read
+// again, is copied into the same sums' ring as it passes, and summed there
+// on their threads; a join's reads the pieces on a
 // pool of threads, several at once (PieceSums), a large piece beside its
 // copy, and sums a small piece from the copy's own buffer as it passes,
 // where a read of its own would cost more than the piece. When it is given
@@ -64,6 +66,7 @@ public:
 
 private:
     void handOverPlan(const PieceBytes &first);
+    void tellCopying(bool running);
     // The piece's copy passed: its sum counts, or it is read now.
     void copied(const PieceBytes &bytes);
     void summed(int piece, const QByteArray &sum);
@@ -77,11 +80,11 @@ private:
     std::unique_ptr<OrderedSums> m_ordered;
     std::unique_ptr<PieceSums> m_pool;
     std::unique_ptr<Sha256> m_small;    // the piece passing the buffer
-    std::unique_ptr<Sha256> m_shownWhole;   // a split's bytes that passed the buffer
     int m_smallPiece = 0;
     int m_shownPiece = 0;               // the last piece asked for through the buffer
     int m_handedOver = 0;               // the last piece a split's reader has been given
     qint64 m_copiedEnd = 0;             // where the last piece a split copied ends in the big file
+    bool m_toldCopying = false;         // the split's sums were told that a copy runs
 
     mutable std::mutex m_mutex;
     QList<QByteArray> m_pieceSums;      // written under the mutex
