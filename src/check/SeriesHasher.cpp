@@ -10,10 +10,6 @@ namespace {
 // own read (an open, a read, a hand-over to a thread) would cost more than
 // the copy (32,760 one-byte pieces so took five times as long as cat).
 constexpr qint64 SmallPiece = qint64(64) << 10;
-// A join's piece from this size on is read beside its copy: its sum, read
-// after the copy, would keep the join waiting at its end (100 MiB pieces
-// took a third longer checked than unchecked).
-constexpr qint64 LargePiece = qint64(16) << 20;
 // A split's piece from this size on keeps the kernel's copy busy long enough
 // for the sums to make room for it on a machine of two processors.
 constexpr qint64 BusyCopy = qint64(1) << 20;
@@ -97,7 +93,11 @@ bool SeriesHasher::pieceOpened(const PieceBytes &bytes)
             tellCopying(true);
         return false;
     }
-    if (bytes.size >= LargePiece && bytes.opened) {
+    // Any other is read beside its copy, on the pool's threads: read after
+    // it, its sum would keep the copy waiting (100 MiB pieces took a third
+    // longer checked than unchecked, diskette-sized ones 1.7 times as long
+    // as cat).
+    if (bytes.opened) {
         {
             std::lock_guard lock(m_mutex);
             m_readBeside.insert(piece);

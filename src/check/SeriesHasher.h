@@ -22,10 +22,10 @@ class Sha256;
 // piece's (OrderedSums), from the start where the plan is known, else each
 // piece from the moment its copy starts; a stream, which cannot be read
 // again, is copied into the same sums' ring as it passes, and summed there
-// on their threads; a join's reads the pieces on a
-// pool of threads, several at once (PieceSums), a large piece beside its
-// copy, and sums a small piece from the copy's own buffer as it passes,
-// where a read of its own would cost more than the piece. When it is given
+// on their threads. A join's hasher reads the pieces on a pool of threads,
+// several at once (PieceSums), each beside its copy, and sums a small piece
+// from the copy's own buffer as it passes, where a read of its own would
+// cost more than the piece. When it is given
 // the sums a series should have, a piece whose sum differs stops the
 // transfer.
 class SeriesHasher final : public CopyObserver
@@ -45,9 +45,10 @@ public:
     void expectSums(const QList<QByteArray> &sums, bool eachPiece);
 
     // A split's pieces are read from the big file, from the plan when it
-    // comes, else each from its copy's start; a join's small piece is asked
-    // for through the buffer, a large one read beside its copy, any other
-    // read once its copy passed.
+    // comes, else each from its copy's start (a stream's are asked for
+    // through the buffer); a join's small piece is asked for through the
+    // buffer, any other read beside its copy (one whose opened state is not
+    // given, once its copy passed).
     bool pieceOpened(const PieceBytes &bytes) override;
     void bytesCopied(int piece, const char *data, qint64 size) override;
     int pieceDone(const PieceBytes &bytes) override;
