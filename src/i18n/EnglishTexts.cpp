@@ -485,6 +485,10 @@ constexpr CatalogueLiteral Literals[] = {
     {907, "It would overwrite the big file or another of the smaller files"},
     {908, "It would overwrite one of the smaller files"},
     {909, "Not a regular file (a pipe, a socket or a device)"},
+    {913, "This smaller file could not be read: "},
+    {914, "not readable"},
+    {911, "A file could not be read."},
+    {912, "The disk did not take the bytes written to it."},
     {910, "Use a larger --size: at most %1 smaller files can be made."},
     // 930-939 files in a folder that are neither written through nor taken over
     {930, "A symbolic link, which is never written through"},

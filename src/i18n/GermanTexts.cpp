@@ -486,6 +486,10 @@ constexpr CatalogueLiteral Literals[] = {
     {907, "Die große Datei oder eine andere der kleineren Dateien würde überschrieben"},
     {908, "Eine der kleineren Dateien würde überschrieben"},
     {909, "Keine gewöhnliche Datei (eine Pipe, ein Socket oder ein Gerät)"},
+    {913, "Diese kleinere Datei konnte nicht gelesen werden: "},
+    {914, "nicht lesbar"},
+    {911, "Eine Datei konnte nicht gelesen werden."},
+    {912, "Der Datenträger hat die geschriebenen Bytes nicht angenommen."},
     {910, "Geben Sie eine größere --size an: höchstens %1 kleinere Dateien können erstellt werden."},
     // 930-939 files in a folder that are neither written through nor taken over
     {930, "Eine symbolische Verknüpfung, durch die nie geschrieben wird"},

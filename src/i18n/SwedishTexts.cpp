@@ -486,6 +486,10 @@ constexpr CatalogueLiteral Literals[] = {
     {907, "Den stora filen eller en annan av de mindre filerna skulle skrivas över"},
     {908, "En av de mindre filerna skulle skrivas över"},
     {909, "Inte en vanlig fil (ett rör, ett uttag eller en enhet)"},
+    {913, "Den här mindre filen kunde inte läsas: "},
+    {914, "går inte att läsa"},
+    {911, "En fil kunde inte läsas."},
+    {912, "Disken tog inte emot de byte som skrevs till den."},
     {910, "Använd en större --size: högst %1 mindre filer kan skapas."},
     // 930-939 files in a folder that are neither written through nor taken over
     {930, "En symbolisk länk, som programmet aldrig skriver via"},

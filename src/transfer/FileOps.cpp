@@ -214,6 +214,11 @@ void meetFileSizeLimitAsAnError()
         std::signal(SIGXFSZ, SIG_IGN);
 }
 
+bool holdsHoles(const struct stat &status)
+{
+    return qint64(status.st_blocks) * 512 < qint64(status.st_size);
+}
+
 bool removeFile(const QString &path)
 {
     return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;

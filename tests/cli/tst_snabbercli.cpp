@@ -115,6 +115,9 @@ private slots:
     void mediaJoinChecksTheSumsOfTheLastMedium_data();
     void mediaJoinChecksTheSumsOfTheLastMedium();
     void mixedSpellingsStopWhereTheyChange();
+    void ioErrorsNameTheFileThatFailed_data();
+    void ioErrorsNameTheFileThatFailed();
+    void unreadablePieceIsNotCalledDamaged();
     void splitOverALongerSeriesKilledLosesNothing_data();
     void splitOverALongerSeriesKilledLosesNothing();
 
@@ -132,7 +135,8 @@ private:
     // Runs snabber-cli under strace with the given -e expressions (faults
     // injected into system calls); exitCode -1 when it was killed. Skips the
     // test where strace is missing or cannot trace.
-    Result traced(const QStringList &expressions, const QStringList &arguments);
+    // onlyPath: the faults hit only the calls on that file.
+    Result traced(const QStringList &expressions, const QStringList &arguments, const QString &onlyPath = {});
     QString path(const QString &name) const { return m_work->filePath(name); }
     // The name of a path in the work folder.
     static QString FileNamePartOf(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
@@ -243,13 +247,16 @@ TestSnabberCli::Result TestSnabberCli::run(const QStringList &arguments,
     return result;
 }
 
-TestSnabberCli::Result TestSnabberCli::traced(const QStringList &expressions, const QStringList &arguments)
+TestSnabberCli::Result TestSnabberCli::traced(const QStringList &expressions, const QStringList &arguments,
+                                              const QString &onlyPath)
 {
     Result result;
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         return result;
     QStringList words{QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null")};
+    if (!onlyPath.isEmpty())
+        words << QStringLiteral("-P") << onlyPath;
     for (const QString &expression : expressions)
         words << QStringLiteral("-e") << expression;
     QProcess process;
@@ -1720,7 +1727,8 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
                              {}, 120000, environment);
     if (!finishes) {
         QCOMPARE(split.exitCode, 1);
-        QVERIFY2(split.err.contains(Msg(94)), qPrintable(split.err));
+        // A full disk is said as such; another error as the disk's refusal.
+        QVERIFY2(split.err.contains(Msg(setting.endsWith(QLatin1String("ENOSPC")) ? 94 : 912)), qPrintable(split.err));
         // Stopped at the first piece, which goes cut short: no piece, no check file.
         QCOMPARE(files(), QStringList{Big});
         return;
@@ -2521,4 +2529,64 @@ void TestSnabberCli::mixedSpellingsStopWhereTheyChange()
                  && join.err.contains(path(QStringLiteral("Setup.exe.Snabbed_5"))),
              qPrintable(join.err));
     QCOMPARE(files(), before);
+}
+
+// A disk that fails a read or a flush is not said to be full, nor the
+// sizes to differ: the file that failed is named with the system's reason.
+void TestSnabberCli::ioErrorsNameTheFileThatFailed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("join: piece 1 cannot be read")
+        << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"), QStringLiteral("--output"),
+                       QStringLiteral("rebuilt"), QStringLiteral("--no-check-file")}
+        << QStringList{QStringLiteral("inject=copy_file_range,read,pread64:error=EIO")}
+        << QStringLiteral("A file could not be read.") << QStringLiteral("Setup.exe.Snabbed_1");
+    QTest::newRow("split: piece 1 not flushed")
+        << QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(BaseSize),
+                       QStringLiteral("--delete-big"), QStringLiteral("--force")}
+        << QStringList{QStringLiteral("inject=fdatasync:error=EIO:when=1")}
+        << QStringLiteral("The disk did not take the bytes written to it.") << QStringLiteral("Setup.exe.Snabbed_1");
+}
+
+void TestSnabberCli::ioErrorsNameTheFileThatFailed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, faults);
+    QFETCH(QString, said);
+    QFETCH(QString, named);
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("strace is needed to make the disk fail");
+    makeSeries();
+    const Result result = traced(faults, arguments, arguments.first() == QLatin1String("join") ? path(named) : QString());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(said), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("File: ") + path(named)), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("Reason: Input/output error")), qPrintable(result.err));
+    QVERIFY2(!result.err.contains(QStringLiteral("The disk may be full")), qPrintable(result.err));
+    QVERIFY(read(Big) == m_big);
+}
+
+// A piece that cannot be read is said to be so, by verify and by a join
+// that checks it against the check file, not called damaged or missing.
+void TestSnabberCli::unreadablePieceIsNotCalledDamaged()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("strace is needed to make the piece unreadable");
+    QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(BaseSize)}).exitCode, 0);
+    const QStringList pieces = defaultPieces();
+    const QStringList fault{QStringLiteral("inject=read,pread64:error=EIO")};
+    const Result verify = traced(fault, {QStringLiteral("verify"), pieces[0]}, path(pieces[1]));
+    QCOMPARE(verify.exitCode, 1);
+    QVERIFY2(verify.out.contains(path(pieces[1]) + QStringLiteral(": not readable")), qPrintable(verify.out));
+    const Result join = traced(fault, {QStringLiteral("join"), pieces[0], QStringLiteral("--output"),
+                                       QStringLiteral("rebuilt")},
+                               path(pieces[1]));
+    QCOMPARE(join.exitCode, 1);
+    QVERIFY2(join.err.contains(QStringLiteral("This smaller file could not be read: ") + path(pieces[1])),
+             qPrintable(join.err));
+    QVERIFY2(!join.err.contains(QStringLiteral("damaged")), qPrintable(join.err));
+    QVERIFY(!QFile::exists(path(QStringLiteral("rebuilt"))));
 }
