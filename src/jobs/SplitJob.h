@@ -51,5 +51,6 @@ private:
     int m_recoveryResult = -1;    // SplitRecovery::Result, once written
     int m_checkResult = -1;       // the check file's SplitCheck::Result, once written
     bool m_bigKept = false;       // the big file stayed: its check file could not be written
+    bool m_keptForRecovery = false;   // or its recovery files
     JobOutcome m_outcome;
 };
