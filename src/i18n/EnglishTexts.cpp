@@ -350,6 +350,7 @@ constexpr CatalogueLiteral Literals[] = {
     {560, "Write recovery files (PAR2) from which lost or damaged files are rebuilt"},
     {561, "Ready for the recovery file "},
     {562, "Not every recovery file was written (no medium was given for the next); written: "},
+    {563, "The big file is kept, since its recovery files could not be written first: "},
     {570, "The big file is kept, since its check file could not be written first: "},
     {750, "This smaller file is not a regular file (a link that points nowhere, a folder, a pipe, a socket or a device): "},
     {751, "not a regular file"},

@@ -351,6 +351,7 @@ constexpr CatalogueLiteral Literals[] = {
     {560, "Wiederherstellungsdateien (PAR2) für verlorene Dateien schreiben"},
     {561, "Bereit für die Wiederherstellungsdatei "},
     {562, "Nicht alle Wiederherstellungsdateien wurden geschrieben (für die nächste wurde kein Medium eingelegt); geschrieben: "},
+    {563, "Die große Datei bleibt erhalten, da ihre Wiederherstellungsdateien nicht zuerst geschrieben werden konnten: "},
     {570, "Die große Datei bleibt erhalten, weil ihre Prüfdatei nicht zuerst geschrieben werden konnte: "},
     {750, "Diese kleinere Datei ist keine gewöhnliche Datei (ein Link, der ins Leere zeigt, ein Ordner, eine Pipe, ein Socket oder ein Gerät): "},
     {751, "keine gewöhnliche Datei"},

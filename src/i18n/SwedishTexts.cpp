@@ -351,6 +351,7 @@ constexpr CatalogueLiteral Literals[] = {
     {560, "Skriv återställningsfiler (PAR2) som återskapar förlorade filer"},
     {561, "Redo för återställningsfilen "},
     {562, "Alla återställningsfiler skrevs inte (inget medium gavs för nästa); skrivna: "},
+    {563, "Den stora filen behålls, eftersom dess återställningsfiler inte kunde skrivas först: "},
     {570, "Den stora filen behålls, eftersom dess kontrollfil inte kunde skrivas först: "},
     {750, "Den här mindre filen är inte en vanlig fil (en länk som inte pekar på något, en mapp, ett rör, ett uttag eller en enhet): "},
     {751, "inte en vanlig fil"},

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -394,13 +395,23 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
                 return fail(written.failedPath, written.error);
             sums = later.get();
         }
-        for (int e = 0; e < m_layout.recoverySlices; ++e) {
-            const char *bytes = sums->buffer(e);
-            digests[size_t(e)]->add(bytes, to - from);
-            OutFile &file = out[size_t(fileOf[size_t(e)])];
-            if (!FileBytes::writeAt(file.fd, bytes, to - from, dataAt[size_t(e)] + from))
-                return fail(file.path, errno);
-        }
+        // Each recovery slice's digest and bytes on a thread of their own.
+        std::atomic<int> next{0};
+        std::atomic<int> failedAt{-1};
+        std::atomic<int> failedError{0};
+        RunOnThreads(UsefulThreads(8), [&] {
+            for (int e = next++; e < m_layout.recoverySlices && failedAt < 0; e = next++) {
+                const char *bytes = sums->buffer(e);
+                digests[size_t(e)]->add(bytes, to - from);
+                const OutFile &file = out[size_t(fileOf[size_t(e)])];
+                if (!FileBytes::writeAt(file.fd, bytes, to - from, dataAt[size_t(e)] + from)) {
+                    failedError = errno;
+                    failedAt = fileOf[size_t(e)];
+                }
+            }
+        });
+        if (failedAt >= 0)
+            return fail(out[size_t(failedAt.load())].path, failedError);
     }
     for (int e = 0; e < m_layout.recoverySlices; ++e) {
         const QByteArray header = Par2::recoveryHeader(m_setId, quint32(e), sliceSize,
