@@ -248,6 +248,7 @@ void TestSharedFolders::splitNeverWritesThroughAPieceName_data()
     QTest::newRow("a link to the victim, without --force") << "link" << false;
     QTest::newRow("a hard link of the victim, --force") << "hard link" << true;
     QTest::newRow("another user's file, --force") << "other" << true;
+    QTest::newRow("a named pipe, --force") << "pipe" << true;
 }
 
 void TestSharedFolders::splitNeverWritesThroughAPieceName()
@@ -262,6 +263,18 @@ void TestSharedFolders::splitNeverWritesThroughAPieceName()
     const QString victimPath = path(QStringLiteral("victim.txt"));
     const QString piecePath = path(QStringLiteral("shared/big.Snabbed_2"));
     const QByteArray victim = QByteArrayLiteral("precious\n");
+    if (piece2 == QLatin1String("pipe")) {
+        // Neither written nor replaced: the split says what it is.
+        QCOMPARE(::mkfifo(QFile::encodeName(piecePath).constData(), 0600), 0);
+        const Result split = run({QStringLiteral("split"), QStringLiteral("shared/big"), QStringLiteral("--size"),
+                                  QString::number(PieceSize), QStringLiteral("--force")});
+        QCOMPARE(split.exitCode, 1);
+        QVERIFY2(split.err.contains(Msg(905) + Msg(909)), qPrintable(split.err));
+        struct stat pipe;
+        QVERIFY(lstatOf(piecePath, pipe));
+        QVERIFY(S_ISFIFO(pipe.st_mode));
+        return;
+    }
     if (piece2 == QLatin1String("other")) {
         QVERIFY(::chmod(QFile::encodeName(path(QStringLiteral("shared"))).constData(), 0777) == 0);
         write(QStringLiteral("shared/big.Snabbed_2"), victim);
