@@ -354,26 +354,40 @@ void TestSharedFolders::joinReplacesALinkAtTheBigFilesName()
 void TestSharedFolders::joinNeverWritesOverItsSeries_data()
 {
     // The output of the join: a name given with --output (and --force), or
-    // standard output opened on that file.
+    // standard output opened on that file; or another name of that file (a
+    // link, a hard link) given with --output.
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("standardOutput");
+    QTest::addColumn<QString>("alias");
 
-    QTest::newRow("--output the check file --force") << "big.bin.Snabbed.sha256" << false;
-    QTest::newRow("--output - onto the check file") << "big.bin.Snabbed.sha256" << true;
-    QTest::newRow("--output the self-uniting script --force") << "SelfUnit.sh" << false;
-    QTest::newRow("--output - onto the self-uniting script") << "SelfUnit.sh" << true;
-    QTest::newRow("--output the partly restored file --force") << "big.bin.partial" << false;
-    QTest::newRow("--output - onto the partly restored file") << "big.bin.partial" << true;
+    QTest::newRow("--output the check file --force") << "big.bin.Snabbed.sha256" << false << "";
+    QTest::newRow("--output - onto the check file") << "big.bin.Snabbed.sha256" << true << "";
+    QTest::newRow("--output a link to the check file --force") << "big.bin.Snabbed.sha256" << false << "link";
+    QTest::newRow("--output a hard link of the check file --force")
+        << "big.bin.Snabbed.sha256" << false << "hard link";
+    QTest::newRow("--output the self-uniting script --force") << "SelfUnit.sh" << false << "";
+    QTest::newRow("--output - onto the self-uniting script") << "SelfUnit.sh" << true << "";
+    QTest::newRow("--output the partly restored file --force") << "big.bin.partial" << false << "";
+    QTest::newRow("--output - onto the partly restored file") << "big.bin.partial" << true << "";
 }
 
 void TestSharedFolders::joinNeverWritesOverItsSeries()
 {
     QFETCH(QString, output);
     QFETCH(bool, standardOutput);
+    QFETCH(QString, alias);
 
     makeSeries();
     QCOMPARE(run({QStringLiteral("batch"), QStringLiteral("big.bin.Snabbed_1"), QStringLiteral("--shell")}).exitCode, 0);
     write(QStringLiteral("big.bin.partial"), read(QStringLiteral("big.bin.Snabbed_1")));
+    QString given = output;
+    if (!alias.isEmpty()) {
+        given = QStringLiteral("elsewhere.bin");
+        if (alias == QLatin1String("link"))
+            QVERIFY(QFile::link(path(output), path(given)));
+        else
+            QCOMPARE(::link(QFile::encodeName(path(output)).constData(), QFile::encodeName(path(given)).constData()), 0);
+    }
     const QMap<QString, QByteArray> before = everyFile();
 
     const Result join =
@@ -382,7 +396,7 @@ void TestSharedFolders::joinNeverWritesOverItsSeries()
                    QStringLiteral("-")},
                   path(output))
             : run({QStringLiteral("join"), QStringLiteral("big.bin.Snabbed_1"), QStringLiteral("--output"),
-                   output, QStringLiteral("--force")});
+                   given, QStringLiteral("--force")});
     QCOMPARE(join.exitCode, 1);
     QVERIFY2(join.err.contains(Msg(937) + path(output)), qPrintable(join.err));
     QCOMPARE(everyFile(), before);
