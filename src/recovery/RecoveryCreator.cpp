@@ -1,6 +1,7 @@
 #include "RecoveryCreator.h"
 
 #include "FileBytes.h"
+#include "FileOps.h"
 #include "Galois16.h"
 #include "RegionSums.h"
 #include "WorkThreads.h"
@@ -281,6 +282,7 @@ struct OutFile
     QString path;
     QString temporary;
     int fd = -1;
+    FileOps::FileIdentity made;   // the hidden file, as made
 };
 
 QString temporaryFor(const QString &path)
@@ -351,11 +353,19 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
         return written;
     };
     for (OutFile &file : out) {
+        // The hidden file is one of the user's own: whatever else lies
+        // under its name (another user's file, a link, a hard link) is
+        // replaced by a new file, never written into.
         file.temporary = temporaryFor(file.path);
-        file.fd = ::open(QFile::encodeName(file.temporary).constData(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (file.fd < 0)
+        const FileOps::FolderAndName place = FileOps::openFolderOf(file.temporary);
+        struct stat status;
+        FileOps::Untrusted found;
+        FileOps::Descriptor made = place.folder ? FileOps::openToWriteAnew(place.folder.get(), place.name, status, found)
+                                                : FileOps::Descriptor();
+        if (!made || ::ftruncate(made.get(), 0) != 0)
             return fail(file.path, errno);
+        file.made = FileOps::identityOf(status);
+        file.fd = made.release();
     }
     // The index holds the description; each volume its recovery packets,
     // then the description where it fits.
@@ -430,9 +440,13 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
         file.fd = -1;
     }
     for (OutFile &file : out) {
-        if (::rename(QFile::encodeName(file.temporary).constData(),
-                     QFile::encodeName(file.path).constData()) != 0) {
-            const int error = errno;
+        // Only the file made is put in place, not one put under its name since.
+        struct stat named;
+        const bool same = ::lstat(QFile::encodeName(file.temporary).constData(), &named) == 0
+                          && FileOps::identityOf(named).sameFileAs(file.made);
+        if (!same || ::rename(QFile::encodeName(file.temporary).constData(),
+                              QFile::encodeName(file.path).constData()) != 0) {
+            const int error = same ? errno : EEXIST;
             for (OutFile &rest : out)
                 ::unlink(QFile::encodeName(rest.temporary).constData());
             written.failedPath = file.path;
