@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <array>
 
@@ -352,7 +353,11 @@ QString BatchFileDateTime(const QDateTime &moment, const QLocale &locale)
         if (quotedPart || c != QLatin1Char('t'))
             format += c;
     }
-    const QString text = locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+    // The short date with its year whole: "04.01.2027", never "04.01.27".
+    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression shortYear(QStringLiteral("(?<!y)yy(?!y)"));
+    dateFormat.replace(shortYear, QStringLiteral("yyyy"));
+    const QString text = locale.toString(moment.date(), dateFormat) + QLatin1Char(' ')
                          + locale.toString(moment.time(), format.simplified());
     if (FitsCodePage850(text))
         return text;

@@ -49,14 +49,15 @@ bool samePlace(const QString &first, const QString &second)
 
 // The series' own files besides its pieces: the check file, the
 // self-uniting files beside the pieces and the partly rebuilt files of the
-// big file's place beside them, with anything under their names.
-QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming)
+// big file's place beside them (from the listing of the pieces' folder),
+// with anything under their names.
+QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming,
+                             const FolderEntries &entries)
 {
     const QString folder = FolderOf(pieceBase);
     QStringList files{CheckFilePath(pieceBase, naming)};
     for (const SelfUnitingKind kind : {SelfUnitingKind::Batch, SelfUnitingKind::Shell})
         files << (folder.isEmpty() ? SelfUnitingFileName(kind) : JoinFolder(folder, SelfUnitingFileName(kind)));
-    const FolderEntries entries(folder);
     files << PartialFilesOf(pieceBase, entries);
     for (const UntrustedPartial &name : UntrustedPartialFilesOf(pieceBase, entries))
         files << name.path;
@@ -102,6 +103,9 @@ bool JoinJob::prepare(JobQuestions &questions)
     // bytes away as they come: each piece's sum is checked as soon as it is
     // in, so that a damaged piece ends the stream there.
     const bool stream = m_job.BigStream >= 0;
+    // The media are looked at once, and the join follows what they were.
+    m_settings.transfer.media =
+        PlanMedia(m_settings.transfer.pauseMode, m_job.PieceBase, stream ? QString() : m_job.BigPath);
     // Rebuilding onto one of the pieces would destroy it before it is read.
     // The big file's path is looked up once: mostly nothing is there yet.
     const FileOps::FileIdentity big = stream ? FileOps::FileIdentity{}
@@ -115,13 +119,18 @@ bool JoinJob::prepare(JobQuestions &questions)
             return false;
         }
     }
+    // The pieces' folder is listed once, for the series' own files, the
+    // partly rebuilt files beside them (when the big file goes there) and
+    // for a gap in the series; again only after a question about such a
+    // file, which may have taken a while.
+    FolderEntries pieceFolder(FolderOf(m_job.PieceBase));
     // Nor is the file rebuilt onto the series' other files: by name, and
     // by what it is (a link to one, standard output opened on one).
     FileOps::FileIdentity output = big;
     struct stat status;
     if (stream && ::fstat(m_job.BigStream, &status) == 0)
         output = FileOps::identityOf(status);
-    for (const QString &own : ownFilesOfSeries(m_job.PieceBase, ending)) {
+    for (const QString &own : ownFilesOfSeries(m_job.PieceBase, ending, pieceFolder)) {
         if ((!stream && samePlace(m_job.BigPath, own)) || FileOps::identityOfPath(own).sameFileAs(output))
             return refuse(Msg(OwnFileOfSeriesMessage) + own);
     }
@@ -139,10 +148,6 @@ bool JoinJob::prepare(JobQuestions &questions)
     if (!stream && unfinishedSplitInPlace())
         return refuse(Msg(UnfinishedSplitMessage) + QLatin1Char('\n') + m_job.BigPath,
                       Msg(UnfinishedSplitCaption));
-    // The pieces' folder is listed once, for the partly rebuilt files beside
-    // them (when the big file goes there) and for a gap in the series; again
-    // only after a question about such a file, which may have taken a while.
-    FolderEntries pieceFolder(FolderOf(m_job.PieceBase));
     const qsizetype notesBefore = m_outcome.notes.size();
     if (!stream && !choosePartial(questions, pieceFolder))
         return false;
@@ -205,7 +210,7 @@ bool JoinJob::askBeforeReplacing(JobQuestions &questions)
     question.existingSize = existing.isFile() ? existing.size() : 0;
     question.link = link;
     // Pieces measured on their media are not known before the join.
-    if (!PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase))
+    if (!m_settings.transfer.media.pauseBeforeEachPiece)
         question.newSize = seriesTotal(m_job);
     return questions.ask(question) || decline();
 }
@@ -240,7 +245,7 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     }
     // Pieces measured on their media only when they are in give no sizes
     // to find the pieces in it by: the join starts anew beside it.
-    if (PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase))
+    if (m_settings.transfer.media.pauseBeforeEachPiece)
         return true;
     const QList<QByteArray> sums = m_check && m_check->present()
                                        ? CheckFileSums(m_job.PieceBase, m_settings.transfer.ending)
@@ -263,7 +268,7 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     m_job.PieceSizes = plan.sizes;
     m_job.BigSize = seriesTotal(m_job);
     m_outcome.notes << (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
-    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + newest;
+    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + plan.path;
     if (!sums.isEmpty())
         m_resumedCheck = std::make_unique<ResumedCheck>(sums, plan.held, m_settings.transfer.deletePieces);
     return true;
@@ -347,7 +352,7 @@ void JoinJob::keepOnlyPiecesBefore(int damaged)
     qint64 length = 0;
     for (int j = 1; j <= kept; ++j)
         length += m_job.PieceSizes[j];
-    if (QFile::resize(m_job.PartialPath, length))
+    if (FileOps::truncateOwnFile(m_job.PartialPath, length))
         m_job.PartialPieces = kept;
 }
 

@@ -1,6 +1,7 @@
 #include "PartialFiles.h"
 
 #include "CheckFile.h"
+#include "FileOps.h"
 #include "MessageTexts.h"
 #include "PieceFile.h"
 #include "SeriesFolder.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -151,24 +153,31 @@ namespace {
 // with what lies under each.
 QList<UntrustedPartial> partialNamesOf(const QString &bigPath, const FolderEntries &entries)
 {
-    const QString stem = FileNamePart(bigPath) + QStringLiteral(".partial");
+    // Named as the engine names them, shortened alike where the name is long.
+    const long longest = FileOps::longestNameIn(FolderOf(bigPath));
+    QHash<QString, int> attempts;
+    for (int attempt = 1; attempt <= FileOps::MostPartialFiles; ++attempt)
+        attempts.insert(FileNamePart(FileOps::partialFileName(bigPath, attempt, longest)), attempt);
+    // Every one of them starts like the last, whose stem is the shortest.
+    // Only the few names that start so are looked at: the folder may hold
+    // tens of thousands of pieces.
+    const QString last = FileNamePart(FileOps::partialFileName(bigPath, FileOps::MostPartialFiles, longest));
+    const QString stem = last.left(last.lastIndexOf(QLatin1Char('.')));
     const QDir folder(entries.folder());
-    QList<UntrustedPartial> found;
-    // Only the few names that start like one are looked at: the folder may
-    // hold tens of thousands of pieces.
+    QList<std::pair<int, UntrustedPartial>> found;
     for (const QString &name : entries.startingWith(stem)) {
-        const QStringView number = QStringView(name).mid(stem.size());
-        bool digits = true;
-        for (const QChar c : number)
-            digits = digits && c.isDigit();
+        const auto attempt = attempts.constFind(name);
         const QString path = QDir::toNativeSeparators(folder.filePath(name));
-        if (digits && FileEntryAt(path) != FileEntry::Absent)
-            found.append({path, FileOps::untrustedAt(path)});
+        if (attempt != attempts.cend() && FileEntryAt(path) != FileEntry::Absent)
+            found.append({*attempt, {path, FileOps::untrustedAt(path)}});
     }
-    std::stable_sort(found.begin(), found.end(), [](const UntrustedPartial &a, const UntrustedPartial &b) {
-        return a.path.size() != b.path.size() ? a.path.size() < b.path.size() : a.path < b.path;
-    });
-    return found;
+    // .partial, .partial2, ... in the engine's order.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<UntrustedPartial> names;
+    for (const auto &partial : found)
+        names.append(partial.second);
+    return names;
 }
 
 } // namespace

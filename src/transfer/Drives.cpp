@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -117,16 +119,57 @@ DisketteProbe SetDisketteProbe(DisketteProbe probe)
     return previous;
 }
 
-bool PauseBeforeEachPiece(int pauseMode, const QString &pieceBase)
+PauseMode PauseModeFrom(int setting)
 {
-    switch (pauseMode) {
+    switch (setting) {
     case 0:
-        return true;
+        return PauseMode::Always;
     case 1:
-        return PiecesOnDiskette(pieceBase);
+        return PauseMode::RemovableOnly;
     default:
-        return false;
+        return PauseMode::Never;
     }
+}
+
+int SettingOf(PauseMode mode)
+{
+    switch (mode) {
+    case PauseMode::Always:
+        return 0;
+    case PauseMode::RemovableOnly:
+        return 1;
+    case PauseMode::Never:
+        break;
+    }
+    return 2;
+}
+
+bool PauseBeforeEachPiece(PauseMode mode, const QString &pieceBase)
+{
+    switch (mode) {
+    case PauseMode::Always:
+        return true;
+    case PauseMode::RemovableOnly:
+        return PiecesOnDiskette(pieceBase);
+    case PauseMode::Never:
+        break;
+    }
+    return false;
+}
+
+MediaPlan PlanMedia(PauseMode mode, const QString &pieceBase, const QString &writtenTo)
+{
+    MediaPlan plan;
+    // Each place is probed once: a medium changed meanwhile gives no mixed answers.
+    std::optional<bool> piecesRemovable;
+    if (mode == PauseMode::RemovableOnly)
+        piecesRemovable = PiecesOnDiskette(pieceBase);
+    plan.pauseBeforeEachPiece = mode == PauseMode::Always || piecesRemovable.value_or(false);
+    if (!writtenTo.isEmpty())
+        plan.followDevice = writtenTo == pieceBase && piecesRemovable ? *piecesRemovable
+                                                                     : PiecesOnDiskette(writtenTo);
+    plan.presumeSlowDevice = !writtenTo.isEmpty() && !plan.followDevice && PresumedSlowDevice(writtenTo);
+    return plan;
 }
 
 QString NearestExistingFolder(const QString &folder)

@@ -25,8 +25,32 @@ DisketteProbe SetDisketteProbe(DisketteProbe probe);
 // user space (FUSE).
 bool PresumedSlowDevice(const QString &path);
 
-// The pause rule: mode 0 always, mode 1 only for pieces on diskettes, else never.
-bool PauseBeforeEachPiece(int pauseMode, const QString &pieceBase);
+// When the next medium is asked for before each piece.
+enum class PauseMode { Always, RemovableOnly, Never };
+// The stored setting's number: 0 always, 1 removable media only; any other never.
+PauseMode PauseModeFrom(int setting);
+int SettingOf(PauseMode mode);
+
+// The pause rule: always, only for pieces on diskettes, or never.
+bool PauseBeforeEachPiece(PauseMode mode, const QString &pieceBase);
+
+// How a transfer treats its media, decided once before it starts and then
+// followed throughout: whether the next medium is asked for before each
+// piece, and whether the copy keeps pace with the slow removable device it
+// writes to (its bytes brought to the device as they go, the progress
+// waiting for them).
+struct MediaPlan
+{
+    bool pauseBeforeEachPiece = false;
+    bool followDevice = false;
+    // Not followed from the start, but watched from the start as a device
+    // that is presumed slow until shown fast (see PresumedSlowDevice).
+    bool presumeSlowDevice = false;
+};
+// The plan of a transfer of the pieces at pieceBase that writes to
+// writtenTo (a split's pieceBase, a join's big file; empty for a stream,
+// which follows no device).
+MediaPlan PlanMedia(PauseMode mode, const QString &pieceBase, const QString &writtenTo);
 
 // The folder itself when it exists, otherwise its nearest existing parent
 // (a relative or empty folder counts from the working directory). This is the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Drives.h"
 #include "FileOps.h"
 #include "PieceNames.h"
 
@@ -18,7 +19,10 @@ struct TransferOptions
 {
     int bufferLimit = 100000;         // most bytes a copy buffer holds; 0: byte by byte
     PieceNaming ending = DefaultEnding;   // how the pieces are named
-    int pauseMode = 1;                // 0 always, 1 removable media only, 2 never
+    // The rule the job plans the media by (PlanMedia, once in its prepare);
+    // the engine follows the plan alone.
+    PauseMode pauseMode = PauseMode::RemovableOnly;
+    MediaPlan media = {};
     bool useFreeSpace = false;        // split: size each piece by the free space
     bool deletePieces = false;        // join: delete each piece once it is in
     bool deleteBig = false;           // split: delete the big file once split

@@ -543,6 +543,12 @@ Descriptor openToWriteAnew(int folder, const QByteArray &name, struct stat &stat
         } else if (errno == ELOOP) {
             found = Untrusted::Link;
         } else {
+            // A pipe without a reader, a device: said as what it is.
+            const int error = errno;
+            struct stat there;
+            const bool other = ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+                               && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode);
+            errno = other ? errorFor(Untrusted::NotRegular, there) : error;
             return {};
         }
         file.reset();
@@ -556,6 +562,16 @@ Descriptor openToWriteAnew(int folder, const QByteArray &name, struct stat &stat
     }
     errno = EEXIST;
     return {};
+}
+
+bool truncateOwnFile(const QString &path, qint64 length)
+{
+    const FolderAndName place = openFolderOf(path);
+    struct stat status;
+    Untrusted why;
+    const Descriptor file = place.folder ? openOwnFile(place.folder.get(), place.name, O_WRONLY, status, why)
+                                         : Descriptor();
+    return file && ::ftruncate(file.get(), off_t(length)) == 0;
 }
 
 bool stillNamedBy(int folder, const QByteArray &name, int fd)
@@ -602,7 +618,7 @@ bool writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode, int
             return false;
         }
         if (S_ISREG(there.st_mode)
-            && ::faccessat(place.folder.get(), place.name.constData(), W_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+            && ::faccessat(place.folder.get(), place.name.constData(), W_OK, 0) != 0) {
             error = errno;
             return false;
         }
@@ -643,6 +659,32 @@ bool writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode, int
 // folder and so on the same filesystem, named after it and never one that
 // exists already. Its name is cut short where the folder allows no longer
 // one: the big file may bear the longest name there is.
+long longestNameIn(const QString &folder)
+{
+    errno = 0;
+    const long longest = ::pathconf(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                                    _PC_NAME_MAX);
+    return longest > 0 ? longest : 255;
+}
+
+QString partialFileName(const QString &bigPath, int attempt, long longestName)
+{
+    const QString name = FileNamePart(bigPath);
+    const QString folderPart = bigPath.left(bigPath.size() - name.size());
+    QString ending = QStringLiteral(".partial");
+    if (attempt > 1)
+        ending += QString::number(attempt);
+    // A medium that counts a name's characters (FAT, NTFS) takes 255 of
+    // them, whatever its bytes.
+    constexpr qsizetype MostCharacters = 255;
+    QString stem = name;
+    while (stem.size() > 1
+           && (stem.size() + ending.size() > MostCharacters
+               || QFile::encodeName(stem + ending).size() > longestName))
+        stem.chop(stem.back().isLowSurrogate() && stem.size() > 2 ? 2 : 1);
+    return folderPart + stem + ending;
+}
+
 Descriptor createRebuildFile(const QString &bigPath, QString &created, int &error, Descriptor *folder)
 {
     FolderAndName place = openFolderOf(bigPath);
@@ -650,27 +692,22 @@ Descriptor createRebuildFile(const QString &bigPath, QString &created, int &erro
         error = errno;
         return {};
     }
-    QString stem = FileNamePart(bigPath);
-    for (int attempt = 1; attempt <= 100;) {
-        QString name = stem + QLatin1String(".partial");
-        if (attempt > 1)
-            name += QString::number(attempt);
-        Descriptor file = createNewFile(place.folder.get(), QFile::encodeName(name));
+    const long longest = longestNameIn(FolderOf(bigPath));
+    for (int attempt = 1; attempt <= MostPartialFiles;) {
+        const QString name = partialFileName(bigPath, attempt, longest);
+        Descriptor file = createNewFile(place.folder.get(), QFile::encodeName(FileNamePart(name)));
         if (file) {
-            created = bigPath.left(bigPath.size() - FileNamePart(bigPath).size()) + name;
+            created = name;
             if (folder)
                 *folder = std::move(place.folder);
             return file;
-        }
-        if (errno == ENAMETOOLONG && stem.size() > 1) {
-            stem.chop(stem.back().isLowSurrogate() && stem.size() > 2 ? 2 : 1);
-            continue;
         }
         if (errno != EEXIST && errno != EINTR) {
             error = errno;
             break;
         }
-        ++attempt;
+        if (errno == EEXIST)
+            ++attempt;
     }
     return {};
 }

@@ -31,6 +31,8 @@ public:
     int get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }
     void reset();
+    // Hands the descriptor over: the caller closes it.
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd = -1;
@@ -207,6 +209,10 @@ Descriptor createNewFile(int folder, const QByteArray &name, int flags = O_WRONL
 // of the file opened.
 Descriptor openToWriteAnew(int folder, const QByteArray &name, struct stat &status, Untrusted &found);
 
+// Cuts the file at path to length bytes when it is a regular file of this
+// user's with one name (opened without following a link); false otherwise.
+bool truncateOwnFile(const QString &path, qint64 length);
+
 // Whether name in folder still names the open file itself (not a link to
 // it, not a file put there meanwhile).
 bool stillNamedBy(int folder, const QByteArray &name, int fd);
@@ -222,6 +228,17 @@ bool writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode, int
 // The umask of the process, read without changing it for other threads.
 mode_t currentUmask();
 
+// How many partly rebuilt files of one big file there may be beside it.
+constexpr int MostPartialFiles = 100;
+// The longest file name the folder takes, in bytes of the file name
+// encoding (255 where it cannot be told).
+long longestNameIn(const QString &folder);
+// The path of the attempt-th (1..MostPartialFiles) file a join rebuilds the
+// big file at bigPath in, beside it: NAME.partial, NAME.partial2, ... The
+// big file's name is shortened (to one character at the least) so that the
+// whole name fits a folder that takes names of longestName bytes, and 255
+// characters. Whoever makes one and whoever looks for one names it so.
+QString partialFileName(const QString &bigPath, int attempt, long longestName);
 // Creates the file a join rebuilds the big file in, beside it and named
 // after it, never one that exists (nor a link); created receives its path
 // and folder, when given, the folder it was made in.

@@ -111,7 +111,7 @@ int TransferRun::prepare()
                                      : openBigFileForJoin())
         return code;
 
-    m_pause = PauseBeforeEachPiece(m_options.pauseMode, m_job.PieceBase);
+    m_pause = m_options.media.pauseBeforeEachPiece;
     // What a piece's target holds is brought to the disk when the piece is
     // done: before the next medium is asked for, and, when the big file is
     // to go, so that it goes only with its pieces on the disk. Only this
@@ -132,9 +132,8 @@ int TransferRun::prepare()
     settings.kernelCopy = m_job.UseKernelCopy && !m_stream;
     settings.streamSource = m_stream && m_splitting;
     settings.streamTarget = m_stream && !m_splitting;
-    const QString &targetPath = m_splitting ? m_job.PieceBase : m_bigTarget;
-    settings.followDevice = !m_stream && PiecesOnDiskette(targetPath);
-    settings.presumeSlowDevice = !m_stream && !settings.followDevice && PresumedSlowDevice(targetPath);
+    settings.followDevice = !m_stream && m_options.media.followDevice;
+    settings.presumeSlowDevice = !m_stream && m_options.media.presumeSlowDevice;
     settings.allocate = m_job.AllocateBuffer;
     // A join's small pieces go into the rebuilt file many to a write, where
     // nothing is flushed piece by piece.

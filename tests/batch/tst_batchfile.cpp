@@ -584,8 +584,8 @@ void TestBatchFile::dateAndTime_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::newRow("Swedish") << QStringLiteral("sv_SE") << QStringLiteral("1998-12-21 10:35:00");
-    QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral("21.12.98 10:35:00");
-    QTest::newRow("American") << QStringLiteral("en_US") << QStringLiteral("12/21/98 10:35:00 AM");
+    QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral("21.12.1998 10:35:00");
+    QTest::newRow("American") << QStringLiteral("en_US") << QStringLiteral("12/21/1998 10:35:00 AM");
     QTest::newRow("British") << QStringLiteral("en_GB") << QStringLiteral("21/12/1998 10:35:00");
     // Letters outside the code page: the digits alone.
     QTest::newRow("Japanese") << QStringLiteral("ja_JP") << QStringLiteral("1998-12-21 10:35:00");
@@ -622,7 +622,7 @@ void TestBatchFile::dateInTheFilesLanguage()
     }
     if (QLocale::system().language() != QLocale::German) {
         LanguageIndex = 2;
-        QCOMPARE(BatchFileDateTime(moment), QStringLiteral("21.12.98 10:35:00"));
+        QCOMPARE(BatchFileDateTime(moment), QStringLiteral("21.12.1998 10:35:00"));
     }
     LanguageIndex = before;
 }

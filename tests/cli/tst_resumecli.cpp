@@ -127,6 +127,11 @@ void TestResumeCli::stoppedJoinGoesOn_data()
     QTest::newRow("piece 2 damaged with deletion, then replaced")
         << "damaged 2" << deleting << true
         << "Goes on from smaller file number 2 with the partly restored file: ";
+    // Restored under a name so long that the partly restored file's must be
+    // shortened to fit the folder.
+    QTest::newRow("piece 2 damaged with deletion, a name too long for its partial file")
+        << "damaged 2 long" << deleting << true
+        << "Goes on from smaller file number 2 with the partly restored file: ";
     QTest::newRow("stopped in piece 4 without deletion (all pieces there)")
         << "cut 350000" << QStringList() << true
         << "Goes on from smaller file number 4 with the partly restored file: ";
@@ -184,13 +189,17 @@ void TestResumeCli::stoppedJoinGoesOn()
     QCOMPARE(run(split).exitCode, 0);
     QFile::remove(path(Big));
 
+    // The file restored, and where it is given.
+    const QString restored = words.contains(QStringLiteral("long")) ? QString(250, QLatin1Char('L')) : Big;
+    const QStringList output = restored == Big ? QStringList() : QStringList{QStringLiteral("--output"), restored};
     const QString partial = Big + QStringLiteral(".partial");
     if (words.first() == QStringLiteral("damaged")) {
         const QByteArray good = read(piece(2));
         QByteArray bad = good;
         bad[1000] = char(~bad[1000]);
         write(piece(2), bad);
-        const Result first = run({QStringLiteral("join"), piece(1), QStringLiteral("--delete-pieces")});
+        const Result first = run(QStringList{QStringLiteral("join"), piece(1), QStringLiteral("--delete-pieces")}
+                                 + output);
         QCOMPARE(first.exitCode, 1);
         QVERIFY2(first.err.contains(QStringLiteral("Restore again to go on from smaller file number 2.")),
                  qPrintable(first.err));
@@ -225,7 +234,7 @@ void TestResumeCli::stoppedJoinGoesOn()
     while (!QFile::exists(path(piece(first))))
         ++first;
     const QString from = piece(first);
-    const Result result = run(QStringList{QStringLiteral("join"), from} + again);
+    const Result result = run(QStringList{QStringLiteral("join"), from} + again + output);
     QVERIFY2(result.err.contains(says), qPrintable(result.err));
     if (!goesOn) {
         QCOMPARE(result.exitCode, 1);
@@ -233,8 +242,14 @@ void TestResumeCli::stoppedJoinGoesOn()
         return;
     }
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(read(Big) == original);
-    QVERIFY(!QFile::exists(path(partial)));
+    QVERIFY(read(restored) == original);
+    // No partly restored file of this series is left behind, under any
+    // name; one of another series is left as it was.
+    const QStringList others = stop.contains(QStringLiteral("newer")) ? QStringList{partial + QLatin1Char('2')}
+                                                                      : QStringList();
+    QCOMPARE(QDir(m_work->path()).entryList({QStringLiteral("*.partial*")}, QDir::Files), others);
+    for (const QString &other : others)
+        QCOMPARE(read(other), before.value(other));
     const bool deleted = again.contains(QStringLiteral("--delete-pieces"));
     for (int j = 1; j <= Pieces; ++j)
         QCOMPARE(QFile::exists(path(piece(j))), !deleted);
