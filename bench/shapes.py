@@ -27,6 +27,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 from typing import Callable, List
 
 from benchlib import (BUFFER_LIMIT, ENDING, Command, Row, Scratch, Target, busy_note,
@@ -230,6 +231,29 @@ def targets(place: str, label_ending: str = "") -> List[Target]:
     return found
 
 
+MEMORY_LIMIT_KB = 32 * 1024
+
+
+def report_memory(rows_found: List[Row]) -> None:
+    """Our commands once more, untimed, under GNU time: the peak memory of
+    the snabber-cli process (the largest of a pipeline's processes)."""
+    print("\npeak memory of ours (one more run each, untimed)")
+    with tempfile.NamedTemporaryFile(mode="r") as measured:
+        for row in rows_found:
+            for command in row.commands:
+                if not command.label.startswith(("snabber-cli", "cat | snabber-cli")):
+                    continue
+                command.before(row.scratch)
+                subprocess.run(["/usr/bin/time", "-f", "%M", "-o", measured.name] + command.argv(row.scratch),
+                               cwd=row.scratch.folder, env=row.scratch.env, check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                command.check(row.scratch)
+                measured.seek(0)
+                peak = int(measured.read().split()[-1])
+                verdict = "met" if peak <= MEMORY_LIMIT_KB else "NOT met"
+                print(f"  {row.title}: {command.label:40} {peak / 1024:6.1f} MiB (limit 32 MiB) {verdict}")
+
+
 def main() -> int:
     parser = common_arguments(__doc__.splitlines()[0])
     parser.add_argument("--place", action="append", required=True, metavar="LABEL=FOLDER")
@@ -266,6 +290,10 @@ def main() -> int:
                          f"{busy_note(arguments)}")
         report_targets(all_rows, found)
         report_spread(all_rows)
+        if shutil.which("/usr/bin/time"):
+            report_memory(all_rows)
+        else:
+            print("\nno /usr/bin/time (Debian's package time): peak memory not measured")
         return 0
     except (RuntimeError, subprocess.CalledProcessError) as error:
         return fail(str(error))
