@@ -100,9 +100,10 @@ void PieceSums::work()
 void PieceSums::sum(Task &task, char *buffer, qint64 bufferSize)
 {
     Sha256 sum;
+    const bool readWhole =
+        task.file && AddRange(sum, task.file.get(), task.offset, task.size, buffer, bufferSize);
     const bool read =
-        task.file && AddRange(sum, task.file.get(), task.offset, task.size, buffer, bufferSize)
-        && (!task.unchangedSinceOpened || FileOps::unchangedSince(task.file.get(), task.opened));
+        readWhole && (!task.unchangedSinceOpened || FileOps::unchangedSince(task.file.get(), task.opened));
     task.file.reset();
-    m_summed(task.piece, read ? sum.result() : QByteArray());
+    m_summed(task.piece, read ? sum.result() : QByteArray(), !readWhole);
 }

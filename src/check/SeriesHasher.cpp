@@ -25,7 +25,13 @@ SeriesHasher::SeriesHasher(bool sumWholeFile)
         m_ordered = std::make_unique<OrderedSums>();
     else
         m_pool = std::make_unique<PieceSums>(
-            [this](int piece, const QByteArray &sum) { summed(piece, sum); });
+            [this](int piece, const QByteArray &sum, bool unreadable) {
+                if (unreadable) {
+                    std::lock_guard lock(m_mutex);
+                    m_unreadable.insert(piece);
+                }
+                summed(piece, sum);
+            });
 }
 
 SeriesHasher::~SeriesHasher()

@@ -64,6 +64,12 @@ public:
     QByteArray wholeSum() const { return m_wholeSum; }
     // The first piece whose sum differs from the one expected; 0 when none.
     int damagedPiece() const { return m_damagedPiece; }
+    // Whether the piece got no sum because it could not be read.
+    bool unreadable(int piece) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_unreadable.contains(piece);
+    }
 
 private:
     void handOverPlan(const PieceBytes &first);
@@ -94,6 +100,7 @@ private:
     // Pieces read beside their copy: their sums count once the copy passed.
     QSet<int> m_readBeside;
     QSet<int> m_copied;                 // of those, the pieces whose copy passed
+    QSet<int> m_unreadable;             // pieces that could not be read for their sums
     QHash<int, QByteArray> m_waiting;   // sums of those whose copy is still running
     QByteArray m_wholeSum;
     QList<QByteArray> m_expected;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileOps.h"
+
 #include <QString>
 
 class Convert;
@@ -41,6 +43,10 @@ QString FailureDetails(const TransferResult &result);
 // then the lines of FailureDetails.
 QString FailureText(const TransferResult &result, int pieceMessage,
                     const QString &failureText = QString());
+
+// The catalogue's reason why a file is neither written through nor taken
+// over (the message number); 0 for a file of the user's own.
+int UntrustedReason(FileOps::Untrusted why);
 
 // What a partly rebuilt file holding pieces 1..pieces holds, as a sentence.
 QString PartialHoldsText(int pieces);

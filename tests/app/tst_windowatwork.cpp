@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -28,6 +29,8 @@
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
+
+#include <dlfcn.h>
 
 class TestWindowAtWork : public QObject
 {
@@ -47,6 +50,8 @@ private slots:
     void aQuestionOfTheTransferWaitsForTheCloseQuestion();
     void mediumChangedAtEveryQuestion_data();
     void mediumChangedAtEveryQuestion();
+    void refusedThreadLeavesTheWindowUsable_data();
+    void refusedThreadLeavesTheWindowUsable();
 
 private:
     // Starts the program with its pieces' folder and the big file's folder
@@ -149,13 +154,15 @@ void TestWindowAtWork::windowLivesDuringASplit()
 void TestWindowAtWork::cancelKeepsTheBigFile_data()
 {
     QTest::addColumn<bool>("byKey");
-    QTest::newRow("Cancel button") << false;
-    QTest::newRow("Esc") << true;
+    QTest::addColumn<bool>("removePieces");
+    QTest::newRow("Cancel button, the pieces kept") << false << false;
+    QTest::newRow("Esc, the pieces removed") << true << true;
 }
 
 void TestWindowAtWork::cancelKeepsTheBigFile()
 {
     QFETCH(bool, byKey);
+    QFETCH(bool, removePieces);
     AppFixture app;
     app.settings.store(QStringLiteral("DelFile"), QStringLiteral("RemoveBigFile"), 1);
     const QByteArray content = AppFixture::pattern(3000000);
@@ -174,20 +181,30 @@ void TestWindowAtWork::cancelKeepsTheBigFile()
         window.CancelBtn->click();
     }
     QVERIFY(!window.CancelBtn->isEnabled());
+    removePieces ? app.dialogs.answerYes() : app.dialogs.answerNo();
     gate->open();
     QVERIFY(waitForTransfer(window));
 
     QCOMPARE(finished.first().first().toInt(), CancelledOutcome);
     QVERIFY(AppFixture::read(app.path(QStringLiteral("Setup.exe"))) == content);
-    QCOMPARE(app.dialogs.messages().size(), 1);
-    const ScriptedDialogs::Request box = app.dialogs.messages().first();
+    // The box offers to remove the pieces of the unfinished series, Enter
+    // keeping them.
+    QCOMPARE(app.dialogs.requests.size(), 1);
+    const ScriptedDialogs::Request box = app.dialogs.last();
+    QCOMPARE(box.kind, ScriptedDialogs::Kind::YesNo);
+    QVERIFY(box.noIsDefault);
     QCOMPARE(box.caption, QStringLiteral("The transfer was cancelled."));
     QVERIFY2(box.text.startsWith(QStringLiteral(
                  "The big file is unchanged. The smaller files written so far are incomplete.")),
              qPrintable(box.text));
-    QCOMPARE(box.icon, DialogServices::Icon::Information);
+    QVERIFY(box.text.endsWith(QStringLiteral("\n\nRemove the smaller files written so far?")));
+    QCOMPARE(box.icon, DialogServices::Icon::Question);
     QCOMPARE(window.StatusPanel1->text(), QStringLiteral("The transfer was cancelled."));
-    QVERIFY(!QFile::exists(app.path(QStringLiteral("Setup.exe.Snabbed_3"))));
+    // Piece 2, stopped before its first byte, is gone either way.
+    QCOMPARE(QFile::exists(app.path(QStringLiteral("Setup.exe.Snabbed_1"))), !removePieces);
+    for (int j = 2; j <= 3; ++j)
+        QVERIFY(!QFile::exists(app.path(QStringLiteral("Setup.exe.Snabbed_%1").arg(j))));
+    QVERIFY(QFile::exists(app.path(QStringLiteral("Setup.exe"))));
     // As after any failed split: the split side off, and the batch command
     // too, since the pieces are incomplete.
     QVERIFY(!window.DoSplit->isEnabled() && !window.CreateUnsnabberFile->isEnabled());
@@ -329,7 +346,7 @@ void TestWindowAtWork::closingDuringATransferAsks()
     bool heldWhileAsked = false;
     QList<bool> windowShownAtBox;
     app.dialogs.whileOpen = [&](const ScriptedDialogs::Request &box) {
-        if (box.kind == ScriptedDialogs::Kind::Message) {
+        if (box.caption == QLatin1String("The transfer was cancelled.")) {
             windowShownAtBox << window.isVisible();
             return;
         }
@@ -347,6 +364,7 @@ void TestWindowAtWork::closingDuringATransferAsks()
     splitting ? window.DoSplit->trigger() : window.DoJoin->trigger();
     QTRY_VERIFY(gate->reached());
     stop ? app.dialogs.answerYes() : app.dialogs.answerNo();
+    app.dialogs.answerNo();   // the pieces written so far are kept
     if (byExitKey) {
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -397,14 +415,17 @@ void TestWindowAtWork::closingDuringATransferAsks()
     }
 
     // Stopped exactly as Cancel stops it, and the same box says what is
-    // left, while the window is still there.
-    QCOMPARE(app.dialogs.messages().size(), 1);
+    // left, while the window is still there (a split's asks whether the
+    // pieces written go).
+    QCOMPARE(app.dialogs.requests.size(), 2);
     QCOMPARE(windowShownAtBox, QList<bool>{true});
-    const ScriptedDialogs::Request box = app.dialogs.messages().first();
+    const ScriptedDialogs::Request box = app.dialogs.last();
     QCOMPARE(box.caption, QStringLiteral("The transfer was cancelled."));
-    QCOMPARE(box.icon, DialogServices::Icon::Information);
+    QCOMPARE(box.kind, splitting ? ScriptedDialogs::Kind::YesNo : ScriptedDialogs::Kind::Message);
+    QCOMPARE(box.icon, splitting ? DialogServices::Icon::Question : DialogServices::Icon::Information);
     if (splitting) {
         QVERIFY(AppFixture::read(big) == content);
+        QVERIFY(QFile::exists(piece(1)));
         QVERIFY(!QFile::exists(piece(3)));
         QVERIFY2(box.text.startsWith(QStringLiteral(
                      "The big file is unchanged. The smaller files written so far are incomplete.")),
@@ -538,6 +559,88 @@ void TestWindowAtWork::aQuestionOfTheTransferWaitsForTheCloseQuestion()
     QCOMPARE(app.dialogs.messages().size(), stop ? 1 : 0);
     if (stop)
         QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("The transfer was cancelled."));
+}
+
+void TestWindowAtWork::refusedThreadLeavesTheWindowUsable_data()
+{
+    QTest::addColumn<bool>("splitting");
+    QTest::newRow("split") << true;
+    QTest::newRow("restore") << false;
+}
+
+// The system refuses the transfer's thread (a limit on processes): the
+// window says so, is not left at work with its commands off, has written
+// nothing, and the same transfer runs once a thread is there again. Run
+// with the thread shim preloaded, which this test arranges by running
+// itself again.
+void TestWindowAtWork::refusedThreadLeavesTheWindowUsable()
+{
+    using Refuse = void (*)(int);
+    const auto refuse = reinterpret_cast<Refuse>(::dlsym(RTLD_DEFAULT, "snabber_test_refuse_threads"));
+    if (!refuse) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SNABBER_NOTHREADS_SHIM));
+        environment.insert(QStringLiteral("SNABBER_TEST_THREADS"), QStringLiteral("switched"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("refusedThreadLeavesTheWindowUsable:") + QString::fromUtf8(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray said = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+        QVERIFY2(said.contains("PASS   : TestWindowAtWork::refusedThreadLeavesTheWindowUsable"), said.constData());
+        return;
+    }
+    QFETCH(bool, splitting);
+    AppFixture app;
+    const QByteArray content = AppFixture::pattern(3000000);
+    TMain &window = startWithBigFile(app, content);
+    const QStringList names{QStringLiteral("Setup.exe.Snabbed_1"), QStringLiteral("Setup.exe.Snabbed_2"),
+                            QStringLiteral("Setup.exe.Snabbed_3")};
+    QAction *start = window.DoSplit;
+    if (!splitting) {
+        for (int j = 0; j < 3; ++j)
+            app.makeFile(names[j], content.mid(j * 1457664, 1457664));
+        QVERIFY(QFile::rename(app.path(QStringLiteral("Setup.exe")), app.path(QStringLiteral("Setup.old"))));
+        app.dialogs.answerFile(app.path(names[0]));
+        window.JoinFiles->trigger();
+        start = window.DoJoin;
+    }
+    QVERIFY(start->isEnabled());
+    const QStringList before = QDir(app.files.path()).entryList(QDir::Files);
+    app.dialogs.clear();
+
+    refuse(1);
+    start->trigger();
+    refuse(0);
+    QVERIFY(!window.transferRunning());
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(app.dialogs.messages().first().text, Msg(586));
+    QCOMPARE(app.dialogs.messages().first().icon, DialogServices::Icon::Error);
+    QCOMPARE(window.StatusPanel1->text(), Msg(83));
+    for (QAction *menu : window.menuBar()->actions())
+        QVERIFY2(menu->isEnabled(), qPrintable(menu->text()));
+    QVERIFY(window.SpeedBar->isEnabled());
+    QVERIFY(!window.CancelBtn->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(QDir(app.files.path()).entryList(QDir::Files), before);
+
+    app.dialogs.clear();
+    QVERIFY(start->isEnabled());
+    start->trigger();
+    QVERIFY(waitForTransfer(window));
+    QVERIFY2(app.dialogs.messages().isEmpty(), qPrintable(app.dialogs.messages().value(0).text));
+    if (splitting) {
+        QByteArray joined;
+        for (const QString &name : names)
+            joined += AppFixture::read(app.path(name));
+        QVERIFY(joined == content);
+    } else {
+        QVERIFY(AppFixture::read(app.path(QStringLiteral("Setup.exe"))) == content);
+    }
 }
 
 QTEST_MAIN(TestWindowAtWork)
