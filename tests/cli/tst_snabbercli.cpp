@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -107,6 +108,8 @@ private slots:
     void pipes();
     void carriesOnWhatTheSystemRefuses_data();
     void carriesOnWhatTheSystemRefuses();
+    void sumsAPipeWhateverThreadsItGets_data();
+    void sumsAPipeWhateverThreadsItGets();
     void splitKeepsInStepWithASlowDevice_data();
     void splitKeepsInStepWithASlowDevice();
     void originalsStayWhenAFolderFlushFails_data();
@@ -1749,6 +1752,57 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
     QVERIFY2(join.exitCode == 0, qPrintable(join.err));
     QVERIFY2(join.out.startsWith(Msg(409)), qPrintable(join.out));
     QVERIFY(read(Big) == m_big);
+}
+
+// A split of a pipe sums its bytes on the sums' threads as they pass, and
+// the check file is right however many threads the system gives (none: the
+// copy takes the sums itself whenever the ring is full) and on one or two
+// processors; the stream, four times the ring's 8 MiB, ends within a piece.
+void TestSnabberCli::sumsAPipeWhateverThreadsItGets_data()
+{
+    QTest::addColumn<QString>("threads");   // SNABBER_TEST_THREADS; empty: all asked for
+    QTest::addColumn<int>("processors");    // 0: all there are
+    QTest::newRow("no thread given") << QStringLiteral("0") << 0;
+    QTest::newRow("one thread given") << QStringLiteral("1") << 0;
+    QTest::newRow("two threads given") << QStringLiteral("2") << 0;
+    QTest::newRow("one processor") << QString() << 1;
+    QTest::newRow("two processors") << QString() << 2;
+}
+
+void TestSnabberCli::sumsAPipeWhateverThreadsItGets()
+{
+    QFETCH(QString, threads);
+    QFETCH(int, processors);
+    std::optional<FewProcessors> few;
+    if (processors > 0)
+        few.emplace(processors);
+    QStringList environment{QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")};
+    if (!threads.isEmpty())
+        environment << QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_NOTHREADS_SHIM)
+                    << QStringLiteral("SNABBER_TEST_THREADS=") + threads;
+    QByteArray input;
+    for (quint32 seed = 1; input.size() < (qint64(32) << 20) + 12345; ++seed) {
+        QByteArray part(1 << 20, Qt::Uninitialized);
+        QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(part.data()), part.size() / 4);
+        input += part;
+    }
+    input.chop((1 << 20) - 12345);
+    const qint64 pieceSize = 5000000;
+    const Result result = runPiped({QStringLiteral("split"), QStringLiteral("-"), QStringLiteral("--name"),
+                                    QStringLiteral("Piped"), QStringLiteral("--size"),
+                                    QString::number(pieceSize), QStringLiteral("--check-file")},
+                                   input, environment);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QList<QByteArray> lines = read(QStringLiteral("Piped.Snabbed.sha256")).split('\n');
+    const int pieces = int((input.size() + pieceSize - 1) / pieceSize);
+    QCOMPARE(lines.size(), pieces + 2);   // and the empty rest after the last line
+    for (int j = 1; j <= pieces; ++j) {
+        const QByteArray bytes = input.mid((j - 1) * pieceSize, pieceSize);
+        QVERIFY(read(QStringLiteral("Piped.Snabbed_%1").arg(j)) == bytes);
+        QCOMPARE(lines[j - 1], QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()
+                                   + "  Piped.Snabbed_" + QByteArray::number(j));
+    }
+    QCOMPARE(lines[pieces], QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex() + "  Piped");
 }
 
 // A device that takes the pieces far slower than memory does (a USB stick)
