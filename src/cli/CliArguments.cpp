@@ -27,9 +27,10 @@ const QString DefaultPieceEnding = QStringLiteral(".Snabbed_");
 
 // A number of bytes: decimal digits with an optional fraction and unit, read
 // as GNU split reads them: K, M, G, T, P, E (also KiB, MiB, ...) are powers of
-// 1024, KB, MB, GB, TB, PB, EB powers of 1000, B or no unit is bytes; letters
-// in any case. Fractions of a byte are dropped. Nothing else (no sign, no
-// blanks) is a size, nor one outside lowest..highest.
+// 1024, KB, MB, GB, TB, PB, EB powers of 1000, b is a block of 512 bytes; B or
+// no unit is bytes; the other letters in any case. Fractions of a byte are
+// dropped. Nothing else (no sign, no blanks) is a size, nor one outside
+// lowest..highest.
 std::optional<qint64> readSize(const QString &text, qint64 lowest, qint64 highest)
 {
     qsizetype at = 0;
@@ -52,7 +53,9 @@ std::optional<qint64> readSize(const QString &text, qint64 lowest, qint64 highes
 
     const QString unit = text.mid(at).toLower();
     qint64 factor = 0;
-    if (unit.isEmpty() || unit == QLatin1String("b")) {
+    if (text.mid(at) == QLatin1String("b")) {
+        factor = 512;
+    } else if (unit.isEmpty() || unit == QLatin1String("b")) {
         factor = 1;
     } else {
         static const QString prefixes = QStringLiteral("kmgtpe");

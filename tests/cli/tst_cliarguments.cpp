@@ -165,6 +165,8 @@ void TestCliArguments::sizesWithUnits_data()
     QTest::addColumn<qint64>("bytes");
     QTest::newRow("plain") << "1457664" << qint64(1457664);
     QTest::newRow("bytes") << "512B" << qint64(512);
+    QTest::newRow("blocks of 512 bytes, as GNU split's b") << "10b" << qint64(5120);
+    QTest::newRow("a fraction of a block") << "1.5b" << qint64(768);
     // As GNU split reads them: a letter alone or with iB is a power of
     // 1024, with B a power of 1000.
     QTest::newRow("K") << "5K" << qint64(5120);
@@ -236,6 +238,11 @@ void TestCliArguments::refused_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("nothing") << "" << "No command given";
     QTest::newRow("quiet and verbose") << "split big --size 5 -q -v" << "--quiet and --verbose exclude";
+    // Short options bundle; an unknown option is named as it was typed.
+    QTest::newRow("quiet and verbose bundled") << "split big --size 5 -qv" << "--quiet and --verbose exclude";
+    QTest::newRow("a bundle with an unknown letter") << "split -dash.bin" << "Unknown option: -dash.bin";
+    QTest::newRow("a known letter before an unknown one") << "split big --size 5 -qx" << "Unknown option: -qx";
+    QTest::newRow("an unknown long option with a value") << "split big --sise=5" << "Unknown option: --sise";
     QTest::newRow("verbose verify") << "verify p -v" << "The option --verbose does not belong to 'verify'";
     QTest::newRow("quiet catalogue") << "catalogue --quiet" << "The option --quiet does not belong";
     QTest::newRow("unknown command") << "cut big" << "Unknown command 'cut'";
