@@ -38,7 +38,6 @@ constexpr int SplitDoneMessage = 37;
 constexpr int SplitPieceMessage = 92;
 constexpr int JoinDoneMessage = 71;
 constexpr int JoinPieceMessage = 93;
-constexpr int AbnormalTerminationMessage = 83;
 constexpr int NumberOfFilesMessage = 68;
 constexpr int TooManyFilesMessage = 48;
 constexpr int LargerSizeMessage = 910;
@@ -224,7 +223,8 @@ CliRunner::Options CliRunner::readOptions(const CliRequest &request) const
 
 int CliRunner::reportFailure(const QString &text)
 {
-    print(m_streams.messages, Msg(AbnormalTerminationMessage) + QLatin1Char(' ') + text);
+    // As coreutils say a failure: the program's name, then what and why.
+    print(m_streams.messages, QStringLiteral("snabber-cli: ") + text);
     return 1;
 }
 
@@ -233,7 +233,7 @@ int CliRunner::reportOutcome(const TransferResult &result, int doneMessage, int 
                              const QString &failureText)
 {
     const int code = result.code;
-    const int status = code == 0 ? 0 : reportFailure(FailureText(result, pieceMessage, failureText));
+    const int status = code == 0 ? 0 : reportFailure(FailureLine(result, pieceMessage, failureText));
     if (code == 0)
         print(m_streams.output, doneText.isEmpty() ? Msg(doneMessage) : doneText);
     if (!details.isEmpty())
@@ -263,10 +263,11 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     }
     int status = reportOutcome(outcome.result, SplitDoneMessage, SplitPieceMessage,
                                outcome.details, outcome.doneText, outcome.failureText);
-    print(status == 0 ? m_streams.output : m_streams.messages,
-          Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
-    if (status == 0)
+    // After a failure the details say what is left.
+    if (status == 0) {
+        print(m_streams.output, Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
         print(m_streams.output, job.PieceBase + job.Naming.pattern());
+    }
     for (const QString &left : outcome.notRemoved) {
         print(m_streams.messages, Msg(CouldNotDeleteMessage) + left);
         status = 1;
@@ -434,9 +435,9 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     ui.finish();
     const int status = reportOutcome(outcome.result, JoinDoneMessage, JoinPieceMessage,
                                      outcome.details, outcome.doneText, joinFailureText(outcome));
-    print(status == 0 ? m_streams.output : m_streams.messages,
-          Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
-    if (status == 0)
+    if (status == 0) {
+        print(m_streams.output, Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
         print(m_streams.output, m_outputIsData ? Msg(StandardOutputMessage) : job.BigPath);
+    }
     return status;
 }

@@ -42,6 +42,12 @@ QString FailureDetails(const TransferResult &result);
 QString FailureText(const TransferResult &result, int pieceMessage,
                     const QString &failureText = QString());
 
+// A failure on one line, as command-line tools say it: the file concerned,
+// what went wrong (failureText, else the outcome's text) and the system's
+// reason, "FILE: TEXT: REASON", each part where there is one, and the reason
+// only where the text does not already give it.
+QString FailureLine(const TransferResult &result, int pieceMessage, const QString &failureText);
+
 // What a partly rebuilt file holding pieces 1..pieces holds, as a sentence.
 QString PartialHoldsText(int pieces);
 

@@ -560,7 +560,7 @@ void TestSnabberCli::batchRefusals_data()
         << QStringList{QStringLiteral("--shell"), QStringLiteral("--output"), QStringLiteral("Setup.exe.Snabbed.sha256")}
         << QStringLiteral("The self-uniting file would replace a file it needs: @/Setup.exe.Snabbed.sha256");
     QTest::newRow("no series") << QStringLiteral("Other.bin") << QStringList()
-        << QStringLiteral("Abnormal termination! File is missing: @/Other.bin.Snabbed_1");
+        << QStringLiteral("snabber-cli: File is missing: @/Other.bin.Snabbed_1");
 }
 
 void TestSnabberCli::batchRefusals()
@@ -862,11 +862,11 @@ void TestSnabberCli::failures_data()
     QTest::newRow("big file missing")
         << QStringList{QStringLiteral("split"), QStringLiteral("Missing.exe"),
                        QStringLiteral("--size"), size}
-        << QString() << QStringLiteral("Abnormal termination! Could not read the big file.")
+        << QString() << QStringLiteral("snabber-cli: @/Missing.exe: Could not read the big file: No such file or directory\n")
         << QString();
     QTest::newRow("big file is a folder")
         << QStringList{QStringLiteral("split"), QStringLiteral("."), QStringLiteral("--free-space")}
-        << QString() << QStringLiteral("Could not read the big file.") << QString();
+        << QString() << QStringLiteral("snabber-cli: @: Could not read the big file: Is a directory\n") << QString();
     QTest::newRow("pieces' folder missing")
         << QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"), size,
                        QStringLiteral("--dir"), QStringLiteral("nowhere")}
@@ -903,50 +903,53 @@ void TestSnabberCli::failures_data()
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_2"), QStringLiteral("--count"),
                        QStringLiteral("4"), QStringLiteral("--pause"), QStringLiteral("never")}
         << QStringLiteral("series")
-        << QStringLiteral("Abnormal termination! File is missing: @/Setup.exe.Snabbed_4")
+        << QStringLiteral("snabber-cli: File is missing: @/Setup.exe.Snabbed_4")
         << QStringLiteral("Setup.exe.Snabbed_1");
     QTest::newRow("more pieces than the count")
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"), QStringLiteral("--count"),
                        QStringLiteral("2"), QStringLiteral("--pause"), QStringLiteral("never")}
         << QStringLiteral("series")
-        << QStringLiteral("Abnormal termination! The series has more smaller files than --count says: "
+        << QStringLiteral("snabber-cli: The series has more smaller files than --count says: "
                           "@/Setup.exe.Snabbed_3")
         << QStringLiteral("Setup.exe.Snabbed_3");
     QTest::newRow("counted piece missing")
         << QStringList{QStringLiteral("join"), QStringLiteral("Other.Snabbed_1"), QStringLiteral("--count"),
                        QStringLiteral("2")}
-        << QString() << QStringLiteral("Abnormal termination! File is missing: @/Other.Snabbed_1") << QString();
+        << QString() << QStringLiteral("snabber-cli: File is missing: @/Other.Snabbed_1") << QString();
     QTest::newRow("counted file not named like a piece")
         << QStringList{QStringLiteral("join"), Big, QStringLiteral("--count"), QStringLiteral("2")} << QString()
         << QStringLiteral("This file is not named like a smaller file: @/") + Big << Big;
     QTest::newRow("batch of a missing piece")
         << QStringList{QStringLiteral("batch"), QStringLiteral("Other.Snabbed_1")} << QString()
-        << QStringLiteral("Abnormal termination! File is missing: @/Other.Snabbed_1") << QString();
+        << QStringLiteral("snabber-cli: File is missing: @/Other.Snabbed_1") << QString();
     QTest::newRow("batch of a file not named like a piece")
         << QStringList{QStringLiteral("batch"), Big} << QString()
         << QStringLiteral("This file is not named like a smaller file: @/") + Big << Big;
     QTest::newRow("batch of a series without piece 1")
         << QStringList{QStringLiteral("batch"), QStringLiteral("Setup.exe.Snabbed_2")}
         << QStringLiteral("series without 1")
-        << QStringLiteral("Abnormal termination! File is missing: @/Setup.exe.Snabbed_1")
+        << QStringLiteral("snabber-cli: File is missing: @/Setup.exe.Snabbed_1")
         << QStringLiteral("Setup.exe.Snabbed_2");
     QTest::newRow("join onto a piece")
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_2"),
                        QStringLiteral("--output"), QStringLiteral("Setup.exe.Snabbed_1")}
         << QStringLiteral("series")
-        << QStringLiteral("Possible invalid path! Could not restore the big file.")
+        << QStringLiteral("snabber-cli: @/Setup.exe.Snabbed_1: Possible invalid path! Could not restore the big "
+                          "file: It would overwrite one of the smaller files\n")
         << QStringLiteral("Setup.exe.Snabbed_1");
     QTest::newRow("join onto a piece through a link")
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"),
                        QStringLiteral("--output"), QStringLiteral("Link.exe")}
         << QStringLiteral("link")
-        << QStringLiteral("Possible invalid path! Could not restore the big file.")
+        << QStringLiteral("snabber-cli: @/Link.exe: Possible invalid path! Could not restore the big file: "
+                          "It would overwrite one of the smaller files\n")
         << QStringLiteral("Setup.exe.Snabbed_3");
     QTest::newRow("rebuilt file not creatable")
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"),
                        QStringLiteral("--output"), QStringLiteral("nowhere/Rebuilt.exe")}
         << QStringLiteral("series")
-        << QStringLiteral("Possible invalid path! Could not restore the big file.") << QString();
+        << QStringLiteral("snabber-cli: @/nowhere/Rebuilt.exe: Possible invalid path! Could not restore the big "
+                          "file: No such file or directory\n") << QString();
 }
 
 void TestSnabberCli::failures()
@@ -1052,8 +1055,9 @@ void TestSnabberCli::failureSaysWhy()
     QFETCH(QString, file);
     QFETCH(QString, reason);
 
-    // The designed text on standard error, then the file concerned and the
-    // system's reason, one line each, as GNU tools name them.
+    // One line on standard error, as GNU tools say a failure: the program,
+    // the file concerned, the designed text and the system's reason, once;
+    // no count of pieces after it.
     std::optional<ReadOnlyFolder> readOnly;
     const QString tiny = path(QStringLiteral("tiny"));
     if (prepare.contains(QLatin1String("tiny"))) {
@@ -1094,10 +1098,12 @@ void TestSnabberCli::failureSaysWhy()
     const Result result = run(arguments, prepare == QLatin1String("ulimit") ? limitFileSize : std::function<void()>());
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = result.err.split(QLatin1Char('\n'));
-    QVERIFY2(lines.size() >= 3, qPrintable(result.err));
-    QCOMPARE(lines[0], QStringLiteral("Abnormal termination! ") + message);
-    QVERIFY2(lines[1].startsWith(QStringLiteral("File: ") + file), qPrintable(result.err));
-    QCOMPARE(lines[2], QStringLiteral("Reason: ") + reason);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("snabber-cli: ") + file), qPrintable(result.err));
+    while (message.endsWith(QLatin1Char('.')))
+        message.chop(1);
+    QVERIFY2(lines[0].endsWith(QStringLiteral(": ") + message + QStringLiteral(": ") + reason), qPrintable(result.err));
+    QCOMPARE(result.err.count(reason), 1);
+    QVERIFY2(!result.err.contains(QStringLiteral("Nr. of files")), qPrintable(result.err));
 }
 
 void TestSnabberCli::bigFileChangingWhileSplitSaysSo_data()
@@ -1129,13 +1135,12 @@ void TestSnabberCli::bigFileChangingWhileSplitSaysSo()
     }
     QCOMPARE(terminal.finish(), 1);
     const QString output = terminal.output();
-    QVERIFY2(output.contains(QStringLiteral("Abnormal termination! The big file changed while it was being "
-                                            "split (or since it was chosen), so the smaller files do not "
-                                            "hold it. Split it again when it no longer changes.")),
+    QVERIFY2(output.contains(QStringLiteral("snabber-cli: ") + path(Big)
+                             + QStringLiteral(": The big file changed while it was being "
+                                              "split (or since it was chosen), so the smaller files do not "
+                                              "hold it. Split it again when it no longer changes.")),
              qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("File: ") + path(Big)), qPrintable(output));
     QVERIFY(!output.contains(QStringLiteral("The disk may be full")));
-    QVERIFY(!output.contains(QStringLiteral("Reason: ")));
 }
 
 void TestSnabberCli::emptyFileIsNotSplit_data()
@@ -1675,7 +1680,7 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
                              {}, 120000, environment);
     if (!finishes) {
         QCOMPARE(split.exitCode, 1);
-        QVERIFY2(split.err.contains(Msg(94)), qPrintable(split.err));
+        QVERIFY2(split.err.contains(Msg(94).chopped(1) + QStringLiteral(": ")), qPrintable(split.err));
         // Stopped at the first piece, which goes cut short: no piece, no check file.
         QCOMPARE(files(), QStringList{Big});
         return;
