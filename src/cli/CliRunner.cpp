@@ -127,6 +127,7 @@ TerminalUi CliRunner::terminalUi(const CliRequest &request, const Convert &job)
                   : request.verbose ? TerminalUi::Verbosity::Verbose
                                     : TerminalUi::Verbosity::Normal);
     ui.setTotalBytes(qMax<qint64>(0, job.BigSize));
+    ui.setLengthUnknown(request.readsStandardInput());
     ui.setPieceText(Msg(request.command == CliRequest::Command::Split ? WritingPieceMessage
                                                                       : ReadingPieceMessage));
     return ui;
