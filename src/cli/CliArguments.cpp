@@ -21,6 +21,10 @@ constexpr int CountRefusedMessage = 665;
 constexpr int PipesHelpMessage = 580;
 constexpr int InputNeedsNameMessage = 583;
 constexpr int OutputStreamKeepsPiecesMessage = 584;
+constexpr int NumberRefusedMessage = 710;
+constexpr int NumberNeedsSizeMessage = 711;
+constexpr int FilterNeedsCommandMessage = 713;
+constexpr int FilterKeepsMessage = 717;
 constexpr int InputStreamKeepsNothingMessage = 585;
 
 const QString DefaultPieceEnding = QStringLiteral(".Snabbed_");
@@ -115,8 +119,8 @@ const QList<CommandForm> &commandForms()
     using enum CliOption;
     static const QList<CommandForm> forms{
         {"split", CliRequest::Command::Split, 1,
-         {Size, FreeSpace, Dir, Name, Digits, Ending, Buffer, DeleteBig, Pause, Yes, Force, CheckFile,
-          NoCheckFile, Quiet, Verbose}},
+         {Size, Number, FreeSpace, Dir, Name, Digits, Ending, Buffer, DeleteBig, Pause, Yes, Force, CheckFile,
+          NoCheckFile, Quiet, Verbose, Filter}},
         {"join", CliRequest::Command::Join, 1,
          {Output, Ending, Buffer, DeletePieces, Count, Pause, Yes, Force, CheckFile, NoCheckFile, Quiet,
           Verbose, AcceptGap, Restart}},
@@ -198,17 +202,34 @@ Refusal readPieceSize(const GivenCommand &given, CliRequest &request)
     return std::nullopt;
 }
 
+// Decimal digits alone (no sign, no blanks) that make an int, or nothing.
+std::optional<int> wholeNumber(const QString &text)
+{
+    bool ok = !text.isEmpty();
+    for (const QChar c : text)
+        ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const int number = ok ? text.toInt(&ok) : 0;
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
+
 Refusal readDigits(const GivenCommand &given, CliRequest &request)
 {
     if (given.line.isSet(CliOption::Digits)) {
-        const QString text = given.line.value(CliOption::Digits);
-        bool ok = !text.isEmpty();
-        for (const QChar c : text)
-            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const int number = ok ? text.toInt(&ok) : 0;
-        if (!ok || number > MaxPieceDigits)
+        const std::optional<int> number = wholeNumber(given.line.value(CliOption::Digits));
+        if (!number || *number > MaxPieceDigits)
             return Msg(903).arg(MaxPieceDigits);
         request.digits = number;
+    }
+    return std::nullopt;
+}
+
+Refusal readPieceNumber(const GivenCommand &given, CliRequest &request)
+{
+    if (given.line.isSet(CliOption::Number)) {
+        const std::optional<int> pieces = wholeNumber(given.line.value(CliOption::Number));
+        if (!pieces || *pieces < 1 || *pieces > MaxPieceCount)
+            return Msg(NumberRefusedMessage).arg(MaxPieceCount);
+        request.number = pieces;
     }
     return std::nullopt;
 }
@@ -217,7 +238,8 @@ Refusal readDigits(const GivenCommand &given, CliRequest &request)
 Refusal readSizing(const GivenCommand &given, CliRequest &request)
 {
     request.freeSpace = given.line.isSet(CliOption::FreeSpace);
-    if (request.command == CliRequest::Command::Split && request.freeSpace == request.size.has_value())
+    const int ways = int(request.freeSpace) + int(request.size.has_value()) + int(request.number.has_value());
+    if (request.command == CliRequest::Command::Split && ways != 1)
         return Msg(649);
     return std::nullopt;
 }
@@ -299,6 +321,8 @@ Refusal readDeletions(const GivenCommand &given, CliRequest &request)
             return Msg(InputNeedsNameMessage);
         if (request.deleteBig)
             return Msg(InputStreamKeepsNothingMessage);
+        if (request.number)
+            return Msg(NumberNeedsSizeMessage);
     }
     if (request.command == CliRequest::Command::Join && request.writesStandardOutput()
         && request.deletePieces)
@@ -321,6 +345,20 @@ Refusal readAnswers(const GivenCommand &given, CliRequest &request)
     return std::nullopt;
 }
 
+// The pieces go to a command and never to a folder: none to measure for
+// free space, and the big file stays.
+Refusal readFilter(const GivenCommand &given, CliRequest &request)
+{
+    if (!given.line.isSet(CliOption::Filter))
+        return std::nullopt;
+    request.filter = given.line.value(CliOption::Filter);
+    if (request.filter.trimmed().isEmpty())
+        return Msg(FilterNeedsCommandMessage);
+    if (request.freeSpace || request.deleteBig)
+        return Msg(FilterKeepsMessage);
+    return std::nullopt;
+}
+
 Refusal readVerbosity(const GivenCommand &given, CliRequest &request)
 {
     request.quiet = given.line.isSet(CliOption::Quiet);
@@ -333,8 +371,9 @@ Refusal readVerbosity(const GivenCommand &given, CliRequest &request)
 // The checks of a command's line in the order they are made: the first that
 // fails is the one said.
 constexpr Step Steps[] = {
-    refuseForeignOption, refuseRepeatedOption, readFile, readPieceSize, readDigits, readSizing, readPlaces,
-    readEnding, readBuffer, readPause, readCount, readDeletions, readAnswers, readVerbosity,
+    refuseForeignOption, refuseRepeatedOption, readFile, readPieceSize, readPieceNumber, readDigits, readSizing,
+    readPlaces, readEnding, readBuffer, readPause, readCount, readDeletions, readFilter, readAnswers,
+    readVerbosity,
 };
 
 } // namespace

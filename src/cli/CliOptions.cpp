@@ -39,6 +39,8 @@ constexpr OptionForm OptionForms[] = {
     {CliOption::Verbose, "v", "verbose", nullptr},
     {CliOption::AcceptGap, nullptr, "accept-gap", nullptr},
     {CliOption::Restart, nullptr, "restart", nullptr},
+    {CliOption::Number, "n", "number", "N"},
+    {CliOption::Filter, nullptr, "filter", "COMMAND"},
 };
 
 // Each row stands at its option's place, so that an option is found by its number.

@@ -39,6 +39,7 @@ constexpr int SplitPieceMessage = 92;
 constexpr int JoinDoneMessage = 71;
 constexpr int JoinPieceMessage = 93;
 constexpr int NumberOfFilesMessage = 68;
+constexpr int FewerBytesThanNumberMessage = 712;
 constexpr int TooManyFilesMessage = 48;
 constexpr int LargerSizeMessage = 910;
 constexpr int SmallerFileMissingMessage = 331;
@@ -247,6 +248,8 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     Convert job;
     if (const std::optional<int> refused = planSplit(request, options, job))
         return *refused;
+    if (!request.filter.isEmpty())
+        return splitThroughFilter(request, options, job);
     const TerminalInput terminal = answersFromTerminal(request);
     SplitJob split(job, SplitSettings{transferOptions(request, options, job.Naming), options.checkFile});
     TerminalUi ui = terminalUi(request, job);
@@ -312,6 +315,17 @@ std::optional<int> CliRunner::planSplit(const CliRequest &request, const Options
         }
         job.PieceCount = count;
         job.PieceSizes = sizes;
+    }
+    // N pieces of one size, the last one the rest, as GNU split -n N cuts them.
+    if (request.number && job.BigSize >= 0) {
+        const int count = *request.number;
+        if (count > job.BigSize)
+            return reportFailure(job.BigPath + QStringLiteral(": ") + Msg(FewerBytesThanNumberMessage).arg(count));
+        job.PieceCount = count;
+        job.ResizePieceSizes(count);
+        for (int j = 1; j < count; ++j)
+            job.PieceSizes[j] = job.BigSize / count;
+        job.PieceSizes[count] = job.BigSize - (count - 1) * (job.BigSize / count);
     }
     // The names: in free-space sizing the count is known only afterwards, so
     // leading zeros are as many as the most pieces the split can make need.

@@ -2,6 +2,8 @@
 #include "MessageTexts.h"
 #include "StoredValues.h"
 #include "SeriesCheck.h"
+#include "CheckFile.h"
+#include "TestFiles.h"
 
 #include "FakeMedium.h"
 #include "FewProcessors.h"
@@ -77,6 +79,9 @@ private slots:
     void bigFileChangingWhileSplitSaysSo();
     void emptyFileIsNotSplit_data();
     void emptyFileIsNotSplit();
+    void piecesLikeGnuSplit_data();
+    void piecesLikeGnuSplit();
+    void failingFilterEndsTheSplit();
     void refusingTargetEndsAtOnce_data();
     void refusingTargetEndsAtOnce();
     void fileGoneBeforeItsLockIsRefused_data();
@@ -1141,6 +1146,101 @@ void TestSnabberCli::bigFileChangingWhileSplitSaysSo()
                                               "hold it. Split it again when it no longer changes.")),
              qPrintable(output));
     QVERIFY(!output.contains(QStringLiteral("The disk may be full")));
+}
+
+// --number and --filter cut the big file as GNU split's -n and --filter do:
+// the same bytes in the same order, by GNU split's own run on the same file;
+// with --filter no piece is made here but by the command, which also gets
+// the check file, whose sums are those of the bytes it got.
+void TestSnabberCli::piecesLikeGnuSplit_data()
+{
+    QTest::addColumn<QStringList>("ours");
+    QTest::addColumn<QStringList>("gnu");
+    QTest::addColumn<bool>("piped");
+    const QString filter = QStringLiteral("--filter=cat > \"$FILE.x\"");
+    QTest::newRow("--number 3") << QStringList{QStringLiteral("--number"), QStringLiteral("3")}
+                                << QStringList{QStringLiteral("-n"), QStringLiteral("3")} << false;
+    QTest::newRow("-n 7") << QStringList{QStringLiteral("-n"), QStringLiteral("7")}
+                          << QStringList{QStringLiteral("-n"), QStringLiteral("7")} << false;
+    QTest::newRow("--size with --filter")
+        << QStringList{QStringLiteral("--size"), QStringLiteral("1M"), filter}
+        << QStringList{QStringLiteral("-b"), QStringLiteral("1M"), filter} << false;
+    QTest::newRow("--number with --filter")
+        << QStringList{QStringLiteral("--number"), QStringLiteral("4"), filter}
+        << QStringList{QStringLiteral("-n"), QStringLiteral("4"), filter} << false;
+    QTest::newRow("a pipe through --filter")
+        << QStringList{QStringLiteral("--size"), QStringLiteral("700000"), filter}
+        << QStringList{QStringLiteral("-b"), QStringLiteral("700000"), filter} << true;
+}
+
+void TestSnabberCli::piecesLikeGnuSplit()
+{
+    QFETCH(QStringList, ours);
+    QFETCH(QStringList, gnu);
+    QFETCH(bool, piped);
+    const QString split = QStandardPaths::findExecutable(QStringLiteral("split"));
+    if (split.isEmpty())
+        QSKIP("GNU split is not installed");
+    const bool filtered = ours.last().startsWith(QLatin1String("--filter"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("gnu"))));
+    QProcess gnuSplit;
+    gnuSplit.setWorkingDirectory(path(QStringLiteral("gnu")));
+    gnuSplit.setStandardInputFile(path(Big));
+    gnuSplit.start(split, gnu + QStringList{piped ? QStringLiteral("-") : path(Big), QStringLiteral("g.")});
+    QVERIFY(gnuSplit.waitForFinished(60000));
+    QCOMPARE(gnuSplit.exitCode(), 0);
+    QDir gnuFolder(path(QStringLiteral("gnu")));
+    const QStringList gnuPieces = gnuFolder.entryList(QDir::Files, QDir::Name);
+    QVERIFY(gnuPieces.size() > 1);
+
+    // Ours, its command run in the work folder.
+    const QStringList arguments = QStringList{QStringLiteral("split"), piped ? QStringLiteral("-") : path(Big),
+                                              QStringLiteral("--name"), QStringLiteral("o")} + ours;
+    const Result result = piped ? runPiped(arguments, m_big) : run(arguments);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.out.contains(QStringLiteral("Nr. of files: %1\n").arg(gnuPieces.size())), qPrintable(result.out));
+    const QString suffix = filtered ? QStringLiteral(".x") : QString();
+    const QString local = path(QStringLiteral("o"));
+    QList<CheckEntry> sums;
+    for (int j = 1; j <= gnuPieces.size(); ++j) {
+        const QByteArray piece = TestFiles::readFile(local + QStringLiteral(".Snabbed_%1").arg(j) + suffix);
+        QVERIFY2(piece == TestFiles::readFile(gnuFolder.filePath(gnuPieces[j - 1])), qPrintable(gnuPieces[j - 1]));
+        sums.append({QCryptographicHash::hash(piece, QCryptographicHash::Sha256),
+                     QStringLiteral("o.Snabbed_%1").arg(j)});
+    }
+    QVERIFY(!QFile::exists(local + QStringLiteral(".Snabbed_%1").arg(gnuPieces.size() + 1) + suffix));
+    if (filtered) {
+        // Nothing but what the command wrote; the check file went the same way.
+        QVERIFY(!QFile::exists(path(QStringLiteral("o.Snabbed_1"))));
+        sums.append({QCryptographicHash::hash(m_big, QCryptographicHash::Sha256), QStringLiteral("o")});
+        QCOMPARE(TestFiles::readFile(path(QStringLiteral("o.Snabbed.sha256.x"))), FormatCheckFile(sums));
+    }
+}
+
+// A command that fails ends the split at that piece: a clear error naming
+// it, the pieces before it the only ones counted, no check file sent.
+void TestSnabberCli::failingFilterEndsTheSplit()
+{
+    const QStringList arguments{QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("1M"),
+                                QStringLiteral("--filter"),
+                                QStringLiteral("case $FILE in *_2) exit 3;; esac; cat > \"$FILE.x\"")};
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("snabber-cli: Setup.exe.Snabbed_2: The command of --filter failed with exit "
+                                        "status 3\nThe smaller files do not make a complete series. The last one "
+                                        "written is number 1.\n"));
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(read(QStringLiteral("Setup.exe.Snabbed_1.x")), m_big.left(1 << 20));
+    QCOMPARE(files(), (QStringList{Big, QStringLiteral("Setup.exe.Snabbed_1.x")}));
+    QCOMPARE(read(Big), m_big);
+
+    // A command that cannot be started says why.
+    const Result unstarted = run(arguments, {}, 120000, {QStringLiteral("SHELL=/nonexistent/sh")});
+    QCOMPARE(unstarted.exitCode, 1);
+    QVERIFY2(unstarted.err.startsWith(QStringLiteral("snabber-cli: Setup.exe.Snabbed_1: The command of --filter "
+                                                      "could not be started: ")
+                                      + QString::fromLocal8Bit(std::strerror(ENOENT))),
+             qPrintable(unstarted.err));
 }
 
 void TestSnabberCli::emptyFileIsNotSplit_data()
