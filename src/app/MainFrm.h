@@ -9,6 +9,7 @@
 #include "Help.h"
 #include "QtOwnTexts.h"
 #include "TransferUi.h"
+#include "WorkThreads.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -120,6 +121,8 @@ public:
     bool RemoveSmallFiles = false;
     bool RemoveBigFile = false;
     bool WriteCheckFile = true;
+    // Recovery files for any this many lost or damaged pieces; 0 none.
+    int RecoveryFiles = 0;
     // Number the pieces of a split with leading zeros, so that their names sort.
     bool NumberWithZeros = false;
     // Whether the user has chosen a place for the pieces; until then they go
@@ -152,6 +155,7 @@ public:
     void RemoveSmallClick();
     void RemoveBigClick();
     void WriteCheckClick();
+    void WriteRecoveryClick();
     void LeadingZerosClick();
     // How the pieces of a split of the job now planned are named.
     PieceNaming splitNaming() const;
@@ -204,7 +208,7 @@ public:
     void ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceMessage);
     void ReportOutcome(int code, int doneMessage, int pieceMessage);
     void CancelBtnClick();
-    bool transferRunning() const { return m_worker.joinable(); }
+    bool transferRunning() const { return m_worker.count() > 0; }
 
     // Locating a series and the place for the big file.
     void JoinFilesClick();
@@ -244,6 +248,7 @@ public:
     QAction *N1 = nullptr;
     QAction *CreateUnsnabberFile = nullptr;
     QAction *WriteCheck = nullptr;
+    QAction *WriteRecovery = nullptr;
     QAction *N2 = nullptr;
     QAction *JoinFiles = nullptr;
     QAction *FindPlaceToBigFile = nullptr;
@@ -389,7 +394,7 @@ private:
     TransferOptions transferOptions() const;
     // What a split or join ended with, shown, and the commands available next.
     void showSplitOutcome(const JobOutcome &outcome, bool listEnabled);
-    void showJoinOutcome(const JobOutcome &outcome, bool listEnabled);
+    void showJoinOutcome(const JobOutcome &outcome, bool listEnabled, const QString &repairNote = QString());
     void setGroupHint(const QString &hint);
     // The names a screen reader gives the controls that show no text of
     // their own, in the current language.
@@ -405,7 +410,9 @@ private:
     // A transfer: work runs on the worker thread and gives the outcome;
     // finish runs on the window's thread once work has ended. Meanwhile every
     // command is off and only Cancel (and the close box, which asks) works.
-    void startTransfer(std::function<int()> work, std::function<void(int)> finish);
+    // Runs work on the worker thread, then finish on the window's; false
+    // (and a box saying why) when the system gives no thread for it.
+    bool startTransfer(std::function<int()> work, std::function<void(int)> finish);
     void transferEnded(int outcome, std::exception_ptr error);
     void lockForTransfer(bool locked);
     // What the engine showed since the last frame, painted together.
@@ -427,7 +434,7 @@ private:
     std::unique_ptr<DesktopNotices> m_ownNotices =
         std::make_unique<DBusDesktopNotices>(QStringLiteral("se.tovrik.TheFileSnabber"));
     WorkNotice m_workNotice{*m_ownNotices};
-    std::thread m_worker;
+    WorkThreads m_worker;             // the transfer's one thread, while it runs
     std::function<void(int)> m_transferFinish;
     QTimer m_frameTimer;
     QShortcut *m_cancelKey = nullptr;

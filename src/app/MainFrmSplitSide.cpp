@@ -9,6 +9,7 @@
 #include "DialogServices.h"
 #include "MessageTexts.h"
 #include "NumberText.h"
+#include "WindowMeasures.h"
 #include "PieceFile.h"
 #include "PieceNames.h"
 #include "PiecePlan.h"
@@ -276,14 +277,15 @@ void TMain::txtNewSizeChange()
 void TMain::ApplyNewSizeClick()
 {
     const int j = SmallerSizesLB->currentRow() + 1;
-    const qint64 value = ReadDecimal(txtNewSize->text());
+    const qint64 value = ReadTypedSize(txtNewSize->text(), LanguageDecimalSeparator(LanguageIndex));
     if (value > 0 && j >= 1 && j < m_job.PieceSizes.size()) {
         m_job.PieceSizes[j] = value;
         ChangeItem->setText(Msg(57));
         EnableGroup(cgSizeEdit, false);
         PlanPieceSizes(j);
     } else {
-        m_dialogs.message(Msg(110), Msg(111), DialogServices::Icon::Warning);
+        m_dialogs.message(Msg(110), Msg(111) + QStringLiteral("\n\n") + Msg(WindowMeasures::SizeFormsMessage),
+                          DialogServices::Icon::Warning);
         EnableGroup(cgSizeEdit, false);
     }
 }
@@ -293,7 +295,7 @@ void TMain::ApplyNewSizeClick()
 void TMain::DoSplitClick()
 {
     m_job.Naming = splitNaming();   // settled with the plan it splits by
-    auto split = std::make_shared<SplitJob>(m_job, SplitSettings{transferOptions(), WriteCheckFile});
+    auto split = std::make_shared<SplitJob>(m_job, SplitSettings{transferOptions(), WriteCheckFile, RecoveryFiles});
     AnsweredBy questions([this](const JobQuestion &question) { return askBeforeWriting(question); });
     const bool prepared = split->prepare(questions);
     if (!prepared && split->outcome().declined) {
@@ -308,7 +310,8 @@ void TMain::DoSplitClick()
     };
     if (!prepared)
         return finish(split->outcome().result.code);
-    startTransfer([split] { return split->transfer().code; }, finish);
+    if (!startTransfer([split] { return split->transfer().code; }, finish))
+        SmallerSizesLB->setEnabled(listEnabled);
 }
 
 void TMain::showSplitOutcome(const JobOutcome &outcome, bool listEnabled)

@@ -29,6 +29,8 @@ using namespace WindowMeasures;
 
 namespace {
 
+constexpr int NoThreadMessage = 586;
+
 DialogServices::Icon boxIcon(TransferUi::Icon icon)
 {
     return icon == TransferUi::Icon::Warning ? DialogServices::Icon::Warning
@@ -158,6 +160,8 @@ bool TMain::askBeforeWriting(const JobQuestion &question)
             text += (question.more ? QStringLiteral("\n...\n") : QStringLiteral("\n")) + question.last;
         if (question.higherGo)
             text += QStringLiteral("\n\n") + Msg(337);
+        if (!question.links.isEmpty())
+            text += QStringLiteral("\n\n") + Msg(936) + QLatin1Char('\n') + question.links.join(QLatin1Char('\n'));
         break;
     case JobQuestion::Kind::RestoreBeforeGap:
         caption = Msg(330);
@@ -166,7 +170,7 @@ bool TMain::askBeforeWriting(const JobQuestion &question)
         break;
     case JobQuestion::Kind::ReplaceBigFile:
         text = Msg(335) + QLatin1Char('\n') + question.first + QStringLiteral("\n\n")
-               + replacedSizesText(question);
+               + (question.link ? Msg(939) + QStringLiteral("\n\n") : QString()) + replacedSizesText(question);
         break;
     case JobQuestion::Kind::GoOnFromPartial:
     case JobQuestion::Kind::GoOnUnchecked:
@@ -211,7 +215,7 @@ TransferOptions TMain::transferOptions() const
     TransferOptions options;
     options.bufferLimit = MaxRAM;
     options.ending = m_job.Naming;
-    options.pauseMode = PauseMode;
+    options.pauseMode = PauseModeFrom(PauseMode);
     options.useFreeSpace = UseFreeSpace;
     options.deletePieces = RemoveSmallFiles;
     options.deleteBig = RemoveBigFile;
@@ -220,7 +224,7 @@ TransferOptions TMain::transferOptions() const
 
 // --- Running a transfer ---
 
-void TMain::startTransfer(std::function<int()> work, std::function<void(int)> finish)
+bool TMain::startTransfer(std::function<int()> work, std::function<void(int)> finish)
 {
     m_bridge->begin();
     m_workNotice.begun();
@@ -232,7 +236,7 @@ void TMain::startTransfer(std::function<int()> work, std::function<void(int)> fi
     if (QApplication::overrideCursor())
         QApplication::changeOverrideCursor(Qt::BusyCursor);
     m_frameTimer.start();
-    m_worker = std::thread([this, work = std::move(work)] {
+    const int started = m_worker.start(1, [this, work = std::move(work)] {
         int outcome = 0;
         std::exception_ptr error;
         try {
@@ -243,6 +247,18 @@ void TMain::startTransfer(std::function<int()> work, std::function<void(int)> fi
         QMetaObject::invokeMethod(
             this, [this, outcome, error] { transferEnded(outcome, error); }, Qt::QueuedConnection);
     });
+    if (started == 1)
+        return true;
+    // The system gave no thread (a limit on processes, no memory): nothing
+    // was written, and the window is as it was before, saying why.
+    m_frameTimer.stop();
+    m_transferFinish = {};
+    lockForTransfer(false);
+    paintTransferState();
+    m_workNotice.ended(QString(), QString(), true);
+    EndBusy(Msg(83), SavedCursor);
+    m_dialogs.message(Msg(83), Msg(NoThreadMessage), DialogServices::Icon::Error);
+    return false;
 }
 
 void TMain::transferEnded(int outcome, std::exception_ptr error)

@@ -10,10 +10,10 @@
 // are taken from the stored settings when the command runs.
 struct CliRequest
 {
-    enum class Command { Split, Join, Verify, Batch, Catalogue, Help, Version };
+    enum class Command { Split, Join, Verify, Repair, Batch, Catalogue, Help, Version };
 
     Command command = Command::Help;
-    QString file;                    // split: the big file; join, verify, batch: any piece of the series
+    QString file;                    // split: the big file; join, verify, repair, batch: any piece of the series
 
     // split
     std::optional<qint64> size;      // every piece this large, the last one the rest
@@ -25,6 +25,9 @@ struct CliRequest
                                      // (empty: the stored choice, else none)
     bool deleteBig = false;
     QString filter;                  // each piece to this command's input (sh -c), $FILE its name
+    // recovery files that rebuild any this many lost or damaged pieces
+    // (empty: the stored choice, else none)
+    std::optional<int> recovery;
 
     // join; batch
     QString output;                  // join: the file to rebuild (empty: the pieces' base path);

@@ -20,7 +20,7 @@ constexpr int MoreThanCountMessage = 902;
 
 } // namespace
 
-CliSeriesLocator::CliSeriesLocator(const CliRequest &request, const QString &ending, int pauseMode,
+CliSeriesLocator::CliSeriesLocator(const CliRequest &request, const QString &ending, PauseMode pauseMode,
                                    Reports reports)
     : m_request(request)
     , m_ending(ending)

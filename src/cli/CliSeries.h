@@ -36,7 +36,7 @@ public:
     };
 
     // ending and pauseMode as the run uses them: given or stored.
-    CliSeriesLocator(const CliRequest &request, const QString &ending, int pauseMode, Reports reports);
+    CliSeriesLocator(const CliRequest &request, const QString &ending, PauseMode pauseMode, Reports reports);
 
     // The series counted from piece 1 (or from a partly rebuilt file's end).
     std::optional<CliSeries> counted();
@@ -53,6 +53,6 @@ private:
 
     const CliRequest &m_request;
     QString m_ending;
-    int m_pauseMode;
+    PauseMode m_pauseMode;
     Reports m_reports;
 };

@@ -1,6 +1,7 @@
 #include "PartialFiles.h"
 
 #include "CheckFile.h"
+#include "FileOps.h"
 #include "MessageTexts.h"
 #include "PieceFile.h"
 #include "SeriesFolder.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -144,40 +146,76 @@ QStringList PartialFilesOf(const QString &bigPath)
     return PartialFilesOf(bigPath, FolderEntries(FolderOf(bigPath)));
 }
 
+namespace {
+
+// The names in the listing that a join makes for the big file's partly
+// rebuilt files (.partial, .partial2, ... .partial10 in the engine's order),
+// with what lies under each.
+QList<UntrustedPartial> partialNamesOf(const QString &bigPath, const FolderEntries &entries)
+{
+    // Named as the engine names them, shortened alike where the name is long.
+    const long longest = FileOps::longestNameIn(FolderOf(bigPath));
+    QHash<QString, int> attempts;
+    for (int attempt = 1; attempt <= FileOps::MostPartialFiles; ++attempt)
+        attempts.insert(FileNamePart(FileOps::partialFileName(bigPath, attempt, longest)), attempt);
+    // Every one of them starts like the last, whose stem is the shortest.
+    // Only the few names that start so are looked at: the folder may hold
+    // tens of thousands of pieces.
+    const QString last = FileNamePart(FileOps::partialFileName(bigPath, FileOps::MostPartialFiles, longest));
+    const QString stem = last.left(last.lastIndexOf(QLatin1Char('.')));
+    const QDir folder(entries.folder());
+    QList<std::pair<int, UntrustedPartial>> found;
+    for (const QString &name : entries.startingWith(stem)) {
+        const auto attempt = attempts.constFind(name);
+        const QString path = QDir::toNativeSeparators(folder.filePath(name));
+        if (attempt != attempts.cend() && FileEntryAt(path) != FileEntry::Absent)
+            found.append({*attempt, {path, FileOps::untrustedAt(path)}});
+    }
+    // .partial, .partial2, ... in the engine's order.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<UntrustedPartial> names;
+    for (const auto &partial : found)
+        names.append(partial.second);
+    return names;
+}
+
+} // namespace
+
 QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &entries)
 {
-    const QString stem = FileNamePart(bigPath) + QStringLiteral(".partial");
-    const QDir folder(entries.folder());
     QStringList found;
-    // Only the few names that start like one are looked at: the folder may
-    // hold tens of thousands of pieces.
-    for (const QString &name : entries.startingWith(stem)) {
-        const QStringView number = QStringView(name).mid(stem.size());
-        bool digits = true;
-        for (const QChar c : number)
-            digits = digits && c.isDigit();
-        if (digits && FileEntryAt(folder.filePath(name)) == FileEntry::Regular)
-            found.append(QDir::toNativeSeparators(folder.filePath(name)));
+    for (const UntrustedPartial &name : partialNamesOf(bigPath, entries)) {
+        if (name.why == FileOps::Untrusted::None)
+            found.append(name.path);
     }
-    // .partial, .partial2, ... .partial10 in the engine's order.
-    std::stable_sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
-    });
+    return found;
+}
+
+QList<UntrustedPartial> UntrustedPartialFilesOf(const QString &bigPath, const FolderEntries &entries)
+{
+    QList<UntrustedPartial> found = partialNamesOf(bigPath, entries);
+    found.removeIf([](const UntrustedPartial &name) { return name.why == FileOps::Untrusted::None; });
     return found;
 }
 
 QString NewestPartialFile(const QStringList &partials)
 {
-    QString newest;
-    QDateTime newestTime;
-    for (const QString &path : partials) {
-        const QDateTime modified = QFileInfo(path).lastModified();
-        if (newest.isEmpty() || modified >= newestTime) {
-            newest = path;
-            newestTime = modified;
-        }
-    }
-    return newest;
+    return NewestPartialFirst(partials).value(0);
+}
+
+// Of two written at the same time, the one later in the name order first.
+QStringList NewestPartialFirst(const QStringList &partials)
+{
+    QList<std::pair<QDateTime, QString>> byTime;
+    for (const QString &path : partials)
+        byTime.append({QFileInfo(path).lastModified(), path});
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [](const auto &one, const auto &other) { return one.first < other.first; });
+    QStringList newestFirst;
+    for (auto at = byTime.crbegin(); at != byTime.crend(); ++at)
+        newestFirst << at->second;
+    return newestFirst;
 }
 
 std::optional<SeriesCount> CountSeriesAfterPartial(const QString &pieceBase, const PieceNaming &naming,
@@ -250,6 +288,9 @@ ResumePlan PlanResume(const QString &path, const QString &pieceBase, const Piece
     plan.sizes.resize(count + 1);
     const ReadOnly partial(path);
     const qint64 length = partial.size();
+    struct stat opened;
+    if (partial.fd() >= 0 && ::fstat(partial.fd(), &opened) == 0)
+        plan.identity = FileOps::identityOf(opened);
     if (length < 0 || count < 1)
         return unusable(plan, Msg(NotReadableMessage));
     int first = 1;

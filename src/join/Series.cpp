@@ -211,7 +211,7 @@ LocatedSeries LocateSeries(const QString &chosenPath, const QString &ending)
     return own;
 }
 
-bool CountMustBeAsked(int pauseMode, const QString &pieceBase)
+bool CountMustBeAsked(PauseMode pauseMode, const QString &pieceBase)
 {
     return PauseBeforeEachPiece(pauseMode, pieceBase);
 }

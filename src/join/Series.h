@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Drives.h"
 #include "PieceNames.h"
 
 #include <QList>
@@ -38,7 +39,7 @@ bool NamesFirstPieceOfOtherTool(const QString &path);
 
 // Whether the number of pieces must be asked rather than counted: the pause
 // rule of the transfer (mode 0 always, mode 1 for pieces on diskettes).
-bool CountMustBeAsked(int pauseMode, const QString &pieceBase);
+bool CountMustBeAsked(PauseMode pauseMode, const QString &pieceBase);
 
 struct SeriesCount
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Drives.h"
+#include "FileOps.h"
 #include "PieceNames.h"
 
 #include <QString>
@@ -17,7 +19,10 @@ struct TransferOptions
 {
     int bufferLimit = 100000;         // most bytes a copy buffer holds; 0: byte by byte
     PieceNaming ending = DefaultEnding;   // how the pieces are named
-    int pauseMode = 1;                // 0 always, 1 removable media only, 2 never
+    // The rule the job plans the media by (PlanMedia, once in its prepare);
+    // the engine follows the plan alone.
+    PauseMode pauseMode = PauseMode::RemovableOnly;
+    MediaPlan media = {};
     bool useFreeSpace = false;        // split: size each piece by the free space
     bool deletePieces = false;        // join: delete each piece once it is in
     bool deleteBig = false;           // split: delete the big file once split
@@ -36,6 +41,9 @@ struct TransferOptions
     // join: a partly rebuilt file that this join replaces, rebuilding in it
     // from its first byte (empty: a new file beside the big file's place).
     QString replacePartial{};
+    // join: the file that was checked under the name of resumePath or
+    // replacePartial; another file found there then is not taken over.
+    FileOps::FileIdentity keptIdentity{};
 };
 
 // How a split or join ended: the outcome code the texts are chosen by (see
@@ -49,12 +57,14 @@ struct TransferResult
         PieceNotOpened,       // piece `piece` cannot be created (split) or opened (join)
         Damaged,              // piece `piece` was refused by the check
         RefusedBytes,         // a target took fewer bytes than given (a full disk)
+        NotReadable,          // the source (a piece, the big file) could not be read
         SizesDiffer,          // a size check failed
         BigFileChanged,       // split: the big file's size is not the one split (it changed)
         PieceChanged,         // piece `piece` changed while it was read
         NotAllMedia,          // No to a question for the next medium
         Cancelled,
         InUse,                // another transfer holds the big file or the series
+        NoLock,               // no private folder can hold the series' lock
         EmptyStream,          // split: the big file's stream ended before its first byte
         TooManyPieces,        // split: the stream goes on beyond the most pieces a series has
     };

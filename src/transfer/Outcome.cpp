@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "MessageTexts.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -18,9 +19,16 @@ constexpr int RestStillThereMessage = 324;
 constexpr int NotDeletedMessage = 325;
 constexpr int IncompleteSeriesMessage = 326;
 constexpr int ChangedPieceMessage = 901;
+constexpr int NotRegularFileMessage = 909;
+constexpr int LinkMessage = 930;
+constexpr int OtherOwnerMessage = 931;
+constexpr int MoreNamesMessage = 932;
+constexpr int NoLockFolderMessage = 938;
 constexpr int FileConcernedMessage = 904;
 constexpr int ReasonMessage = 905;
 constexpr int BigFileChangedMessage = 906;
+constexpr int NotReadableMessage = 911;
+constexpr int NotWrittenMessage = 912;
 }
 
 QString OutcomeText(int code, int pieceMessage)
@@ -36,9 +44,36 @@ QString OutcomeText(int code, int pieceMessage)
 
 QString OutcomeText(const TransferResult &result, int pieceMessage)
 {
-    if (result.cause == TransferResult::Cause::BigFileChanged)
+    using Cause = TransferResult::Cause;
+    if (result.cause == Cause::BigFileChanged)
         return Msg(BigFileChangedMessage);
+    // Neither a size nor a full disk: the file concerned and the system's
+    // reason follow.
+    if (result.cause == Cause::NotReadable)
+        return Msg(NotReadableMessage);
+    if (result.cause == Cause::RefusedBytes && result.osError != 0 && result.osError != ENOSPC
+        && result.osError != EDQUOT && result.osError != EFBIG)
+        return Msg(NotWrittenMessage);
+    if (result.cause == TransferResult::Cause::NoLock)
+        return Msg(NoLockFolderMessage);
     return OutcomeText(result.code, pieceMessage);
+}
+
+int UntrustedReason(FileOps::Untrusted why)
+{
+    switch (why) {
+    case FileOps::Untrusted::Link:
+        return LinkMessage;
+    case FileOps::Untrusted::NotRegular:
+        return NotRegularFileMessage;
+    case FileOps::Untrusted::OtherOwner:
+        return OtherOwnerMessage;
+    case FileOps::Untrusted::MoreNames:
+        return MoreNamesMessage;
+    case FileOps::Untrusted::None:
+        break;
+    }
+    return 0;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileOps.h"
+
 #include <QString>
 
 class Convert;
@@ -47,6 +49,10 @@ QString FailureText(const TransferResult &result, int pieceMessage,
 // reason, "FILE: TEXT: REASON", each part where there is one, and the reason
 // only where the text does not already give it.
 QString FailureLine(const TransferResult &result, int pieceMessage, const QString &failureText);
+
+// The catalogue's reason why a file is neither written through nor taken
+// over (the message number); 0 for a file of the user's own.
+int UntrustedReason(FileOps::Untrusted why);
 
 // What a partly rebuilt file holding pieces 1..pieces holds, as a sentence.
 QString PartialHoldsText(int pieces);

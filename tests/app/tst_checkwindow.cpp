@@ -51,7 +51,7 @@ QByteArray TestCheckWindow::makeCheckedSeries(AppFixture &app)
     for (int j = 1; j <= job.PieceCount; ++j)
         job.PieceSizes[j] = qMin(SeriesDamage::PieceSize, SeriesDamage::BigSize - (j - 1) * SeriesDamage::PieceSize);
     SplitCheck check(true, job, DefaultEnding);
-    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true, .observer = check.observer()}).code;
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .deleteBig = true, .observer = check.observer()}).code;
     if (outcome != 0 || check.finish(job, outcome, false) != SplitCheck::Result::Written)
         return {};
     return content;

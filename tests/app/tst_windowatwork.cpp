@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -28,6 +29,8 @@
 #include <QTest>
 #include <QThread>
 #include <QToolBar>
+
+#include <dlfcn.h>
 
 class TestWindowAtWork : public QObject
 {
@@ -47,6 +50,8 @@ private slots:
     void aQuestionOfTheTransferWaitsForTheCloseQuestion();
     void mediumChangedAtEveryQuestion_data();
     void mediumChangedAtEveryQuestion();
+    void refusedThreadLeavesTheWindowUsable_data();
+    void refusedThreadLeavesTheWindowUsable();
 
 private:
     // Starts the program with its pieces' folder and the big file's folder
@@ -554,6 +559,88 @@ void TestWindowAtWork::aQuestionOfTheTransferWaitsForTheCloseQuestion()
     QCOMPARE(app.dialogs.messages().size(), stop ? 1 : 0);
     if (stop)
         QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("The transfer was cancelled."));
+}
+
+void TestWindowAtWork::refusedThreadLeavesTheWindowUsable_data()
+{
+    QTest::addColumn<bool>("splitting");
+    QTest::newRow("split") << true;
+    QTest::newRow("restore") << false;
+}
+
+// The system refuses the transfer's thread (a limit on processes): the
+// window says so, is not left at work with its commands off, has written
+// nothing, and the same transfer runs once a thread is there again. Run
+// with the thread shim preloaded, which this test arranges by running
+// itself again.
+void TestWindowAtWork::refusedThreadLeavesTheWindowUsable()
+{
+    using Refuse = void (*)(int);
+    const auto refuse = reinterpret_cast<Refuse>(::dlsym(RTLD_DEFAULT, "snabber_test_refuse_threads"));
+    if (!refuse) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(SNABBER_NOTHREADS_SHIM));
+        environment.insert(QStringLiteral("SNABBER_TEST_THREADS"), QStringLiteral("switched"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("refusedThreadLeavesTheWindowUsable:") + QString::fromUtf8(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray said = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+        QVERIFY2(said.contains("PASS   : TestWindowAtWork::refusedThreadLeavesTheWindowUsable"), said.constData());
+        return;
+    }
+    QFETCH(bool, splitting);
+    AppFixture app;
+    const QByteArray content = AppFixture::pattern(3000000);
+    TMain &window = startWithBigFile(app, content);
+    const QStringList names{QStringLiteral("Setup.exe.Snabbed_1"), QStringLiteral("Setup.exe.Snabbed_2"),
+                            QStringLiteral("Setup.exe.Snabbed_3")};
+    QAction *start = window.DoSplit;
+    if (!splitting) {
+        for (int j = 0; j < 3; ++j)
+            app.makeFile(names[j], content.mid(j * 1457664, 1457664));
+        QVERIFY(QFile::rename(app.path(QStringLiteral("Setup.exe")), app.path(QStringLiteral("Setup.old"))));
+        app.dialogs.answerFile(app.path(names[0]));
+        window.JoinFiles->trigger();
+        start = window.DoJoin;
+    }
+    QVERIFY(start->isEnabled());
+    const QStringList before = QDir(app.files.path()).entryList(QDir::Files);
+    app.dialogs.clear();
+
+    refuse(1);
+    start->trigger();
+    refuse(0);
+    QVERIFY(!window.transferRunning());
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(app.dialogs.messages().first().text, Msg(586));
+    QCOMPARE(app.dialogs.messages().first().icon, DialogServices::Icon::Error);
+    QCOMPARE(window.StatusPanel1->text(), Msg(83));
+    for (QAction *menu : window.menuBar()->actions())
+        QVERIFY2(menu->isEnabled(), qPrintable(menu->text()));
+    QVERIFY(window.SpeedBar->isEnabled());
+    QVERIFY(!window.CancelBtn->isVisible());
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(QDir(app.files.path()).entryList(QDir::Files), before);
+
+    app.dialogs.clear();
+    QVERIFY(start->isEnabled());
+    start->trigger();
+    QVERIFY(waitForTransfer(window));
+    QVERIFY2(app.dialogs.messages().isEmpty(), qPrintable(app.dialogs.messages().value(0).text));
+    if (splitting) {
+        QByteArray joined;
+        for (const QString &name : names)
+            joined += AppFixture::read(app.path(name));
+        QVERIFY(joined == content);
+    } else {
+        QVERIFY(AppFixture::read(app.path(QStringLiteral("Setup.exe"))) == content);
+    }
 }
 
 QTEST_MAIN(TestWindowAtWork)

@@ -80,7 +80,7 @@ void TestSeriesCheck::splitWritesSumsOfWhatWasCopied()
     job.PieceSizes = {0, 100000, 100000, 50000};
     SplitCheck check(true, job, DefaultEnding);
     QVERIFY(check.observer());
-    const int outcome = Engine::Split(job, {.bufferLimit = 4096, .pauseMode = 2, .observer = check.observer()}).code;
+    const int outcome = Engine::Split(job, {.bufferLimit = 4096, .observer = check.observer()}).code;
     QCOMPARE(outcome, 0);
     QCOMPARE(check.finish(job, outcome, false), SplitCheck::Result::Written);
     QCOMPARE(check.path(), path(QStringLiteral("s.Snabbed.sha256")));
@@ -125,7 +125,7 @@ void TestSeriesCheck::failedSplitAndTheEarlierCheckFile()
     job.PieceCount = 2;
     job.PieceSizes = {0, 2000, 1000};
     SplitCheck check(true, job, DefaultEnding);
-    const int outcome = Engine::Split(job, {.bufferLimit = 4096, .pauseMode = 2, .observer = check.observer()}).code;
+    const int outcome = Engine::Split(job, {.bufferLimit = 4096, .observer = check.observer()}).code;
     QCOMPARE(outcome, bigFileThere ? 2 : -89);
     QCOMPARE(check.finish(job, outcome, false), SplitCheck::Result::NotSplit);
     QCOMPARE(QFile::exists(check.path()), kept);

@@ -1,5 +1,6 @@
 #include "TestSettings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -126,6 +127,11 @@ void TestResumeCli::stoppedJoinGoesOn_data()
     QTest::newRow("piece 2 damaged with deletion, then replaced")
         << "damaged 2" << deleting << true
         << "Goes on from smaller file number 2 with the partly restored file: ";
+    // Restored under a name so long that the partly restored file's must be
+    // shortened to fit the folder.
+    QTest::newRow("piece 2 damaged with deletion, a name too long for its partial file")
+        << "damaged 2 long" << deleting << true
+        << "Goes on from smaller file number 2 with the partly restored file: ";
     QTest::newRow("stopped in piece 4 without deletion (all pieces there)")
         << "cut 350000" << QStringList() << true
         << "Goes on from smaller file number 4 with the partly restored file: ";
@@ -133,11 +139,18 @@ void TestResumeCli::stoppedJoinGoesOn_data()
         << "cut 350000 gone 2" << deleting << true
         << "It holds the smaller files from number 1 to 3.";
     QTest::newRow("stopped in the last piece with deletion, no check file")
-        << "cut 470000 gone 3 nocheck" << (deleting + QStringList{QStringLiteral("--yes")}) << true
+        << "cut 470000 gone 3 nocheck" << (deleting + QStringList{QStringLiteral("--accept-gap")}) << true
         << "It holds the smaller files from number 1 to 4.";
-    QTest::newRow("pieces gone, no check file, without --yes")
+    QTest::newRow("pieces gone, no check file, without --accept-gap")
         << "cut 250000 gone 2 nocheck" << deleting << false
-        << "Nothing was restored: give --yes to go on from it unchecked.";
+        << "Nothing was restored: give --accept-gap to go on from it unchecked.";
+    // --yes answers the media questions of a script; it takes no bytes unchecked.
+    QTest::newRow("pieces gone, no check file, --yes")
+        << "cut 250000 gone 2 nocheck" << (deleting + QStringList{QStringLiteral("--yes")}) << false
+        << "Nothing was restored: give --accept-gap to go on from it unchecked.";
+    QTest::newRow("a newer partial file of another series beside a good one")
+        << "cut 350000 newer" << QStringList() << true
+        << "Goes on from smaller file number 4 with the partly restored file: ";
     QTest::newRow("a partial file of another series")
         << "foreign 250000" << QStringList() << false
         << "Its bytes differ from smaller file number 3.";
@@ -153,7 +166,7 @@ void TestResumeCli::stoppedJoinGoesOn_data()
     QTest::newRow("longer than the series")
         << "cut 500000 extra" << QStringList() << false << "It is longer than the whole series.";
     QTest::newRow("a length whose pieces cannot be told apart")
-        << "cut 470000 gone 4 nocheck trim 7" << (deleting + QStringList{QStringLiteral("--yes")}) << false
+        << "cut 470000 gone 4 nocheck trim 7" << (deleting + QStringList{QStringLiteral("--accept-gap")}) << false
         << "Where its whole smaller files end cannot be told from the sizes of the series.";
 }
 
@@ -176,13 +189,17 @@ void TestResumeCli::stoppedJoinGoesOn()
     QCOMPARE(run(split).exitCode, 0);
     QFile::remove(path(Big));
 
+    // The file restored, and where it is given.
+    const QString restored = words.contains(QStringLiteral("long")) ? QString(250, QLatin1Char('L')) : Big;
+    const QStringList output = restored == Big ? QStringList() : QStringList{QStringLiteral("--output"), restored};
     const QString partial = Big + QStringLiteral(".partial");
     if (words.first() == QStringLiteral("damaged")) {
         const QByteArray good = read(piece(2));
         QByteArray bad = good;
         bad[1000] = char(~bad[1000]);
         write(piece(2), bad);
-        const Result first = run({QStringLiteral("join"), piece(1), QStringLiteral("--delete-pieces")});
+        const Result first = run(QStringList{QStringLiteral("join"), piece(1), QStringLiteral("--delete-pieces")}
+                                 + output);
         QCOMPARE(first.exitCode, 1);
         QVERIFY2(first.err.contains(QStringLiteral("Restore again to go on from smaller file number 2.")),
                  qPrintable(first.err));
@@ -201,6 +218,13 @@ void TestResumeCli::stoppedJoinGoesOn()
         if (const int cut = number(QStringLiteral("trim")); cut > 0)
             bytes.chop(cut);
         write(partial, bytes);
+        if (words.contains(QStringLiteral("newer"))) {
+            // Written later by a join of another series of the same name.
+            write(partial + QLatin1Char('2'), content(250000, 7));
+            QFile newer(path(partial + QLatin1Char('2')));
+            QVERIFY(newer.open(QIODevice::ReadWrite));
+            QVERIFY(newer.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        }
         for (int j = 1; j <= number(QStringLiteral("gone")); ++j)
             QVERIFY(QFile::remove(path(piece(j))));
     }
@@ -210,7 +234,7 @@ void TestResumeCli::stoppedJoinGoesOn()
     while (!QFile::exists(path(piece(first))))
         ++first;
     const QString from = piece(first);
-    const Result result = run(QStringList{QStringLiteral("join"), from} + again);
+    const Result result = run(QStringList{QStringLiteral("join"), from} + again + output);
     QVERIFY2(result.err.contains(says), qPrintable(result.err));
     if (!goesOn) {
         QCOMPARE(result.exitCode, 1);
@@ -218,8 +242,14 @@ void TestResumeCli::stoppedJoinGoesOn()
         return;
     }
     QCOMPARE(result.exitCode, 0);
-    QVERIFY(read(Big) == original);
-    QVERIFY(!QFile::exists(path(partial)));
+    QVERIFY(read(restored) == original);
+    // No partly restored file of this series is left behind, under any
+    // name; one of another series is left as it was.
+    const QStringList others = stop.contains(QStringLiteral("newer")) ? QStringList{partial + QLatin1Char('2')}
+                                                                      : QStringList();
+    QCOMPARE(QDir(m_work->path()).entryList({QStringLiteral("*.partial*")}, QDir::Files), others);
+    for (const QString &other : others)
+        QCOMPARE(read(other), before.value(other));
     const bool deleted = again.contains(QStringLiteral("--delete-pieces"));
     for (int j = 1; j <= Pieces; ++j)
         QCOMPARE(QFile::exists(path(piece(j))), !deleted);

@@ -126,7 +126,7 @@ void TestSeries::countMustBeAsked()
         probed.append(pieceBase);
         return onDiskette;
     });
-    const bool result = CountMustBeAsked(pauseMode, base);
+    const bool result = CountMustBeAsked(PauseModeFrom(pauseMode), base);
     SetDisketteProbe(previous);
 
     QCOMPARE(result, asked);

@@ -1,7 +1,7 @@
 #include "Convert.h"
 #include "Engine.h"
-#include "Engine.h"
 #include "CopyObserver.h"
+#include "FileOps.h"
 #include "Drives.h"
 #include "FakeMedium.h"
 #include "TestFiles.h"
@@ -137,6 +137,13 @@ void planSplit(Convert &job, const QString &bigPath, const QString &pieceBase,
     job.PieceBase = pieceBase;
     job.PieceCount = int(plan.size());
     job.PieceSizes = sizesList(plan);
+}
+
+// The media plan a job makes by the stored pause setting, for a job set up
+// as it is to be run.
+MediaPlan mediaPlanned(int pauseMode, const Convert &job, bool splitting)
+{
+    return PlanMedia(PauseModeFrom(pauseMode), job.PieceBase, splitting ? job.PieceBase : job.BigPath);
 }
 
 // A job set up for a join of the given pieces into bigPath.
@@ -414,6 +421,8 @@ private slots:
     void splitNeverOverwritesItsSource();
     void joinNeverTruncatesAPiece_data();
     void joinNeverTruncatesAPiece();
+    void joinTakesOverOnlyTheFileChecked_data();
+    void joinTakesOverOnlyTheFileChecked();
     void joinReplacesAnOldFileOnlyWhenDone_data();
     void joinReplacesAnOldFileOnlyWhenDone();
     void longestNameIsRestored_data();
@@ -444,6 +453,8 @@ private slots:
     void bigFileNotOpened();
     void failureKeepsFileAndReason_data();
     void failureKeepsFileAndReason();
+    void partialNamesFitTheFolder_data();
+    void partialNamesFitTheFolder();
     void existingPieceOverwrittenSilently();
     void fileSize_data();
     void fileSize();
@@ -501,7 +512,7 @@ void TestTransfer::splitAndJoinRestoreTheBytes()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, big, base, {1457664, 1457664, 84672});
-    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2}).code;
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000}).code;
     ::umask(previousMask);
     QCOMPARE(outcome, 0);
 
@@ -542,7 +553,7 @@ void TestTransfer::splitAndJoinRestoreTheBytes()
     back.PieceBase = base;
     back.PieceCount = 3;
     back.PieceSizes = sizesList(expected);
-    QCOMPARE(Engine::Join(back, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Join(back, {.bufferLimit = 100000}).code, 0);
     QVERIFY(readFile(back.BigPath) == data);
     QCOMPARE(joinUi.positionsBefore(QStringLiteral("select -1")), QList<int>{1000});
     QCOMPARE(joinUi.positions.last(), 0);
@@ -587,13 +598,13 @@ void TestTransfer::bufferLimits()
     job.UseKernelCopy = kernelCopy;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
               {7000, 7000, 6000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = bufferLimit, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = bufferLimit}).code, 0);
     QCOMPARE(asked, requests);
 
     // The join back moves the same chunks in the other direction.
     asked.clear();
     job.BigPath = folder + QStringLiteral("/rebuilt");
-    QCOMPARE(Engine::Join(job, {.bufferLimit = bufferLimit, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = bufferLimit}).code, 0);
     QCOMPARE(asked, requests);
     QVERIFY(readFile(job.BigPath) == data);
     QCOMPARE(ui.positions.last(), 0);
@@ -634,7 +645,7 @@ void TestTransfer::allocationFailuresHalveTheBuffer()
     };
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
               {7000, 7000, 6000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000}).code, 0);
     QCOMPARE(asked, requests);
     QByteArray joined;
     for (int j = 1; j <= 3; ++j)
@@ -670,7 +681,7 @@ void TestTransfer::pausePrompts()
     job.Ui = &ui;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"),
               {3000, 3000, 3000});
-    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = pauseMode}).code;
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .media = mediaPlanned(pauseMode, job, true)}).code;
     SetDisketteProbe(previous);
     QCOMPARE(outcome, 0);
 
@@ -710,7 +721,7 @@ void TestTransfer::noAtFirstPrompt()
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
         planSplit(job, folder + QStringLiteral("/big"), base, {3000, 3000, 3000});
-        outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 0}).code;
+        outcome = Engine::Split(job, {.bufferLimit = 100000, .media = {.pauseBeforeEachPiece = true}}).code;
         QVERIFY(readFile(job.BigPath) == data);
         QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 1)));
     } else {
@@ -719,7 +730,7 @@ void TestTransfer::noAtFirstPrompt()
         job.PieceBase = base;
         job.PieceCount = 2;
         job.ResizePieceSizes(2);
-        outcome = Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 0, .deletePieces = true}).code;
+        outcome = Engine::Join(job, {.bufferLimit = 100000, .media = {.pauseBeforeEachPiece = true}, .deletePieces = true}).code;
         // Nothing was rebuilt, so nothing is left where the big file goes.
         QVERIFY(!QFileInfo::exists(job.BigPath));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
@@ -743,7 +754,7 @@ void TestTransfer::missingFolderForPieces()
     job.Ui = &ui;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/missing/big"),
               {2500, 2500});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code, 1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .deleteBig = true}).code, 1);
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/missing")));
     QVERIFY(QFileInfo::exists(job.BigPath));
     QVERIFY(ui.rows.isEmpty());
@@ -776,7 +787,7 @@ void TestTransfer::joinWithMissingPiece()
     job.PieceBase = base;
     job.PieceCount = 5;
     job.PieceSizes = sizesList(sizes);
-    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = deletePieces}).code, 3);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .deletePieces = deletePieces}).code, 3);
     // The file that holds the pieces joined is kept and named, with or
     // without deletion, for a join that goes on from it.
     QVERIFY(!QFileInfo::exists(job.BigPath));
@@ -817,7 +828,7 @@ void TestTransfer::deletingJoinKeepsWhatItsFileLost()
             QFile::resize(folder + QStringLiteral("/big.partial"), sizes[0]);
     };
     planJoin(job, folder + QStringLiteral("/big"), base, sizes);
-    QVERIFY(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true, .observer = &observer}).code
+    QVERIFY(Engine::Join(job, {.bufferLimit = 100000, .deletePieces = true, .observer = &observer}).code
             != 0);
     QVERIFY(!QFileInfo::exists(job.BigPath));
     for (int j = 2; j <= 4; ++j)
@@ -828,23 +839,41 @@ void TestTransfer::deleteBigOnlyAfterSuccess_data()
 {
     QTest::addColumn<QList<qint64>>("plan");
     QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("rewritten");   // a byte changed during the split, its times set back
 
-    QTest::newRow("sizes add up") << QList<qint64>{4000, 4000, 2000} << 0;
-    QTest::newRow("plan one byte short") << QList<qint64>{4000, 4000, 1999} << -1;
+    QTest::newRow("sizes add up") << QList<qint64>{4000, 4000, 2000} << 0 << false;
+    QTest::newRow("plan one byte short") << QList<qint64>{4000, 4000, 1999} << -1 << false;
+    QTest::newRow("a byte rewritten, the times set back") << QList<qint64>{4000, 4000, 2000} << -1 << true;
 }
 
 void TestTransfer::deleteBigOnlyAfterSuccess()
 {
     QFETCH(QList<qint64>, plan);
     QFETCH(int, outcome);
+    QFETCH(bool, rewritten);
 
     const QString folder = freshFolder();
     QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(10000)));
     Convert job;
     RecordingUi ui;
     job.Ui = &ui;
+    if (rewritten) {
+        ui.afterChunk = [&](int chunk) {
+            if (chunk != 1)
+                return;
+            const QByteArray path = QFile::encodeName(job.BigPath);
+            struct stat before;
+            ::stat(path.constData(), &before);
+            QFile big(job.BigPath);
+            if (big.open(QIODevice::ReadWrite) && big.seek(9000))
+                big.putChar('!');
+            big.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ::utimensat(AT_FDCWD, path.constData(), times, 0);
+        };
+    }
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), plan);
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true, .deleteBig = true}).code, outcome);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .deletePieces = true, .deleteBig = true}).code, outcome);
     QCOMPARE(QFileInfo::exists(job.BigPath), outcome != 0);
     // deletePieces has no effect on a split.
     QVERIFY(QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 3)));
@@ -886,7 +915,7 @@ void TestTransfer::pieceChangedAfterMeasuring()
     job.PieceCount = 3;
     job.PieceSizes = sizesList({5000, 5000, 5000});
     job.UseKernelCopy = kernelCopy;
-    QCOMPARE(Engine::Join(job, {.bufferLimit = bufferLimit, .pauseMode = 2, .deletePieces = true}).code, -1);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = bufferLimit, .deletePieces = true}).code, -1);
     // The kept file holds piece 1, whose bytes exist nowhere else now; the
     // changed piece and the rest stay.
     QVERIFY(!QFileInfo::exists(job.BigPath));
@@ -923,7 +952,7 @@ void TestTransfer::shortSourceWritesOnlyWhatWasRead()
     job.Ui = &ui;
     job.UseKernelCopy = kernelCopy;
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), {6000, 6000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = bufferLimit, .pauseMode = 2, .deleteBig = true}).code, -1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = bufferLimit, .deleteBig = true}).code, -1);
     // The piece cut short is not left as if it were whole.
     QVERIFY(!QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 2)));
     QVERIFY(readFile(PieceName(job.PieceBase, DefaultEnding, 1)) == data.left(6000));
@@ -1004,7 +1033,7 @@ void TestTransfer::targetRefusingBytes()
             plan << 4000;
         planSplit(job, folder + QStringLiteral("/big"), targetFolder + QStringLiteral("/p"), plan);
         result = runInChild(job, fileSizeLimit, [&](Convert &child) {
-            return Engine::Split(child, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = deleting});
+            return Engine::Split(child, {.bufferLimit = 1000, .deleteBig = deleting});
         });
     } else {
         const QString base = folder + QStringLiteral("/p");
@@ -1016,7 +1045,7 @@ void TestTransfer::targetRefusingBytes()
         RecordingObserver observer;
         observer.showBytes = true;
         result = runInChild(job, fileSizeLimit, [&](Convert &child) {
-            return Engine::Join(child, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = deleting,
+            return Engine::Join(child, {.bufferLimit = 100000, .deletePieces = deleting,
                                         .observer = observed ? &observer : nullptr});
         });
     }
@@ -1083,7 +1112,7 @@ void TestTransfer::noSpacePromptRepeats()
     };
     job.BigPath = folder + QStringLiteral("/big");
     job.PieceBase = folder + QStringLiteral("/p");
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = true}).code, outcome);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .useFreeSpace = true}).code, outcome);
 
     QCOMPARE(ui.questions.size(), prompts);
     for (const RecordingUi::Question &question : ui.questions) {
@@ -1127,7 +1156,7 @@ void TestTransfer::freeSpaceSizing()
     job.PieceBase = folder + QStringLiteral("/p");
     job.PieceCount = 7;   // an older plan, replaced by the sizing
     job.ResizePieceSizes(7);
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = true}).code, 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .useFreeSpace = true}).code, 0);
 
     QCOMPARE(job.PieceCount, int(pieces.size()));
     QCOMPARE(job.PieceSizes, sizesList(pieces));
@@ -1156,7 +1185,7 @@ void TestTransfer::freeSpaceOfRealVolume()
     job.Ui = &ui;
     job.BigPath = folder + QStringLiteral("/big");
     job.PieceBase = folder + QStringLiteral("/p");
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = true}).code, 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .useFreeSpace = true}).code, 0);
     QCOMPARE(job.PieceCount, 1);
     QCOMPARE(job.PieceSizes, QList<qint64>({0, 3000}));
 }
@@ -1174,7 +1203,7 @@ void TestTransfer::pausedJoinProgress()
     job.PieceBase = base;
     job.PieceCount = 4;
     job.ResizePieceSizes(4);   // diskettes: each piece is measured when inserted
-    QCOMPARE(Engine::Join(job, {.bufferLimit = 100, .pauseMode = 0}).code, 0);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 100, .media = {.pauseBeforeEachPiece = true}}).code, 0);
     QVERIFY(readFile(job.BigPath) == all);
     QCOMPARE(job.PieceSizes, sizesList(sizes));
 
@@ -1206,7 +1235,7 @@ void TestTransfer::zeroTotalJoin()
     job.PieceBase = base;
     job.PieceCount = 3;
     job.ResizePieceSizes(3);
-    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = pauseMode}).code, 0);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .media = mediaPlanned(pauseMode, job, false)}).code, 0);
     QVERIFY(QFileInfo::exists(job.BigPath));
     QCOMPARE(QFileInfo(job.BigPath).size(), 0);
     for (const int position : ui.positions)
@@ -1256,7 +1285,7 @@ void TestTransfer::splitNeverOverwritesItsSource()
     job.Ui = &ui;
     job.MeasureFreeSpace = [](const QString &) { return qint64(4000); };
     planSplit(job, big, folder + QLatin1Char('/') + pieceBase, {4000, 4000, 2000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = useFreeSpace, .deleteBig = true}).code, outcome);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .useFreeSpace = useFreeSpace, .deleteBig = true}).code, outcome);
     QVERIFY(readFile(big) == data);
     if (!useFreeSpace) {
         // Refused before anything was written or shown.
@@ -1264,6 +1293,67 @@ void TestTransfer::splitNeverOverwritesItsSource()
         if (outcome != 1)
             QVERIFY(!QFileInfo::exists(PieceName(job.PieceBase, DefaultEnding, 1)));
     }
+}
+
+void TestTransfer::joinTakesOverOnlyTheFileChecked_data()
+{
+    // What the partly rebuilt file's name holds by the time the join opens
+    // it, after the job checked the file under it; whether the join goes on
+    // from it or starts again in it; the reason the join gives.
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<bool>("resuming");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("another file of the user's, going on") << "other file" << true << 933;
+    QTest::newRow("another file of the user's, starting again") << "other file" << false << 933;
+    QTest::newRow("a link to the file checked") << "link" << true << 930;
+    QTest::newRow("another user's file") << "other user" << false << 931;
+}
+
+void TestTransfer::joinTakesOverOnlyTheFileChecked()
+{
+    QFETCH(QString, now);
+    QFETCH(bool, resuming);
+    QFETCH(int, reason);
+    if (now == QLatin1String("other user") && ::geteuid() != 0)
+        QSKIP("Making another user's file needs root.");
+
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    const QByteArray all = makePieces(base, {3000, 3000, 3000});
+    const QString partial = base + QStringLiteral(".partial");
+    const QString checked = folder + QStringLiteral("/checked");
+    QVERIFY(writeFile(checked, all.left(3000)));
+    const FileOps::FileIdentity identity = FileOps::identityOfPath(checked);
+    if (now == QLatin1String("link")) {
+        QVERIFY(QFile::link(checked, partial));
+    } else {
+        QVERIFY(writeFile(partial, all.left(3000)));
+        if (now == QLatin1String("other user"))
+            QCOMPARE(::chown(QFile::encodeName(partial).constData(), 65534, 65534), 0);
+    }
+    const FileOps::FileIdentity there = FileOps::identityOfPath(partial);
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.BigPath = base;
+    job.PieceBase = base;
+    job.PieceCount = 3;
+    job.PieceSizes = sizesList({3000, 3000, 3000});
+    TransferOptions options{.bufferLimit = 100000, .pauseMode = PauseMode::Never};
+    (resuming ? options.resumePath : options.replacePartial) = partial;
+    options.resumeAfter = resuming ? 1 : 0;
+    options.resumeLength = resuming ? 3000 : 0;
+    options.keptIdentity = now == QLatin1String("other user") ? there : identity;
+    const TransferResult result = Engine::Join(job, options);
+    QCOMPARE(result.code, BigFileNotCreatableOutcome);
+    QCOMPARE(result.reasonMessage, reason);
+    QCOMPARE(result.path, partial);
+    // Both files as they were, and nothing made beside them.
+    QVERIFY(readFile(checked) == all.left(3000));
+    QVERIFY(readFile(partial) == all.left(3000));
+    QVERIFY(!QFileInfo::exists(base));
+    QVERIFY(ui.events.isEmpty());
 }
 
 void TestTransfer::joinNeverTruncatesAPiece_data()
@@ -1295,7 +1385,7 @@ void TestTransfer::joinNeverTruncatesAPiece()
     job.PieceBase = base;
     job.PieceCount = 3;
     job.PieceSizes = sizesList({3000, 3000, 3000});
-    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true}).code, -90);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 100000, .deletePieces = true}).code, -90);
     QVERIFY(readFile(second) == secondBytes);
     QVERIFY(QFileInfo::exists(PieceName(base, DefaultEnding, 1)));
     QVERIFY(ui.events.isEmpty());
@@ -1352,7 +1442,7 @@ void TestTransfer::joinReplacesAnOldFileOnlyWhenDone()
         job.PieceCount = 0;
         job.ResizePieceSizes(0);
     }
-    QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .pauseMode = pauseMode}).code, outcome);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .media = mediaPlanned(pauseMode, job, false)}).code, outcome);
 
     // Beside the old file, at most the partly rebuilt file with the whole
     // pieces joined before the stop.
@@ -1410,7 +1500,7 @@ void TestTransfer::longestNameIsRestored()
     job.PieceBase = base;
     job.PieceCount = 4;
     job.PieceSizes = sizesList({3000, 3000, 3000, 3000});
-    const int outcome = Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 2, .deletePieces = failing}).code;
+    const int outcome = Engine::Join(job, {.bufferLimit = 1000, .deletePieces = failing}).code;
     if (!failing) {
         QCOMPARE(outcome, 0);
         QCOMPARE(filesIn(folder), QStringList{name});
@@ -1431,7 +1521,7 @@ void TestTransfer::splitRefusesAliasedPieces_data()
 {
     QTest::addColumn<bool>("useFreeSpace");
     QTest::newRow("planned sizes: refused before writing") << false;
-    QTest::newRow("free-space sizing: refused at the piece") << true;
+    QTest::newRow("free-space sizing: piece 1 made anew") << true;
 }
 
 void TestTransfer::splitRefusesAliasedPieces()
@@ -1440,7 +1530,10 @@ void TestTransfer::splitRefusesAliasedPieces()
 
     // Piece 2 of an older series is a hard link to piece 1: writing piece 2
     // would overwrite piece 1, and the big file would be deleted with its
-    // bytes in no piece at all.
+    // bytes in no piece at all. Planned, the split is refused before
+    // anything is written; sized by free space, piece 1 is one of two names
+    // and is replaced by a new file, so that writing piece 2 changes
+    // nothing of it.
     const QString folder = freshFolder();
     const QByteArray data = pattern(10000);
     QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
@@ -1456,14 +1549,18 @@ void TestTransfer::splitRefusesAliasedPieces()
     job.Ui = &ui;
     job.MeasureFreeSpace = [](const QString &) { return qint64(4000); };
     planSplit(job, folder + QStringLiteral("/big"), base, {4000, 4000, 2000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .useFreeSpace = useFreeSpace, .deleteBig = true}).code, 2);
-    QVERIFY(readFile(job.BigPath) == data);
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .useFreeSpace = useFreeSpace, .deleteBig = true}).code;
     if (useFreeSpace) {
-        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == data.left(4000));
-    } else {
-        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == older);
-        QVERIFY(ui.events.isEmpty());
+        QCOMPARE(outcome, 0);
+        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) + readFile(PieceName(base, DefaultEnding, 2))
+                    + readFile(PieceName(base, DefaultEnding, 3))
+                == data);
+        return;
     }
+    QCOMPARE(outcome, 2);
+    QVERIFY(readFile(job.BigPath) == data);
+    QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == older);
+    QVERIFY(ui.events.isEmpty());
     QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 3)));
 }
 
@@ -1491,7 +1588,7 @@ void TestTransfer::bigFileGoesOnlyWithItsPiecesIntact()
             QFile(PieceName(job.PieceBase, DefaultEnding, shortened)).resize(100);
     };
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), {4000, 4000, 2000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true, .observer = &observer}).code, -1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .deleteBig = true, .observer = &observer}).code, -1);
     QVERIFY(readFile(job.BigPath) == data);
 }
 
@@ -1531,10 +1628,10 @@ void TestTransfer::secondTransferRefused()
     planSplit(job, folder + QStringLiteral("/big"), base, {3000, 3000});
     int outcome;
     if (splitting) {
-        outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code;
+        outcome = Engine::Split(job, {.bufferLimit = 100000, .deleteBig = true}).code;
     } else {
         job.PieceSizes = sizesList({1000, 2000});
-        outcome = Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true}).code;
+        outcome = Engine::Join(job, {.bufferLimit = 100000, .deletePieces = true}).code;
     }
     QCOMPARE(outcome, InUseOutcome);
     QCOMPARE(OutcomeText(outcome, 92), Msg(320));
@@ -1621,7 +1718,7 @@ void TestTransfer::concurrentTransfers()
         SlowUi ui;
         first.Ui = &ui;
         planSplit(first, big, base, sizes);
-        const int outcome = Engine::Split(first, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code;
+        const int outcome = Engine::Split(first, {.bufferLimit = 100000, .deleteBig = true}).code;
         const bool written = ::write(channel[1], &outcome, sizeof outcome) == sizeof outcome;
         ::_exit(written ? 0 : 1);
     }
@@ -1637,8 +1734,8 @@ void TestTransfer::concurrentTransfers()
     second.Ui = &ui;
     planSplit(second, big, base, sizes);
     const int secondOutcome = secondSplits
-                                  ? Engine::Split(second, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code
-                                  : Engine::Join(second, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true}).code;
+                                  ? Engine::Split(second, {.bufferLimit = 100000, .deleteBig = true}).code
+                                  : Engine::Join(second, {.bufferLimit = 100000, .deletePieces = true}).code;
     int firstOutcome = 1;
     QCOMPARE(::read(channel[0], &firstOutcome, sizeof firstOutcome), ssize_t(sizeof firstOutcome));
     ::close(channel[0]);
@@ -1684,14 +1781,14 @@ void TestTransfer::cancelEndsCleanly()
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
         planSplit(job, folder + QStringLiteral("/big"), base, sizes);
-        outcome = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = deleting}).code;
+        outcome = Engine::Split(job, {.bufferLimit = 1000, .deleteBig = deleting}).code;
     } else {
         makePieces(base, sizes);
         job.BigPath = folder + QStringLiteral("/big");
         job.PieceBase = base;
         job.PieceCount = 4;
         job.PieceSizes = sizesList(sizes);
-        outcome = Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 2, .deletePieces = deleting}).code;
+        outcome = Engine::Join(job, {.bufferLimit = 1000, .deletePieces = deleting}).code;
     }
     QCOMPARE(outcome, CancelledOutcome);
     QCOMPARE(ui.cancelQuestions, 6);   // asked after every chunk, and no further
@@ -1766,11 +1863,11 @@ void TestTransfer::noSpaceHeldBeyondTheEnd()
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(shortBigFile ? 5 * MiB / 2 : 3 * MiB)));
         planSplit(job, folder + QStringLiteral("/big"), base, sizes);
-        QCOMPARE(Engine::Split(job, {.bufferLimit = int(MiB / 4), .pauseMode = pauseMode}).code, outcome);
+        QCOMPARE(Engine::Split(job, {.bufferLimit = int(MiB / 4), .media = mediaPlanned(pauseMode, job, true)}).code, outcome);
     } else {
         makePieces(base, sizes);
         planJoin(job, folder + QStringLiteral("/big"), base, sizes);
-        QCOMPARE(Engine::Join(job, {.bufferLimit = int(MiB / 4), .pauseMode = pauseMode, .deletePieces = true}).code, outcome);
+        QCOMPARE(Engine::Join(job, {.bufferLimit = int(MiB / 4), .media = mediaPlanned(pauseMode, job, false), .deletePieces = true}).code, outcome);
     }
     QVERIFY(!filesIn(folder).isEmpty());
     for (const QString &name : filesIn(folder)) {
@@ -1835,14 +1932,14 @@ void TestTransfer::observerSeesEveryByte()
     if (splitting) {
         QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
         planSplit(job, folder + QStringLiteral("/big"), base, sizes);
-        outcome = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2, .deleteBig = true, .observer = watching}).code;
+        outcome = Engine::Split(job, {.bufferLimit = 1000, .deleteBig = true, .observer = watching}).code;
     } else {
         data = makePieces(base, sizes);
         job.BigPath = folder + QStringLiteral("/big");
         job.PieceBase = base;
         job.PieceCount = 4;
         job.PieceSizes = sizesList(sizes);
-        outcome = Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 2, .deletePieces = true, .observer = watching}).code;
+        outcome = Engine::Join(job, {.bufferLimit = 1000, .deletePieces = true, .observer = watching}).code;
     }
     QCOMPARE(outcome, refuse);
     const int last = refuse ? refuse : 4;
@@ -1896,7 +1993,7 @@ void TestTransfer::everyObserverSeesAStream()
     ObserverFan fan;
     fan.add(&reading);
     fan.add(&shown);
-    const int outcome = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2, .observer = &fan}).code;
+    const int outcome = Engine::Split(job, {.bufferLimit = 1000, .observer = &fan}).code;
     ::close(stream);
     QCOMPARE(outcome, 0);
     QCOMPARE(job.PieceCount, 3);
@@ -1937,7 +2034,7 @@ void TestTransfer::holesStayHoles()
     job.Ui = &ui;
     const QString base = folder + QStringLiteral("/p");
     planSplit(job, big, base, {Size / 4, Size / 4, Size / 4, Size / 4});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000}).code, 0);
     qint64 used = 0;
     for (int j = 1; j <= 4; ++j)
         used += blocksOf(PieceName(base, DefaultEnding, j));
@@ -1949,9 +2046,17 @@ void TestTransfer::holesStayHoles()
     join.PieceBase = base;
     join.PieceCount = 4;
     join.PieceSizes = sizesList({Size / 4, Size / 4, Size / 4, Size / 4});
-    QCOMPARE(Engine::Join(join, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
+    // Nor is more space taken meanwhile than the data needs: other writers
+    // on the disk would find it full.
+    qint64 mostTaken = 0;
+    RecordingObserver observer;
+    observer.onDone = [&](int) {
+        mostTaken = qMax(mostTaken, blocksOf(big + QStringLiteral(".partial")));
+    };
+    QCOMPARE(Engine::Join(join, {.bufferLimit = 100000, .observer = &observer}).code, 0);
     QVERIFY(readFile(big) == bytes);
     QVERIFY2(blocksOf(big) <= 2 * data.size(), qPrintable(QString::number(blocksOf(big))));
+    QVERIFY2(mostTaken > 0 && mostTaken <= 2 * data.size(), qPrintable(QString::number(mostTaken)));
 }
 
 void TestTransfer::killedTransferLosesNothing_data()
@@ -1994,8 +2099,8 @@ void TestTransfer::killedTransferLosesNothing()
 
         const pid_t child = ::fork();
         if (child == 0) {
-            const int outcome = splitting ? Engine::Split(job, {.bufferLimit = 512, .pauseMode = 2, .deleteBig = true}).code
-                                          : Engine::Join(job, {.bufferLimit = 512, .pauseMode = 2, .deletePieces = true}).code;
+            const int outcome = splitting ? Engine::Split(job, {.bufferLimit = 512, .deleteBig = true}).code
+                                          : Engine::Join(job, {.bufferLimit = 512, .deletePieces = true}).code;
             ::_exit(outcome == 0 ? 0 : 1);
         }
         QVERIFY(child > 0);
@@ -2077,8 +2182,8 @@ void TestTransfer::failedDeletionsAreReported()
         const UndeletableFolder locked(source);
         if (!locked.active())
             QSKIP("this filesystem cannot keep files from being deleted");
-        outcome = splitting ? Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code
-                            : Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2, .deletePieces = true}).code;
+        outcome = splitting ? Engine::Split(job, {.bufferLimit = 100000, .deleteBig = true}).code
+                            : Engine::Join(job, {.bufferLimit = 100000, .deletePieces = true}).code;
     }
     QCOMPARE(outcome, 0);
     QCOMPARE(job.NotDeleted, expected);
@@ -2113,13 +2218,50 @@ void TestTransfer::bigFileNotOpened()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, folder + QLatin1Char('/') + bigName, base, {100, 100});
-    const int result = splitting ? Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 0, .deletePieces = true, .deleteBig = true}).code
-                                 : Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 0, .deletePieces = true}).code;
+    const int result = splitting ? Engine::Split(job, {.bufferLimit = 100000, .media = {.pauseBeforeEachPiece = true}, .deletePieces = true, .deleteBig = true}).code
+                                 : Engine::Join(job, {.bufferLimit = 100000, .media = {.pauseBeforeEachPiece = true}, .deletePieces = true}).code;
     QCOMPARE(result, outcome);
     // Nothing else was touched: no call of the screen, no piece changed.
     QVERIFY(ui.events.isEmpty());
     QCOMPARE(QFileInfo(PieceName(base, DefaultEnding, 1)).size(), 100);
     QVERIFY(QFileInfo(folder + QStringLiteral("/folder")).isDir());
+}
+
+void TestTransfer::partialNamesFitTheFolder_data()
+{
+    QTest::addColumn<QString>("name");      // the big file's
+    QTest::addColumn<int>("longest");       // bytes the folder takes in a name
+    QTest::addColumn<int>("attempt");
+    QTest::addColumn<QString>("expected");  // the partial file's name
+    const QString ascii(250, QLatin1Char('a'));
+    QTest::newRow("short") << QStringLiteral("big.iso") << 255 << 1 << QStringLiteral("big.iso.partial");
+    QTest::newRow("short, third") << QStringLiteral("big.iso") << 255 << 3 << QStringLiteral("big.iso.partial3");
+    QTest::newRow("fits to the byte") << ascii.left(247) << 255 << 1 << ascii.left(247) + QStringLiteral(".partial");
+    QTest::newRow("one too long") << ascii.left(248) << 255 << 1 << ascii.left(247) + QStringLiteral(".partial");
+    QTest::newRow("shorter still for a longer number")
+        << ascii << 255 << 100 << ascii.left(244) + QStringLiteral(".partial100");
+    // Two bytes a character: cut at a whole character.
+    const QString umlauts(200, QChar(0xF6));
+    QTest::newRow("two-byte characters") << umlauts << 255 << 1 << umlauts.left(123) + QStringLiteral(".partial");
+    // A character outside the first plane is two UTF-16 units, never parted.
+    const QString emoji = QString(122, QChar(0xF6)) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("z");
+    QTest::newRow("pair at the cut") << emoji << 255 << 1 << emoji.left(122) + QStringLiteral(".partial");
+    // A medium that counts characters takes 255 of them, whatever its bytes.
+    QTest::newRow("characters counted") << umlauts + umlauts << 1530 << 1 << (umlauts + umlauts).left(247) + QStringLiteral(".partial");
+    QTest::newRow("never below one character") << ascii << 5 << 1 << QStringLiteral("a.partial");
+}
+
+// The name a join's partly rebuilt file gets (and is looked for by) fits
+// the folder, shortened by whole characters from the end of the big file's.
+void TestTransfer::partialNamesFitTheFolder()
+{
+    QFETCH(QString, name);
+    QFETCH(int, longest);
+    QFETCH(int, attempt);
+    QFETCH(QString, expected);
+    QCOMPARE(FileOps::partialFileName(QStringLiteral("/media/stick/") + name, attempt, longest),
+             QStringLiteral("/media/stick/") + expected);
+    QCOMPARE(FileOps::partialFileName(name, attempt, longest), expected);
 }
 
 void TestTransfer::failureKeepsFileAndReason_data()
@@ -2211,7 +2353,7 @@ void TestTransfer::failureKeepsFileAndReason()
             else if (situation == QLatin1String("big shrinks"))
                 QCOMPARE(::truncate(QFile::encodeName(big).constData(), 4000), 0);
         };
-        result = Engine::Split(job, {.bufferLimit = 1000, .pauseMode = 2});
+        result = Engine::Split(job, {.bufferLimit = 1000});
     } else {
         makePieces(base, {3000, 3000, 3000});
         if (situation == QLatin1String("piece missing"))
@@ -2225,7 +2367,7 @@ void TestTransfer::failureKeepsFileAndReason()
         if (situation == QLatin1String("big long"))
             big = folder + QLatin1Char('/') + longName;
         planJoin(job, big, base, {3000, 3000, 3000});
-        result = Engine::Join(job, {.bufferLimit = 100000, .pauseMode = 2});
+        result = Engine::Join(job, {.bufferLimit = 100000});
     }
     QCOMPARE(result.code, outcome);
     QCOMPARE(int(result.cause), cause);
@@ -2245,7 +2387,7 @@ void TestTransfer::existingPieceOverwrittenSilently()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, folder + QStringLiteral("/big"), base, {3000, 3000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2}).code, 0);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000}).code, 0);
     QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == data.left(3000));
     QVERIFY(ui.questions.isEmpty());
 }
@@ -2298,7 +2440,7 @@ void TestTransfer::sizesBeyondFourGiB()
     RecordingUi ui;
     job.Ui = &ui;
     planSplit(job, big.fileName(), folder + QStringLiteral("/p"), {1000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .pauseMode = 2, .deleteBig = true}).code, -1);
+    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .deleteBig = true}).code, -1);
     QVERIFY(QFileInfo::exists(big.fileName()));
     // 1000 of five GiB moves the bar by no step at all.
     QCOMPARE(ui.positions, QList<int>({0, 0}));
@@ -2330,7 +2472,7 @@ void TestTransfer::pauseRule()
         asked << pieceBase;
         return onDiskette;
     });
-    const bool result = PauseBeforeEachPiece(pauseMode, QStringLiteral("/media/stick/Setup.exe"));
+    const bool result = PauseBeforeEachPiece(PauseModeFrom(pauseMode), QStringLiteral("/media/stick/Setup.exe"));
     const bool seen = PiecesOnDiskette(QStringLiteral("/x"));
     SetDisketteProbe(previous);
     QCOMPARE(result, pause);
@@ -2408,14 +2550,14 @@ void TestTransfer::mediumChangedAtEveryQuestion()
     if (splitting) {
         QVERIFY(writeFile(big, data));
         planSplit(job, big, base, {capacity, capacity, 3000000 - 2 * capacity});
-        outcome = Engine::Split(job, {.bufferLimit = 100000, .pauseMode = pauseMode, .useFreeSpace = freeSpace, .deleteBig = deleteBig}).code;
+        outcome = Engine::Split(job, {.bufferLimit = 100000, .media = mediaPlanned(pauseMode, job, true), .useFreeSpace = freeSpace, .deleteBig = deleteBig}).code;
         medium.change();   // the last medium comes out too
     } else {
         QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[0], data.left(capacity)));
         QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[1], data.mid(capacity, capacity)));
         QVERIFY(writeFile(medium.shelf() + QLatin1Char('/') + names[2], data.mid(2 * capacity)));
         planJoin(job, big, base, {0, 0, 0});
-        outcome = Engine::Join(job, {.bufferLimit = 100000, .pauseMode = pauseMode}).code;
+        outcome = Engine::Join(job, {.bufferLimit = 100000, .media = mediaPlanned(pauseMode, job, false)}).code;
     }
 
     QCOMPARE(outcome, 0);
@@ -2462,7 +2604,7 @@ void TestTransfer::pieceChangingWhileReadStopsTheRestore()
         QVERIFY(piece.open(grows ? QIODevice::Append : QIODevice::ReadWrite));
         piece.write(QByteArray(grows ? 1000 : 10, 'x'));
     };
-    QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .pauseMode = 0}).code, PieceChangedOutcome);
+    QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .media = {.pauseBeforeEachPiece = true}}).code, PieceChangedOutcome);
     QCOMPARE(job.ChangedPiece, 2);
     QCOMPARE(OutcomeText(PieceChangedOutcome, 93), Msg(900));
     QVERIFY(OutcomeDetails(job).contains(Msg(901) + second));
