@@ -66,6 +66,13 @@ void TestCliArguments::splitRequest()
     QCOMPARE(request.digits, std::optional<int>(3));
     QVERIFY(arguments.parse(line(QStringLiteral("split big.bin --size 5 --digits 0"))));
     QCOMPARE(arguments.request().digits, std::optional<int>(0));
+    // The command is kept as given, for the shell to read.
+    QVERIFY(arguments.parse(QStringList{QStringLiteral("snabber-cli"), QStringLiteral("split"), QStringLiteral("big"),
+                                        QStringLiteral("-n"), QStringLiteral("32760"),
+                                        QStringLiteral("--filter=gzip > \"$FILE.gz\"; true")}));
+    QCOMPARE(arguments.request().number, std::optional<int>(32760));
+    QVERIFY(!arguments.request().size);
+    QCOMPARE(arguments.request().filter, QStringLiteral("gzip > \"$FILE.gz\"; true"));
 
     // What is left out stays open, to be taken from the stored settings.
     QVERIFY(arguments.parse(line(QStringLiteral("split big.bin --free-space"))));
@@ -158,6 +165,8 @@ void TestCliArguments::sizesWithUnits_data()
     QTest::addColumn<qint64>("bytes");
     QTest::newRow("plain") << "1457664" << qint64(1457664);
     QTest::newRow("bytes") << "512B" << qint64(512);
+    QTest::newRow("blocks of 512 bytes, as GNU split's b") << "10b" << qint64(5120);
+    QTest::newRow("a fraction of a block") << "1.5b" << qint64(768);
     // As GNU split reads them: a letter alone or with iB is a power of
     // 1024, with B a power of 1000.
     QTest::newRow("K") << "5K" << qint64(5120);
@@ -264,6 +273,21 @@ void TestCliArguments::refused_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("nothing") << "" << "No command given";
     QTest::newRow("quiet and verbose") << "split big --size 5 -q -v" << "--quiet and --verbose exclude";
+    // Short options bundle; an unknown option is named as it was typed.
+    QTest::newRow("quiet and verbose bundled") << "split big --size 5 -qv" << "--quiet and --verbose exclude";
+    QTest::newRow("a bundle with an unknown letter") << "split -dash.bin" << "Unknown option: -dash.bin";
+    QTest::newRow("a known letter before an unknown one") << "split big --size 5 -qx" << "Unknown option: -qx";
+    QTest::newRow("an unknown long option with a value") << "split big --sise=5" << "Unknown option: --sise";
+    QTest::newRow("number zero") << "split big --number 0" << "--number needs a whole number";
+    QTest::newRow("number past the most pieces") << "split big -n 32761" << "from 1 to 32760";
+    QTest::newRow("number of GNU's other forms") << "split big -n l/3" << "--number needs a whole number";
+    QTest::newRow("number with size") << "split big --number 3 --size 5" << "exactly one of --size BYTES, --number N";
+    QTest::newRow("number of a pipe") << "split - --number 3 --name n" << "cannot go with standard input";
+    QTest::newRow("number on join") << "join p --number 3" << "--number does not belong";
+    QTest::newRow("empty filter") << "split big --size 5 --filter=" << "--filter needs a command";
+    QTest::newRow("filter with free space") << "split big --free-space --filter=cat" << "--filter cannot go with";
+    QTest::newRow("filter deleting the big file") << "split big --size 5 --delete-big --filter=cat"
+                                                  << "--filter cannot go with";
     QTest::newRow("verbose verify") << "verify p -v" << "The option --verbose does not belong to 'verify'";
     QTest::newRow("quiet catalogue") << "catalogue --quiet" << "The option --quiet does not belong";
     QTest::newRow("unknown command") << "cut big" << "Unknown command 'cut'";
