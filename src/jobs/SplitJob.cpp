@@ -105,6 +105,8 @@ TransferResult SplitJob::transfer()
     options.beforeFirstPiece = [this] {
         if (m_check)
             m_check->earlierSeriesGoes();
+        if (m_recovery)
+            m_recovery->earlierSeriesGoes();
     };
     // The check file is written before the big file goes: without it, and
     // without the big file, damaged pieces could not be told.

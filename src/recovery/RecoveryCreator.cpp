@@ -283,6 +283,16 @@ struct OutFile
     int fd = -1;
 };
 
+// A new file of our own under a name nothing else holds: a file left there
+// (a stale one, another's, one with several names) is taken away, never
+// written through.
+int openNew(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    ::unlink(name.constData());
+    return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
 QString temporaryFor(const QString &path)
 {
     const QFileInfo info(path);
@@ -352,8 +362,7 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
     };
     for (OutFile &file : out) {
         file.temporary = temporaryFor(file.path);
-        file.fd = ::open(QFile::encodeName(file.temporary).constData(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        file.fd = openNew(file.temporary);
         if (file.fd < 0)
             return fail(file.path, errno);
     }
@@ -462,8 +471,7 @@ RecoveryCreator::Written RecoveryCreator::writeEach(const QString &base,
     // the set's description.
     auto writeFile = [&](const QString &path, const RecoveryLayout::Volume *volume) {
         const QString temporary = temporaryFor(path);
-        const int fd = ::open(QFile::encodeName(temporary).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = openNew(temporary);
         if (fd < 0) {
             written.failedPath = path;
             written.error = errno;
