@@ -170,7 +170,11 @@ public:
     void ChooseSplitAFileClick();
     // Chooses path as the file to split, as the accepted open dialog does
     // (also for a dropped file and the command line's file).
-    void chooseSplitFile(const QString &path);
+    // A file the desktop hands over (a drop, the command line, Open With)
+    // gets its pieces beside it, one chosen by the dialog where the user last
+    // chose to put pieces.
+    enum class GivenBy { Dialog, Desktop };
+    void chooseSplitFile(const QString &path, GivenBy givenBy = GivenBy::Dialog);
     void FindPlaceToSmallFilesClick();
     void ShowBigSize(int unit);
     // An error box for a chosen file that cannot be used: missing, or a
@@ -381,6 +385,10 @@ private:
     // pieces beyond it and replace an existing big file.
     bool askBeforeWriting(const JobQuestion &question);
     bool askAboutPartial(const JobQuestion &question);
+    // The pieces a cancelled split had written, the one in hand included.
+    QStringList unfinishedPieces() const;
+    // Removes pieces, naming in a box those that could not be removed.
+    void removePieces(const QStringList &pieces);
     QString replacedSizesText(const JobQuestion &question) const;
     // The options of a split or join as the window holds them.
     TransferOptions transferOptions() const;

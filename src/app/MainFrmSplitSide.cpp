@@ -40,7 +40,7 @@ void TMain::ChooseSplitAFileClick()
     chooseSplitFile(*chosen);
 }
 
-void TMain::chooseSplitFile(const QString &path)
+void TMain::chooseSplitFile(const QString &path, GivenBy givenBy)
 {
     // A file that cannot be opened is refused: the job, and so what Split or
     // Restore would do and what the window shows of it, stay as they were.
@@ -55,8 +55,11 @@ void TMain::chooseSplitFile(const QString &path)
     ShowBigSize(BigUnit);
     SplitPath = FolderOf(m_job.BigPath);
     m_store.WriteString(m_store.PathGroup, QStringLiteral("SplitPath"), SplitPath);
-    // Until a place for the pieces has been chosen, they go beside the big file.
-    m_job.PieceBase = JoinFolder(PiecePlaceChosen ? JoinPath : FolderOf(m_job.BigPath), FileNamePart(m_job.BigPath));
+    // Until a place for the pieces has been chosen, they go beside the big
+    // file, and so do those of a file from the desktop until one is chosen
+    // for it.
+    const bool chosenPlace = PiecePlaceChosen && givenBy == GivenBy::Dialog;
+    m_job.PieceBase = JoinFolder(chosenPlace ? JoinPath : FolderOf(m_job.BigPath), FileNamePart(m_job.BigPath));
     PlanPieceSizes(0);
     if (m_job.BigSize > 0) {
         SmallFileNames->setText(m_job.PieceBase + Ending + QLatin1Char('*'));

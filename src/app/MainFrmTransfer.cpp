@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -60,14 +62,16 @@ void TMain::ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceM
     // failed, a big file kept) goes into the box; a success with such news
     // gets a box of its own. The busy state ends before any box.
     const QString &details = outcome.details;
-    // The desktop hears of it first: a box waits for the user.
-    m_workNotice.ended(Msg(72),
+    // The desktop hears of it first, naming the file and offering the
+    // folder of what was written: a box waits for the user.
+    const bool splitting = pieceMessage == 92;
+    m_workNotice.ended(FileNamePart(m_job.BigPath),
                        code == 0                   ? (doneText.isEmpty() ? Msg(doneMessage) : doneText)
                        : code == CancelledOutcome ? Msg(370)
                                                   : Msg(83) + QLatin1Char('\n')
                                                         + (failureText.isEmpty() ? OutcomeText(result, pieceMessage)
                                                                                  : failureText),
-                       isActiveWindow());
+                       isActiveWindow(), FolderOf(splitting ? m_job.PieceBase : m_job.BigPath));
     if (code == 0) {
         EndBusy(doneText.isEmpty() ? Msg(doneMessage) : doneText, SavedCursor);
         StatusPanel1->announce(StatusPanel1->text());
@@ -86,9 +90,14 @@ void TMain::ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceM
         EndBusy(Msg(370), SavedCursor);
         StatusPanel1->announce(Msg(370));
         // Also when closing the window was the reason: what is left is said
-        // before the window goes.
-        m_dialogs.message(Msg(370), cancelledText(pieceMessage == 92, details),
-                          DialogServices::Icon::Information);
+        // before the window goes. The pieces of an unfinished series can go.
+        const QStringList written = splitting ? unfinishedPieces() : QStringList();
+        const QString text = cancelledText(splitting, details);
+        if (written.isEmpty())
+            m_dialogs.message(Msg(370), text, DialogServices::Icon::Information);
+        else if (m_dialogs.askYesNoDefaultNo(Msg(370), text + QStringLiteral("\n\n") + Msg(RemoveWrittenPiecesQuestion),
+                                             DialogServices::Icon::Question))
+            removePieces(written);
     } else {
         QString text = FailureText(result, pieceMessage, failureText);
         if (!details.isEmpty())
@@ -98,6 +107,34 @@ void TMain::ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceM
         m_dialogs.message(Msg(83), text, DialogServices::Icon::Error);
     }
     showPieceCount();
+}
+
+QStringList TMain::unfinishedPieces() const
+{
+    // From piece 1 to the one in hand when the split stopped; none when that
+    // is not a piece of this series.
+    QStringList pieces;
+    if (m_job.PiecePath.isEmpty())
+        return pieces;
+    for (int j = 1; j <= m_job.PieceCount; ++j) {
+        const QString name = PieceName(m_job.PieceBase, m_job.Naming, j);
+        const QFileInfo piece(name);
+        if (piece.isFile() && !piece.isSymLink())
+            pieces.append(name);
+        if (name == m_job.PiecePath)
+            return pieces;
+    }
+    return {};
+}
+
+void TMain::removePieces(const QStringList &pieces)
+{
+    QStringList lines;
+    for (const QString &piece : pieces)
+        if (!QFile::remove(piece))
+            lines.append(Msg(325) + piece);
+    if (!lines.isEmpty())
+        m_dialogs.message(Msg(72), lines.join(QLatin1Char('\n')), DialogServices::Icon::Warning);
 }
 
 QString TMain::cancelledText(bool splitting, const QString &details) const

@@ -38,5 +38,6 @@ inline constexpr int SizeFormsMessage = 760;
 // Closing the window during a transfer.
 inline constexpr int TransferWaitsMessage = 950;
 inline constexpr int EndedBeforeStopMessage = 951;
+inline constexpr int RemoveWrittenPiecesQuestion = 952;
 
 } // namespace WindowMeasures

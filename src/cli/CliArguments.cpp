@@ -23,6 +23,8 @@ constexpr int PipesHelpMessage = 580;
 constexpr int InputNeedsNameMessage = 583;
 constexpr int OutputStreamKeepsPiecesMessage = 584;
 constexpr int InputStreamKeepsNothingMessage = 585;
+constexpr int EmptyEndingMessage = 666;
+constexpr int VersionTakesNothingMessage = 667;
 constexpr int RecoveryHelpMessage = 557;
 constexpr int RecoveryCountMessage = 554;
 constexpr int RecoveryOfPausedInputMessage = 548;
@@ -190,8 +192,11 @@ Refusal readEnding(const GivenCommand &given, CliRequest &request)
         const QString text = given.line.value(CliOption::Ending);
         if (!HoldsNoForbiddenCharacter(text))
             return Msg(653) + ForbiddenEndingCharacters().join(QLatin1Char(' '));
-        // As in the ending dialog, an empty ending is the standard one.
-        request.ending = text.isEmpty() ? DefaultPieceEnding : text;
+        // Said on the command line, nothing is not taken for the standard
+        // ending: a script's empty variable would else name another series.
+        if (text.isEmpty())
+            return Msg(EmptyEndingMessage);
+        request.ending = text;
     }
     return std::nullopt;
 }
@@ -323,6 +328,8 @@ bool CliArguments::parse(const QStringList &arguments)
         return true;
     }
     if (line.isSet(CliOption::Version)) {
+        if (!line.operands().isEmpty())
+            return fail(Msg(VersionTakesNothingMessage).arg(line.operands().constFirst()));
         m_request.command = CliRequest::Command::Version;
         return true;
     }

@@ -60,7 +60,7 @@ constexpr int ReadingPieceMessage = 702;
 constexpr int StandardInputMessage = 581;
 constexpr int StandardOutputMessage = 582;
 constexpr int PartialFoundMessage = 973;
-constexpr int NotUncheckedWithoutYesMessage = 983;
+constexpr int NotUncheckedWithoutAcceptGapMessage = 983;
 constexpr int NotRestartedWithoutRestartMessage = 985;
 constexpr int SizesOfReplacedMessage = 988;
 constexpr int SizeOfReplacedMessage = 995;
@@ -396,10 +396,12 @@ bool CliRunner::answerBeforeWriting(const CliRequest &request, const JobQuestion
         // The join goes on by itself; what it found and uses is said after.
         return true;
     case JobQuestion::Kind::GoOnUnchecked:
-        if (request.yes)
+        // Bytes that nothing can check are a gap in the check: --yes, which
+        // a script gives for the media questions, does not take them.
+        if (request.acceptGap)
             return true;
         print(m_streams.messages, question.details);
-        print(m_streams.messages, Msg(NotUncheckedWithoutYesMessage));
+        print(m_streams.messages, Msg(NotUncheckedWithoutAcceptGapMessage));
         return false;
     case JobQuestion::Kind::StartAgainBesidePartial:
         print(m_streams.messages, question.details);
@@ -434,6 +436,13 @@ QStringList PartialFilesText(const QString &bigPath, const PieceNaming &naming, 
 int CliRunner::join(const CliRequest &request, const Options &options)
 {
     m_outputIsData = request.writesStandardOutput();
+    // A closed standard output was opened on /dev/null: the file would be
+    // given to nothing. Nothing is read, and the failure is said as for
+    // any output that cannot be written.
+    if (m_outputIsData && m_streams.outputClosed) {
+        m_output.write(QByteArray());
+        return 1;
+    }
     if (!repairBeforeJoin(request, options))
         return 1;
     Convert job;

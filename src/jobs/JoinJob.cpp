@@ -49,14 +49,15 @@ bool samePlace(const QString &first, const QString &second)
 
 // The series' own files besides its pieces: the check file, the
 // self-uniting files beside the pieces and the partly rebuilt files of the
-// big file's place beside them, with anything under their names.
-QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming)
+// big file's place beside them (from the listing of the pieces' folder),
+// with anything under their names.
+QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming,
+                             const FolderEntries &entries)
 {
     const QString folder = FolderOf(pieceBase);
     QStringList files{CheckFilePath(pieceBase, naming)};
     for (const SelfUnitingKind kind : {SelfUnitingKind::Batch, SelfUnitingKind::Shell})
         files << (folder.isEmpty() ? SelfUnitingFileName(kind) : JoinFolder(folder, SelfUnitingFileName(kind)));
-    const FolderEntries entries(folder);
     files << PartialFilesOf(pieceBase, entries);
     for (const UntrustedPartial &name : UntrustedPartialFilesOf(pieceBase, entries))
         files << name.path;
@@ -118,13 +119,18 @@ bool JoinJob::prepare(JobQuestions &questions)
             return false;
         }
     }
+    // The pieces' folder is listed once, for the series' own files, the
+    // partly rebuilt files beside them (when the big file goes there) and
+    // for a gap in the series; again only after a question about such a
+    // file, which may have taken a while.
+    FolderEntries pieceFolder(FolderOf(m_job.PieceBase));
     // Nor is the file rebuilt onto the series' other files: by name, and
     // by what it is (a link to one, standard output opened on one).
     FileOps::FileIdentity output = big;
     struct stat status;
     if (stream && ::fstat(m_job.BigStream, &status) == 0)
         output = FileOps::identityOf(status);
-    for (const QString &own : ownFilesOfSeries(m_job.PieceBase, ending)) {
+    for (const QString &own : ownFilesOfSeries(m_job.PieceBase, ending, pieceFolder)) {
         if ((!stream && samePlace(m_job.BigPath, own)) || FileOps::identityOfPath(own).sameFileAs(output))
             return refuse(Msg(OwnFileOfSeriesMessage) + own);
     }
@@ -132,7 +138,8 @@ bool JoinJob::prepare(JobQuestions &questions)
     // anything is written; each piece is checked as it is copied.
     if (m_settings.useCheckFile) {
         m_check = std::make_unique<JoinCheck>(m_job.PieceBase, ending, m_job.PieceCount,
-                                              m_settings.transfer.deletePieces || stream);
+                                              m_settings.transfer.deletePieces || stream,
+                                              PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase));
         if (!m_check->refusal().isEmpty())
             return refuse(m_check->refusal());
     }
@@ -141,10 +148,6 @@ bool JoinJob::prepare(JobQuestions &questions)
     if (!stream && unfinishedSplitInPlace())
         return refuse(Msg(UnfinishedSplitMessage) + QLatin1Char('\n') + m_job.BigPath,
                       Msg(UnfinishedSplitCaption));
-    // The pieces' folder is listed once, for the partly rebuilt files beside
-    // them (when the big file goes there) and for a gap in the series; again
-    // only after a question about such a file, which may have taken a while.
-    FolderEntries pieceFolder(FolderOf(m_job.PieceBase));
     const qsizetype notesBefore = m_outcome.notes.size();
     if (!stream && !choosePartial(questions, pieceFolder))
         return false;
@@ -156,8 +159,34 @@ bool JoinJob::prepare(JobQuestions &questions)
                             PieceName(m_job.PieceBase, ending, gap->missing),
                             PieceName(m_job.PieceBase, ending, gap->highest)}))
             return decline();
+    } else if (const QString beyond = spelledOtherwiseBeyond(pieceFolder); !beyond.isEmpty()) {
+        // The series goes on under the other spelling of its numbers
+        // (_01 _02 _3 _4): the piece after the count is missing as this
+        // series spells it.
+        if (!questions.ask({JobQuestion::Kind::RestoreBeforeGap,
+                            PieceName(m_job.PieceBase, ending, m_job.PieceCount + 1), beyond}))
+            return decline();
     }
     return stream || askBeforeReplacing(questions);
+}
+
+// The highest piece of the series spelled with other leading zeros than
+// its own when the piece after its count is there so spelled; empty else.
+QString JoinJob::spelledOtherwiseBeyond(const FolderEntries &pieceFolder) const
+{
+    const PieceNaming &ending = m_settings.transfer.ending;
+    if (!ending.isOwn() || m_job.PieceCount <= 0)
+        return QString();
+    const int next = m_job.PieceCount + 1;
+    for (int digits = 0; digits <= MaxPieceDigits; ++digits) {
+        const PieceNaming other = PieceNaming::OwnWithDigits(ending.ending(), digits);
+        if (digits == ending.digits() || other.suffix(next) == ending.suffix(next))
+            continue;
+        const QList<int> present = pieceFolder.piecesOf(m_job.PieceBase, other);
+        if (present.contains(next))
+            return PieceName(m_job.PieceBase, other, present.constLast());
+    }
+    return QString();
 }
 
 bool JoinJob::unfinishedSplitInPlace() const
@@ -206,7 +235,8 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
         return true;
     for (const QString &path : partials)
         m_outcome.notes << Msg(PartialFoundMessage) + path;
-    const QString newest = NewestPartialFile(partials);
+    const QStringList newestFirst = NewestPartialFirst(partials);
+    const QString newest = newestFirst.first();
     if (m_settings.restart) {
         m_replacePartial = newest;
         m_keptIdentity = FileOps::identityOfPath(newest);
@@ -220,8 +250,17 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     const QList<QByteArray> sums = m_check && m_check->present()
                                        ? CheckFileSums(m_job.PieceBase, m_settings.transfer.ending)
                                        : QList<QByteArray>();
-    const ResumePlan plan = PlanResume(newest, m_job.PieceBase, m_settings.transfer.ending,
-                                       m_job.PieceCount, m_job.PieceSizes, sums);
+    // The newest one a join can go on from; the newest of all, and why it
+    // is of no use, when there is none.
+    ResumePlan plan;
+    for (const QString &path : newestFirst) {
+        const ResumePlan tried = PlanResume(path, m_job.PieceBase, m_settings.transfer.ending,
+                                            m_job.PieceCount, m_job.PieceSizes, sums);
+        if (path == newest || tried.state != ResumePlan::State::Unusable)
+            plan = tried;
+        if (tried.state != ResumePlan::State::Unusable)
+            break;
+    }
     if (!askAboutPartial(questions, plan))
         return false;
     if (!m_resume)
@@ -229,7 +268,7 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     m_job.PieceSizes = plan.sizes;
     m_job.BigSize = seriesTotal(m_job);
     m_outcome.notes << (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
-    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + newest;
+    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + plan.path;
     if (!sums.isEmpty())
         m_resumedCheck = std::make_unique<ResumedCheck>(sums, plan.held, m_settings.transfer.deletePieces);
     return true;
@@ -313,7 +352,7 @@ void JoinJob::keepOnlyPiecesBefore(int damaged)
     qint64 length = 0;
     for (int j = 1; j <= kept; ++j)
         length += m_job.PieceSizes[j];
-    if (QFile::resize(m_job.PartialPath, length))
+    if (FileOps::truncateOwnFile(m_job.PartialPath, length))
         m_job.PartialPieces = kept;
 }
 

@@ -201,16 +201,21 @@ QList<UntrustedPartial> UntrustedPartialFilesOf(const QString &bigPath, const Fo
 
 QString NewestPartialFile(const QStringList &partials)
 {
-    QString newest;
-    QDateTime newestTime;
-    for (const QString &path : partials) {
-        const QDateTime modified = QFileInfo(path).lastModified();
-        if (newest.isEmpty() || modified >= newestTime) {
-            newest = path;
-            newestTime = modified;
-        }
-    }
-    return newest;
+    return NewestPartialFirst(partials).value(0);
+}
+
+// Of two written at the same time, the one later in the name order first.
+QStringList NewestPartialFirst(const QStringList &partials)
+{
+    QList<std::pair<QDateTime, QString>> byTime;
+    for (const QString &path : partials)
+        byTime.append({QFileInfo(path).lastModified(), path});
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [](const auto &one, const auto &other) { return one.first < other.first; });
+    QStringList newestFirst;
+    for (auto at = byTime.crbegin(); at != byTime.crend(); ++at)
+        newestFirst << at->second;
+    return newestFirst;
 }
 
 std::optional<SeriesCount> CountSeriesAfterPartial(const QString &pieceBase, const PieceNaming &naming,

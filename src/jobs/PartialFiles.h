@@ -40,6 +40,8 @@ struct UntrustedPartial
 QList<UntrustedPartial> UntrustedPartialFilesOf(const QString &bigPath, const FolderEntries &folder);
 // The one written last of them; empty when there is none.
 QString NewestPartialFile(const QStringList &partials);
+// All of them, the one written last first.
+QStringList NewestPartialFirst(const QStringList &partials);
 
 // A series whose first pieces are gone, as a join that deleted them leaves
 // it with a partly rebuilt file of the big file at bigPath: counted from its

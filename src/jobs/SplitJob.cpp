@@ -108,9 +108,17 @@ TransferResult SplitJob::transfer()
         if (m_recovery)
             m_recovery->earlierSeriesGoes();
     };
-    // The check file is written before the big file goes: without it, and
-    // without the big file, damaged pieces could not be told.
+    // The earlier pieces beyond the new series go before the big file, while
+    // the series is still locked: left behind it, they would be joined to the
+    // new pieces as the big file's end. The check file is written before the
+    // big file goes too: without it, and without the big file, damaged
+    // pieces could not be told.
     options.beforeDeletingBig = [this] {
+        removeEarlierBeyond();
+        if (!m_outcome.notRemoved.isEmpty()) {
+            m_bigKept = true;
+            return false;
+        }
         if (m_check) {
             const SplitCheck::Result written =
                 m_check->finish(m_job, 0, m_settings.transfer.useFreeSpace);
@@ -167,16 +175,23 @@ const JobOutcome &SplitJob::finish()
                                  + QLatin1Char('\n') + text;
     }
     m_outcome.details = OutcomeDetails(m_job);
-    if (m_bigKept)
+    // (Kept for an earlier piece that could not be removed, it is said with
+    // that piece.)
+    if (m_bigKept && m_outcome.notRemoved.isEmpty())
         m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
                              + Msg(m_keptForRecovery ? BigKeptForRecoveryMessage : BigKeptMessage) + m_job.BigPath;
     if (m_outcome.result.cause == TransferResult::Cause::TooManyPieces)
         m_outcome.failureText = Msg(TooManyFilesMessage) + QLatin1Char(' ') + Msg(ChooseBiggerBaseMessage);
     // What is left of the earlier series beyond the new one would be joined
     // to it.
-    if (code == 0) {
-        m_outcome.notRemoved = RemovePieces(m_job.PieceBase, m_settings.transfer.ending,
-                                            m_earlier.above(m_job.PieceCount), m_job.BigPath);
-    }
+    if (code == 0 && !m_earlierRemoved)
+        removeEarlierBeyond();
     return m_outcome;
+}
+
+void SplitJob::removeEarlierBeyond()
+{
+    m_outcome.notRemoved = RemovePieces(m_job.PieceBase, m_settings.transfer.ending,
+                                        m_earlier.above(m_job.PieceCount), m_job.BigPath);
+    m_earlierRemoved = true;
 }

@@ -39,6 +39,9 @@ public:
     const JobOutcome &outcome() const { return m_outcome; }
 
 private:
+    // The earlier series' pieces beyond the new one; those left in place
+    // go to the outcome.
+    void removeEarlierBeyond();
     // The recovery files once the pieces are written: with pauses, each
     // asked for on its medium as a piece is.
     int finishRecovery(int code);
@@ -50,7 +53,9 @@ private:
     std::unique_ptr<SplitRecovery> m_recovery;
     int m_recoveryResult = -1;    // SplitRecovery::Result, once written
     int m_checkResult = -1;       // the check file's SplitCheck::Result, once written
-    bool m_bigKept = false;       // the big file stayed: its check file could not be written
+    bool m_bigKept = false;       // the big file stayed: its check file could not be written,
+                                  // or an earlier piece beyond the new series not removed
     bool m_keptForRecovery = false;   // or its recovery files
+    bool m_earlierRemoved = false;   // the earlier pieces beyond the new series were removed
     JobOutcome m_outcome;
 };

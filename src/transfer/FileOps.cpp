@@ -111,7 +111,9 @@ bool unchangedSince(int fd, const struct stat &status)
     struct stat now;
     return ::fstat(fd, &now) == 0 && now.st_size == status.st_size
            && now.st_mtim.tv_sec == status.st_mtim.tv_sec
-           && now.st_mtim.tv_nsec == status.st_mtim.tv_nsec;
+           && now.st_mtim.tv_nsec == status.st_mtim.tv_nsec
+           && now.st_ctim.tv_sec == status.st_ctim.tv_sec
+           && now.st_ctim.tv_nsec == status.st_ctim.tv_nsec;
 }
 
 // Brings the file's bytes to the disk; false when the disk did not take them.
@@ -136,13 +138,19 @@ bool flushVolume(int fd)
 }
 
 // Makes the entries of a folder (a file just created or renamed) durable.
-void flushFolder(const QString &folder)
+bool flushFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return true;
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return result == 0 || error == EINVAL || error == EROFS;
 }
 
 // Whether the volume holding fd takes a file's bytes faster into blocks set
@@ -204,6 +212,11 @@ void meetFileSizeLimitAsAnError()
     struct sigaction current {};
     if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
         std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool holdsHoles(const struct stat &status)
+{
+    return qint64(status.st_blocks) * 512 < qint64(status.st_size);
 }
 
 bool removeFile(const QString &path)
@@ -543,6 +556,16 @@ Descriptor openToWriteAnew(int folder, const QByteArray &name, struct stat &stat
     }
     errno = EEXIST;
     return {};
+}
+
+bool truncateOwnFile(const QString &path, qint64 length)
+{
+    const FolderAndName place = openFolderOf(path);
+    struct stat status;
+    Untrusted why;
+    const Descriptor file = place.folder ? openOwnFile(place.folder.get(), place.name, O_WRONLY, status, why)
+                                         : Descriptor();
+    return file && ::ftruncate(file.get(), off_t(length)) == 0;
 }
 
 bool stillNamedBy(int folder, const QByteArray &name, int fd)

@@ -54,6 +54,8 @@ size_t qHash(const FileIdentity &identity, size_t seed = 0);
 
 FileIdentity identityOf(const struct stat &status);
 bool statPath(const QString &path, struct stat &status);
+// Whether the file has fewer blocks than its size needs: it holds holes.
+bool holdsHoles(const struct stat &status);
 FileIdentity identityOfPath(const QString &path);
 // Whether two paths name one existing file: a link, or another spelling.
 bool SameFile(const QString &first, const QString &second);
@@ -73,7 +75,8 @@ bool lockFile(int fd, const QString &path);
 
 qint64 sizeOf(int fd);
 // Whether the open file is still as it was when status was taken: same
-// size, no change to its bytes since.
+// size, no change to its bytes since, its modification time set back or not
+// (the change time cannot be).
 bool unchangedSince(int fd, const struct stat &status);
 
 // Brings the file's bytes to the disk; false when the disk did not take them.
@@ -83,8 +86,10 @@ bool flushData(int fd);
 bool flushFile(const QString &path);
 // Brings everything written to the volume holding fd to the disk.
 bool flushVolume(int fd);
-// Makes the entries of a folder (a file just created or renamed) durable.
-void flushFolder(const QString &folder);
+// Makes the entries of a folder (a file just created or renamed) durable;
+// false when the disk did not take them. A folder that cannot be opened, or
+// whose filesystem flushes no folder, is not flushed and not failed.
+bool flushFolder(const QString &folder);
 
 // Whether the volume holding fd takes a file's bytes faster into blocks set
 // aside for them in one go (ext2, ext3 and ext4).
@@ -201,6 +206,10 @@ Descriptor createNewFile(int folder, const QByteArray &name, int flags = O_WRONL
 // the others). found says what lay there before; status receives the state
 // of the file opened.
 Descriptor openToWriteAnew(int folder, const QByteArray &name, struct stat &status, Untrusted &found);
+
+// Cuts the file at path to length bytes when it is a regular file of this
+// user's with one name (opened without following a link); false otherwise.
+bool truncateOwnFile(const QString &path, qint64 length);
 
 // Whether name in folder still names the open file itself (not a link to
 // it, not a file put there meanwhile).

@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "MessageTexts.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -26,6 +27,8 @@ constexpr int NoLockFolderMessage = 938;
 constexpr int FileConcernedMessage = 904;
 constexpr int ReasonMessage = 905;
 constexpr int BigFileChangedMessage = 906;
+constexpr int NotReadableMessage = 911;
+constexpr int NotWrittenMessage = 912;
 }
 
 QString OutcomeText(int code, int pieceMessage)
@@ -41,8 +44,16 @@ QString OutcomeText(int code, int pieceMessage)
 
 QString OutcomeText(const TransferResult &result, int pieceMessage)
 {
-    if (result.cause == TransferResult::Cause::BigFileChanged)
+    using Cause = TransferResult::Cause;
+    if (result.cause == Cause::BigFileChanged)
         return Msg(BigFileChangedMessage);
+    // Neither a size nor a full disk: the file concerned and the system's
+    // reason follow.
+    if (result.cause == Cause::NotReadable)
+        return Msg(NotReadableMessage);
+    if (result.cause == Cause::RefusedBytes && result.osError != 0 && result.osError != ENOSPC
+        && result.osError != EDQUOT && result.osError != EFBIG)
+        return Msg(NotWrittenMessage);
     if (result.cause == TransferResult::Cause::NoLock)
         return Msg(NoLockFolderMessage);
     return OutcomeText(result.code, pieceMessage);

@@ -62,7 +62,7 @@ void ProgressMeter::reset()
 }
 
 PieceCopier::PieceCopier(const CopierSettings &settings, TransferUi &ui, ProgressMeter &progress)
-    : m_settings(settings), m_ui(ui), m_progress(progress), m_device(settings.followDevice, !settings.streamTarget),
+    : m_settings(settings), m_ui(ui), m_progress(progress), m_device(settings.followDevice, !settings.streamTarget, settings.presumeSlowDevice),
       m_kernelCopy(settings.kernelCopy && settings.bufferLimit > 0),
       m_kernelChunk(SmallestKernelChunk)
 {
@@ -178,13 +178,26 @@ qint64 PieceCopier::copyChunkInKernel(const PieceSpan &span, qint64 done, qint64
         } else {
             // The kernel does not say which side failed; a full disk or a
             // file-size limit, by far the most common, is the target's.
+            // Another error is the source's when its next byte cannot be
+            // read either.
             m_error = error;
-            m_errorAtSource = false;
+            m_errorAtSource = error != ENOSPC && error != EDQUOT && error != EFBIG
+                              && !sourceReadableAt(span.source, span.sourceOffset + done + qMax<qint64>(moved, 0));
         }
     } else {
         adaptKernelChunk(moved, std::chrono::steady_clock::now() - start);
     }
     return moved;
+}
+
+bool PieceCopier::sourceReadableAt(int source, qint64 offset)
+{
+    char byte = 0;
+    ssize_t got;
+    do {
+        got = ::pread(source, &byte, 1, off_t(offset));
+    } while (got < 0 && errno == EINTR);
+    return got >= 0;
 }
 
 void PieceCopier::adaptKernelChunk(qint64 moved, std::chrono::steady_clock::duration taken)

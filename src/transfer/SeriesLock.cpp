@@ -115,9 +115,15 @@ SeriesLock &SeriesLock::operator=(SeriesLock &&other) noexcept
 
 void SeriesLock::release()
 {
-    // Removed while still held, so that no one takes a lock on it meanwhile.
-    if (!m_path.isEmpty())
+    // Removed while still held, so that no one takes a lock on it meanwhile;
+    // the folder goes with the last lock in it (a lock taken meanwhile keeps
+    // it, and one about to be made in it makes it anew).
+    if (!m_path.isEmpty()) {
         ::unlink(m_path.constData());
+        const qsizetype slash = m_path.lastIndexOf('/');
+        if (slash > 0)
+            ::rmdir(m_path.left(slash).constData());
+    }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -134,14 +140,13 @@ SeriesLock SeriesLock::take(const QString &pieceBase, const QString &ending, Sta
 {
     state = State::Unavailable;
     QByteArray folderPath;
-    const FileOps::Descriptor folder = openLockFolder(folderPath);
+    FileOps::Descriptor folder = openLockFolder(folderPath);
     if (!folder)
         return {};
     const QString series = JoinFolder(realFolderOf(pieceBase), FileNamePart(pieceBase)) + ending;
     const QByteArray name = "series-"
                             + QCryptographicHash::hash(series.toUtf8(), QCryptographicHash::Sha256).toHex()
                             + ".lock";
-    const QByteArray path = folderPath + '/' + name;
     // The file goes when its holder is done, so a lock taken on a file that
     // has just gone (or been made anew) is no lock: then it is taken again.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -150,9 +155,17 @@ SeriesLock SeriesLock::take(const QString &pieceBase, const QString &ending, Sta
             fd = ::openat(folder.get(), name.constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         } while (fd < 0 && errno == EINTR);
+        // The folder went with another's last lock: made anew (or another
+        // private one taken).
+        if (fd < 0 && errno == ENOENT) {
+            folder = openLockFolder(folderPath);
+            if (!folder)
+                return {};
+            continue;
+        }
         if (fd < 0)
             return {};
-        SeriesLock lock(fd, path);
+        SeriesLock lock(fd, folderPath + '/' + name);
         struct stat held;
         if (::fstat(fd, &held) != 0 || FileOps::untrustedFile(held) != FileOps::Untrusted::None) {
             lock.m_path.clear();   // not one of ours: left alone

@@ -9,7 +9,8 @@
 // after the series (the real path of the pieces' folder, their name and
 // ending), never on the medium that holds the pieces: a medium must stay
 // free to be unmounted and changed between pieces. The lock goes with the
-// object (its file too), or with the process however it ends.
+// object (its file too, and the folder with the last lock in it), or with
+// the process however it ends.
 class SeriesLock
 {
 public:

@@ -117,8 +117,9 @@ int TransferRun::openBigFileForJoin()
     // as far as the umask allows them, else the usual ones.
     if (oldFile)
         ::fchmod(m_rebuild.get(), status.st_mode & 0777 & ~currentUmask());
-    if (m_options.deletePieces)
-        flushFolder(FolderOf(m_rebuildPath));   // the file must outlive a crash once pieces go
+    // The file must outlive a crash once pieces go.
+    if (m_options.deletePieces && !flushFolder(FolderOf(m_rebuildPath)))
+        return fail(SizesDifferOutcome, Cause::RefusedBytes, FolderOf(m_rebuildPath), errno);
     m_reserveRebuild = reservingSpeedsUp(m_rebuild.get());
     return 0;
 }
@@ -259,7 +260,7 @@ int TransferRun::openPieceForJoin(int j, Descriptor &piece, struct stat &status)
     } else {
         m_progress.setScale(TransferProgressMaximum, m_measuredSoFar, m_measuredSoFar);
     }
-    if (m_reserveRebuild && writesAreLarge(m_job.PieceSizes[j], 1))
+    if (m_reserveRebuild && writesAreLarge(m_job.PieceSizes[j], 1) && !holdsHoles(status))
         reserveSpace(m_rebuild.get(), m_pieceTotal, m_job.PieceSizes[j]);
     return 0;
 }

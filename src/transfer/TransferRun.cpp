@@ -21,6 +21,7 @@ namespace {
 constexpr int ReadyForPieceMessage = 55;
 constexpr int ChangeDisketteMessage = 56;
 constexpr int NoSpaceMessage = 230;
+constexpr int FileMissingMessage = 95;
 // The reason the engine gives where the system has none.
 constexpr int NotRegularFileMessage = 909;
 
@@ -132,6 +133,7 @@ int TransferRun::prepare()
     settings.streamSource = m_stream && m_splitting;
     settings.streamTarget = m_stream && !m_splitting;
     settings.followDevice = !m_stream && m_options.media.followDevice;
+    settings.presumeSlowDevice = !m_stream && m_options.media.presumeSlowDevice;
     settings.allocate = m_job.AllocateBuffer;
     // A join's small pieces go into the rebuilt file many to a write, where
     // nothing is flushed piece by piece.
@@ -161,8 +163,11 @@ int TransferRun::transferPieces()
     // Where it helps, a target's blocks are set aside before its bytes come:
     // the rebuilt file's for the whole series at once (piece by piece when
     // each is measured on its medium), each piece's when it is opened. A
-    // split by free space fills the disk, so nothing is set aside there.
-    if (m_reserveRebuild && !m_pause && writesAreLarge(total, m_job.PieceCount - first + 1))
+    // split by free space fills the disk, so nothing is set aside there;
+    // nor for pieces with holes, which the rebuilt file keeps: the blocks
+    // of the holes would be taken from other writers only to be given back.
+    if (m_reserveRebuild && !m_pause && writesAreLarge(total, m_job.PieceCount - first + 1)
+        && !piecesHoldHoles(first))
         reserveSpace(m_rebuild.get(), m_pieceTotal, total);
     if (m_splitting)
         m_pieceIdentities.assign(size_t(m_job.PieceCount) + 1, FileIdentity{});
@@ -209,10 +214,24 @@ int TransferRun::preparePiece(int j)
     return 0;
 }
 
+// A join asks again while the medium given does not hold piece j: an
+// empty medium, or the wrong one, is a slip of the hand, not the end.
 int TransferRun::askForMedium(int j)
 {
-    return askWithMediumFree(Msg(ReadyForPieceMessage) + QString::number(j) + QLatin1Char('?'),
-                             TransferUi::Icon::Question);
+    const QString ready = Msg(ReadyForPieceMessage) + QString::number(j) + QLatin1Char('?');
+    if (const int code = askWithMediumFree(ready, TransferUi::Icon::Question))
+        return code;
+    const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
+    const auto absent = [&path] {
+        struct stat status;
+        return !statPath(path, status) && errno == ENOENT;
+    };
+    while (!m_splitting && absent()) {
+        if (const int code = askWithMediumFree(Msg(FileMissingMessage) + path + QLatin1Char('\n') + ready,
+                                               TransferUi::Icon::Warning))
+            return code;
+    }
+    return 0;
 }
 
 // Piece j gets the free space of the medium that is there now (measured
@@ -310,7 +329,7 @@ int TransferRun::checkCopiedSizes(int j, const Descriptor &piece, const struct s
         if (m_copier->error() != 0 && !m_copier->errorAtSource())
             return fail(SizesDifferOutcome, Cause::RefusedBytes, targetPath, m_copier->error());
         if (m_copier->error() != 0)
-            return fail(SizesDifferOutcome, Cause::SizesDiffer, sourcePath, m_copier->error());
+            return fail(SizesDifferOutcome, Cause::NotReadable, sourcePath, m_copier->error());
         return fail(SizesDifferOutcome, m_splitting ? Cause::BigFileChanged : Cause::SizesDiffer,
                     sourcePath);
     }
@@ -349,6 +368,17 @@ int TransferRun::askWithMediumFree(const QString &text, TransferUi::Icon icon)
     if (m_ui.askYesNo(text, Msg(ChangeDisketteMessage), icon) == TransferUi::Answer::No)
         return fail(NotAllDiskettesOutcome, Cause::NotAllMedia);
     return 0;
+}
+
+// Whether a piece from first on has fewer blocks than its size needs.
+bool TransferRun::piecesHoldHoles(int first) const
+{
+    for (int j = first; j <= m_job.PieceCount; ++j) {
+        struct stat status;
+        if (statPath(PieceName(m_job.PieceBase, m_options.ending, j), status) && holdsHoles(status))
+            return true;
+    }
+    return false;
 }
 
 bool TransferRun::writesAreLarge(qint64 bytes, qint64 pieces) const

@@ -79,6 +79,9 @@ private:
     QString m_wine;
     QString m_wineServer;
     QTemporaryDir m_prefix;
+    // Wine's server keeps its socket in a folder it makes in TMPDIR and
+    // leaves behind when it is ended: this one goes with the test.
+    QTemporaryDir m_wineTemporary;
     QStringList m_interpreters;   // those found on this machine
 };
 
@@ -98,7 +101,7 @@ void TestSelfUnitingRun::initTestCase()
     m_wineServer = QStandardPaths::findExecutable(QStringLiteral("wineserver"), wineDirs);
     if (m_wineServer.isEmpty())
         m_wineServer = QStandardPaths::findExecutable(QStringLiteral("wineserver"));
-    if (m_wine.isEmpty() || !m_prefix.isValid())
+    if (m_wine.isEmpty() || !m_prefix.isValid() || !m_wineTemporary.isValid())
         return;
     // One prefix for every run: the first start fills it.
     QTemporaryDir folder;
@@ -111,14 +114,18 @@ void TestSelfUnitingRun::initTestCase()
 
 void TestSelfUnitingRun::cleanupTestCase()
 {
-    if (m_wineServer.isEmpty() || !m_prefix.isValid())
+    if (m_wineServer.isEmpty() || !m_prefix.isValid() || !m_interpreters.contains(QLatin1String("wine")))
         return;
-    QProcess server;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("WINEPREFIX"), m_prefix.path());
-    server.setProcessEnvironment(environment);
-    server.start(m_wineServer, {QStringLiteral("-k")});
-    server.waitForFinished(10000);
+    // The server is ended, and waited for, before its folder goes.
+    for (const char *option : {"-k", "-w"}) {
+        QProcess server;
+        server.setProcessEnvironment(wineEnvironment());
+        server.start(m_wineServer, {QLatin1String(option)});
+        QVERIFY(server.waitForFinished(20000));
+    }
+    // What wine made for its server is in the test's own folder, not in /tmp.
+    QVERIFY(!QDir(m_wineTemporary.path()).entryList({QStringLiteral("wine-*")}, QDir::Dirs).isEmpty());
+    QVERIFY(m_wineTemporary.remove());
 }
 
 void TestSelfUnitingRun::cleanup()
@@ -185,6 +192,7 @@ QProcessEnvironment TestSelfUnitingRun::wineEnvironment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("WINEPREFIX"), m_prefix.path());
+    environment.insert(QStringLiteral("TMPDIR"), m_wineTemporary.path());
     environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     // No display, no downloads of Mono or Gecko; UTF-8 file names.
     environment.insert(QStringLiteral("DISPLAY"), QString());

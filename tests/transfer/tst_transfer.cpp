@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -432,6 +433,8 @@ private slots:
     void bigFileGoesOnlyWithItsPiecesIntact();
     void secondTransferRefused_data();
     void secondTransferRefused();
+    void lockFolderGoesWithTheLastLock_data();
+    void lockFolderGoesWithTheLastLock();
     void concurrentTransfers_data();
     void concurrentTransfers();
     void cancelEndsCleanly_data();
@@ -836,21 +839,39 @@ void TestTransfer::deleteBigOnlyAfterSuccess_data()
 {
     QTest::addColumn<QList<qint64>>("plan");
     QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("rewritten");   // a byte changed during the split, its times set back
 
-    QTest::newRow("sizes add up") << QList<qint64>{4000, 4000, 2000} << 0;
-    QTest::newRow("plan one byte short") << QList<qint64>{4000, 4000, 1999} << -1;
+    QTest::newRow("sizes add up") << QList<qint64>{4000, 4000, 2000} << 0 << false;
+    QTest::newRow("plan one byte short") << QList<qint64>{4000, 4000, 1999} << -1 << false;
+    QTest::newRow("a byte rewritten, the times set back") << QList<qint64>{4000, 4000, 2000} << -1 << true;
 }
 
 void TestTransfer::deleteBigOnlyAfterSuccess()
 {
     QFETCH(QList<qint64>, plan);
     QFETCH(int, outcome);
+    QFETCH(bool, rewritten);
 
     const QString folder = freshFolder();
     QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(10000)));
     Convert job;
     RecordingUi ui;
     job.Ui = &ui;
+    if (rewritten) {
+        ui.afterChunk = [&](int chunk) {
+            if (chunk != 1)
+                return;
+            const QByteArray path = QFile::encodeName(job.BigPath);
+            struct stat before;
+            ::stat(path.constData(), &before);
+            QFile big(job.BigPath);
+            if (big.open(QIODevice::ReadWrite) && big.seek(9000))
+                big.putChar('!');
+            big.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ::utimensat(AT_FDCWD, path.constData(), times, 0);
+        };
+    }
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), plan);
     QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .deletePieces = true, .deleteBig = true}).code, outcome);
     QCOMPARE(QFileInfo::exists(job.BigPath), outcome != 0);
@@ -1621,6 +1642,52 @@ void TestTransfer::secondTransferRefused()
     QCOMPARE(filesIn(folder).size(), 3);
 }
 
+void TestTransfer::lockFolderGoesWithTheLastLock_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("in the session's runtime folder") << true;
+    QTest::newRow("in the temporary folder") << false;
+}
+
+// A run leaves no empty folder behind where the locks live: the folder goes
+// with the last lock in it, and the next lock makes it anew.
+void TestTransfer::lockFolderGoesWithTheLastLock()
+{
+    QFETCH(bool, runtimeFolder);
+    QTemporaryDir home;
+    QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    if (runtimeFolder) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    } else {
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(home.path()));
+    }
+    const auto restore = qScopeGuard([&] {
+        oldRuntime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        oldTemporary.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTemporary);
+    });
+    const QString lockFolder = SeriesLock::lockFolder();
+    QCOMPARE(QFileInfo(lockFolder).path(), home.path());
+    QVERIFY(QDir(lockFolder).removeRecursively());
+
+    const QString folder = freshFolder();
+    for (int round = 0; round < 2; ++round) {
+        SeriesLock::State state = SeriesLock::State::Unavailable;
+        std::optional<SeriesLock> first(SeriesLock::take(folder + QStringLiteral("/a"), DefaultEnding, state));
+        QCOMPARE(state, SeriesLock::State::Held);
+        std::optional<SeriesLock> second(SeriesLock::take(folder + QStringLiteral("/b"), DefaultEnding, state));
+        QCOMPARE(state, SeriesLock::State::Held);
+        QCOMPARE(QDir(lockFolder).entryList(QDir::Files).size(), 2);
+        first.reset();
+        QVERIFY(QFileInfo::exists(lockFolder));
+        second.reset();
+        QVERIFY2(!QFileInfo::exists(lockFolder), qPrintable(lockFolder));
+    }
+    QVERIFY(QDir(home.path()).isEmpty());
+}
+
 void TestTransfer::concurrentTransfers_data()
 {
     QTest::addColumn<bool>("secondSplits");
@@ -1979,9 +2046,17 @@ void TestTransfer::holesStayHoles()
     join.PieceBase = base;
     join.PieceCount = 4;
     join.PieceSizes = sizesList({Size / 4, Size / 4, Size / 4, Size / 4});
-    QCOMPARE(Engine::Join(join, {.bufferLimit = 100000}).code, 0);
+    // Nor is more space taken meanwhile than the data needs: other writers
+    // on the disk would find it full.
+    qint64 mostTaken = 0;
+    RecordingObserver observer;
+    observer.onDone = [&](int) {
+        mostTaken = qMax(mostTaken, blocksOf(big + QStringLiteral(".partial")));
+    };
+    QCOMPARE(Engine::Join(join, {.bufferLimit = 100000, .observer = &observer}).code, 0);
     QVERIFY(readFile(big) == bytes);
     QVERIFY2(blocksOf(big) <= 2 * data.size(), qPrintable(QString::number(blocksOf(big))));
+    QVERIFY2(mostTaken > 0 && mostTaken <= 2 * data.size(), qPrintable(QString::number(mostTaken)));
 }
 
 void TestTransfer::killedTransferLosesNothing_data()
