@@ -476,8 +476,7 @@ RecoveryCreator::Written RecoveryCreator::writeEach(const QString &base,
     // the set's description.
     auto writeFile = [&](const QString &path, const RecoveryLayout::Volume *volume) {
         const QString temporary = temporaryFor(path);
-        const int fd = ::open(QFile::encodeName(temporary).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = openNew(temporary);
         if (fd < 0) {
             written.failedPath = path;
             written.error = errno;
