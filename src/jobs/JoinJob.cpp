@@ -49,14 +49,15 @@ bool samePlace(const QString &first, const QString &second)
 
 // The series' own files besides its pieces: the check file, the
 // self-uniting files beside the pieces and the partly rebuilt files of the
-// big file's place beside them, with anything under their names.
-QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming)
+// big file's place beside them (from the listing of the pieces' folder),
+// with anything under their names.
+QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming,
+                             const FolderEntries &entries)
 {
     const QString folder = FolderOf(pieceBase);
     QStringList files{CheckFilePath(pieceBase, naming)};
     for (const SelfUnitingKind kind : {SelfUnitingKind::Batch, SelfUnitingKind::Shell})
         files << (folder.isEmpty() ? SelfUnitingFileName(kind) : JoinFolder(folder, SelfUnitingFileName(kind)));
-    const FolderEntries entries(folder);
     files << PartialFilesOf(pieceBase, entries);
     for (const UntrustedPartial &name : UntrustedPartialFilesOf(pieceBase, entries))
         files << name.path;
@@ -118,13 +119,18 @@ bool JoinJob::prepare(JobQuestions &questions)
             return false;
         }
     }
+    // The pieces' folder is listed once, for the series' own files, the
+    // partly rebuilt files beside them (when the big file goes there) and
+    // for a gap in the series; again only after a question about such a
+    // file, which may have taken a while.
+    FolderEntries pieceFolder(FolderOf(m_job.PieceBase));
     // Nor is the file rebuilt onto the series' other files: by name, and
     // by what it is (a link to one, standard output opened on one).
     FileOps::FileIdentity output = big;
     struct stat status;
     if (stream && ::fstat(m_job.BigStream, &status) == 0)
         output = FileOps::identityOf(status);
-    for (const QString &own : ownFilesOfSeries(m_job.PieceBase, ending)) {
+    for (const QString &own : ownFilesOfSeries(m_job.PieceBase, ending, pieceFolder)) {
         if ((!stream && samePlace(m_job.BigPath, own)) || FileOps::identityOfPath(own).sameFileAs(output))
             return refuse(Msg(OwnFileOfSeriesMessage) + own);
     }
@@ -142,10 +148,6 @@ bool JoinJob::prepare(JobQuestions &questions)
     if (!stream && unfinishedSplitInPlace())
         return refuse(Msg(UnfinishedSplitMessage) + QLatin1Char('\n') + m_job.BigPath,
                       Msg(UnfinishedSplitCaption));
-    // The pieces' folder is listed once, for the partly rebuilt files beside
-    // them (when the big file goes there) and for a gap in the series; again
-    // only after a question about such a file, which may have taken a while.
-    FolderEntries pieceFolder(FolderOf(m_job.PieceBase));
     const qsizetype notesBefore = m_outcome.notes.size();
     if (!stream && !choosePartial(questions, pieceFolder))
         return false;
@@ -157,8 +159,34 @@ bool JoinJob::prepare(JobQuestions &questions)
                             PieceName(m_job.PieceBase, ending, gap->missing),
                             PieceName(m_job.PieceBase, ending, gap->highest)}))
             return decline();
+    } else if (const QString beyond = spelledOtherwiseBeyond(pieceFolder); !beyond.isEmpty()) {
+        // The series goes on under the other spelling of its numbers
+        // (_01 _02 _3 _4): the piece after the count is missing as this
+        // series spells it.
+        if (!questions.ask({JobQuestion::Kind::RestoreBeforeGap,
+                            PieceName(m_job.PieceBase, ending, m_job.PieceCount + 1), beyond}))
+            return decline();
     }
     return stream || askBeforeReplacing(questions);
+}
+
+// The highest piece of the series spelled with other leading zeros than
+// its own when the piece after its count is there so spelled; empty else.
+QString JoinJob::spelledOtherwiseBeyond(const FolderEntries &pieceFolder) const
+{
+    const PieceNaming &ending = m_settings.transfer.ending;
+    if (!ending.isOwn() || m_job.PieceCount <= 0)
+        return QString();
+    const int next = m_job.PieceCount + 1;
+    for (int digits = 0; digits <= MaxPieceDigits; ++digits) {
+        const PieceNaming other = PieceNaming::OwnWithDigits(ending.ending(), digits);
+        if (digits == ending.digits() || other.suffix(next) == ending.suffix(next))
+            continue;
+        const QList<int> present = pieceFolder.piecesOf(m_job.PieceBase, other);
+        if (present.contains(next))
+            return PieceName(m_job.PieceBase, other, present.constLast());
+    }
+    return QString();
 }
 
 bool JoinJob::unfinishedSplitInPlace() const
@@ -324,7 +352,7 @@ void JoinJob::keepOnlyPiecesBefore(int damaged)
     qint64 length = 0;
     for (int j = 1; j <= kept; ++j)
         length += m_job.PieceSizes[j];
-    if (QFile::resize(m_job.PartialPath, length))
+    if (FileOps::truncateOwnFile(m_job.PartialPath, length))
         m_job.PartialPieces = kept;
 }
 

@@ -553,6 +553,16 @@ Descriptor openToWriteAnew(int folder, const QByteArray &name, struct stat &stat
     return {};
 }
 
+bool truncateOwnFile(const QString &path, qint64 length)
+{
+    const FolderAndName place = openFolderOf(path);
+    struct stat status;
+    Untrusted why;
+    const Descriptor file = place.folder ? openOwnFile(place.folder.get(), place.name, O_WRONLY, status, why)
+                                         : Descriptor();
+    return file && ::ftruncate(file.get(), off_t(length)) == 0;
+}
+
 bool stillNamedBy(int folder, const QByteArray &name, int fd)
 {
     struct stat named;

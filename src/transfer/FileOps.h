@@ -205,6 +205,10 @@ Descriptor createNewFile(int folder, const QByteArray &name, int flags = O_WRONL
 // of the file opened.
 Descriptor openToWriteAnew(int folder, const QByteArray &name, struct stat &status, Untrusted &found);
 
+// Cuts the file at path to length bytes when it is a regular file of this
+// user's with one name (opened without following a link); false otherwise.
+bool truncateOwnFile(const QString &path, qint64 length);
+
 // Whether name in folder still names the open file itself (not a link to
 // it, not a file put there meanwhile).
 bool stillNamedBy(int folder, const QByteArray &name, int fd);

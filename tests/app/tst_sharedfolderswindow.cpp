@@ -25,6 +25,7 @@ private slots:
     void restoreLeavesAForeignPartialAlone();
     void splitReplacesALinkUnderAPieceName_data();
     void splitReplacesALinkUnderAPieceName();
+    void restoreReplacesALinkAtTheBigFilesName();
     void restoreNeverOntoTheCheckFile();
     void restoreKeepsItsLockWithoutARuntimeFolder();
 
@@ -191,6 +192,29 @@ void TestSharedFoldersWindow::splitReplacesALinkUnderAPieceName()
     QVERIFY(AppFixture::read(app.path(QStringLiteral("Setup.exe.Snabbed_1"))) + AppFixture::read(piece2)
                 + AppFixture::read(app.path(QStringLiteral("Setup.exe.Snabbed_3")))
             == content);
+}
+
+// Setup.exe -> victim.bin: the question says the link is replaced, and Yes
+// puts the restored file in the link's place, the victim as it was.
+void TestSharedFoldersWindow::restoreReplacesALinkAtTheBigFilesName()
+{
+    AppFixture app;
+    TMain &window = start(app);
+    const QByteArray content = splitSeries(app, window);
+    QVERIFY(!content.isEmpty());
+    const QString victim = app.makeFile(QStringLiteral("victim.bin"), "precious\n");
+    const QString big = app.path(QStringLiteral("Setup.exe"));
+    QVERIFY(QFile::link(victim, big));
+
+    app.dialogs.answerYes();
+    restore(app, window);
+
+    // The piece's file dialog, then the question, and no box after it.
+    QCOMPARE(app.dialogs.last().kind, ScriptedDialogs::Kind::YesNo);
+    QVERIFY2(app.dialogs.last().text.contains(Msg(939)), qPrintable(app.dialogs.last().text));
+    QCOMPARE(AppFixture::read(victim), QByteArray("precious\n"));
+    QVERIFY(!QFileInfo(big).isSymLink());
+    QVERIFY(AppFixture::read(big) == content);
 }
 
 // The place chosen for the big file is the series' own check file: the
