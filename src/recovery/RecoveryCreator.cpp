@@ -285,6 +285,28 @@ struct OutFile
     FileOps::FileIdentity made;   // the hidden file, as made
 };
 
+// A new file of the user's own under path: whatever lay there (a stale
+// file, another user's, a link, one of several names) is replaced, never
+// written through. -1 with errno set when it cannot be made.
+int openNew(const QString &path)
+{
+    const FileOps::FolderAndName place = FileOps::openFolderOf(path);
+    if (!place.folder)
+        return -1;
+    struct stat status;
+    FileOps::Untrusted found;
+    FileOps::Descriptor made = FileOps::openToWriteAnew(place.folder.get(), place.name, status, found);
+    if (!made)
+        return -1;
+    if (::ftruncate(made.get(), 0) != 0) {
+        const int error = errno;
+        made.reset();
+        errno = error;
+        return -1;
+    }
+    return made.release();
+}
+
 QString temporaryFor(const QString &path)
 {
     const QFileInfo info(path);
@@ -338,9 +360,9 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
     const qint64 sliceSize = m_layout.sliceSize;
     const qint64 packetBytes = Par2::RecoveryHeaderSize + sliceSize;
     std::vector<OutFile> out;
-    out.push_back({RecoveryIndexPath(base), QString(), -1});
+    out.push_back({RecoveryIndexPath(base), QString(), -1, {}});
     for (const RecoveryLayout::Volume &volume : m_layout.volumes)
-        out.push_back({RecoveryVolumePath(base, m_layout, volume), QString(), -1});
+        out.push_back({RecoveryVolumePath(base, m_layout, volume), QString(), -1, {}});
     auto fail = [&](const QString &path, int error) {
         written.failedPath = path;
         written.error = error;
@@ -476,8 +498,7 @@ RecoveryCreator::Written RecoveryCreator::writeEach(const QString &base,
     // the set's description.
     auto writeFile = [&](const QString &path, const RecoveryLayout::Volume *volume) {
         const QString temporary = temporaryFor(path);
-        const int fd = ::open(QFile::encodeName(temporary).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = openNew(temporary);
         if (fd < 0) {
             written.failedPath = path;
             written.error = errno;

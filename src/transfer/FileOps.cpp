@@ -197,9 +197,11 @@ void reserveSpace(int fd, qint64 offset, qint64 length)
 // show.
 void releaseReserve(int fd)
 {
+    // Cut to its own size: a refusal leaves the blocks where they were, and
+    // nothing else to do about it.
     const qint64 size = sizeOf(fd);
-    if (size >= 0)
-        ::ftruncate(fd, off_t(size));
+    if (size >= 0 && ::ftruncate(fd, off_t(size)) != 0)
+        return;
 }
 
 // A limit on the size of a file (a shell's "ulimit -f") is met like a full

@@ -77,7 +77,10 @@ int UntrustedReason(FileOps::Untrusted why)
     return 0;
 }
 
-QString FailureDetails(const TransferResult &result)
+namespace {
+
+// Whether the file concerned and the reason are said beside the text.
+bool failureHasDetails(const TransferResult &result)
 {
     using Cause = TransferResult::Cause;
     switch (result.cause) {
@@ -86,18 +89,29 @@ QString FailureDetails(const TransferResult &result)
     case Cause::NotAllMedia:
     case Cause::Damaged:        // the check's text names the piece
     case Cause::PieceChanged:   // the outcome's details name it
-        return QString();
+        return false;
     default:
-        break;
+        return !result.succeeded();
     }
-    if (result.succeeded())
+}
+
+QString failureReason(const TransferResult &result)
+{
+    return result.osError != 0       ? QString::fromLocal8Bit(std::strerror(result.osError))
+           : result.reasonMessage > 0 ? Msg(result.reasonMessage)
+                                      : QString();
+}
+
+} // namespace
+
+QString FailureDetails(const TransferResult &result)
+{
+    if (!failureHasDetails(result))
         return QString();
     QStringList lines;
     if (!result.path.isEmpty())
         lines << Msg(FileConcernedMessage) + result.path;
-    const QString reason = result.osError != 0 ? QString::fromLocal8Bit(std::strerror(result.osError))
-                           : result.reasonMessage > 0 ? Msg(result.reasonMessage)
-                                                      : QString();
+    const QString reason = failureReason(result);
     if (!reason.isEmpty())
         lines << Msg(ReasonMessage) + reason;
     return lines.join(QLatin1Char('\n'));
@@ -110,6 +124,23 @@ QString FailureText(const TransferResult &result, int pieceMessage, const QStrin
     if (!details.isEmpty())
         text += QLatin1Char('\n') + details;
     return text;
+}
+
+QString FailureLine(const TransferResult &result, int pieceMessage, const QString &failureText)
+{
+    QString text = failureText.isEmpty() ? OutcomeText(result, pieceMessage) : failureText;
+    text = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    if (!failureHasDetails(result))
+        return text;
+    const QString reason = failureReason(result);
+    QString line = result.path.isEmpty() || text.contains(result.path) ? text : result.path + QStringLiteral(": ") + text;
+    if (!reason.isEmpty() && !text.contains(reason)) {
+        // "Could not read the big file.: ..." reads as one sentence without its stop.
+        while (line.endsWith(QLatin1Char('.')) || line.endsWith(QLatin1Char('!')))
+            line.chop(1);
+        line += QStringLiteral(": ") + reason;
+    }
+    return line;
 }
 
 QString PartialHoldsText(int pieces)

@@ -44,6 +44,12 @@ QString FailureDetails(const TransferResult &result);
 QString FailureText(const TransferResult &result, int pieceMessage,
                     const QString &failureText = QString());
 
+// A failure on one line, as command-line tools say it: the file concerned,
+// what went wrong (failureText, else the outcome's text) and the system's
+// reason, "FILE: TEXT: REASON", each part where there is one, and the reason
+// only where the text does not already give it.
+QString FailureLine(const TransferResult &result, int pieceMessage, const QString &failureText);
+
 // The catalogue's reason why a file is neither written through nor taken
 // over (the message number); 0 for a file of the user's own.
 int UntrustedReason(FileOps::Untrusted why);
