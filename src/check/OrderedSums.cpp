@@ -183,6 +183,10 @@ void OrderedSums::finish(bool complete)
     m_threads.join();
     if (complete && !m_readFailed && m_readEnd == m_fileSize && m_wholeAt == m_fileSize)
         m_wholeSum = m_sums.firstResult();
+    // The ring's memory goes now: the check file is made after this, while
+    // the sums are still asked for.
+    for (Block &block : m_ring)
+        block.data.reset();
 }
 
 void OrderedSums::runInline()

@@ -498,6 +498,7 @@ constexpr CatalogueLiteral Literals[] = {
     {909, "Not a regular file (a pipe, a socket or a device)"},
     {913, "This smaller file could not be read: "},
     {914, "not readable"},
+    {915, "A restore of media run again asks for every medium from the first and rebuilds the file beside this one, which it leaves as it is."},
     {911, "A file could not be read."},
     {912, "The disk did not take the bytes written to it."},
     {910, "Use a larger --size: at most %1 smaller files can be made."},

@@ -29,6 +29,7 @@ constexpr int ReasonMessage = 905;
 constexpr int BigFileChangedMessage = 906;
 constexpr int NotReadableMessage = 911;
 constexpr int NotWrittenMessage = 912;
+constexpr int MediaStartAgainMessage = 915;
 }
 
 QString OutcomeText(int code, int pieceMessage)
@@ -147,7 +148,7 @@ QString PartialHoldsText(int pieces)
     return pieces == 1 ? Msg(PartialHoldsOneMessage) : Msg(PartialHoldsMessage).arg(pieces);
 }
 
-QString OutcomeDetails(const Convert &job)
+QString OutcomeDetails(const Convert &job, bool mediaJoin)
 {
     QStringList lines;
     if (!job.PartialPath.isEmpty()) {
@@ -156,7 +157,7 @@ QString OutcomeDetails(const Convert &job)
         if (job.PartialPieces < job.PieceCount) {
             const QString next = QString::number(job.PartialPieces + 1);
             lines << Msg(RestFromMessage) + next + Msg(RestStillThereMessage);
-            lines << Msg(GoOnLaterMessage).arg(next);
+            lines << (mediaJoin ? Msg(MediaStartAgainMessage) : Msg(GoOnLaterMessage).arg(next));
         }
     }
     if (job.ChangedPiece > 0)

@@ -61,4 +61,6 @@ QString PartialHoldsText(int pieces);
 // tell, one line each: a kept partly rebuilt file, the pieces that are
 // still there and how to go on, a split's incomplete series, files a delete option could not
 // remove. Empty when there is nothing to add.
-QString OutcomeDetails(const Convert &job);
+// mediaJoin: a join of pieces asked for medium by medium, which a join run
+// again does not go on from the partly rebuilt file but starts anew.
+QString OutcomeDetails(const Convert &job, bool mediaJoin = false);

@@ -73,6 +73,9 @@ void TestCliArguments::splitRequest()
     QCOMPARE(arguments.request().number, std::optional<int>(32760));
     QVERIFY(!arguments.request().size);
     QCOMPARE(arguments.request().filter, QStringLiteral("gzip > \"$FILE.gz\"; true"));
+    QVERIFY(arguments.parse(line(QStringLiteral("split big.bin --size 5 --recovery 2"))));
+    QCOMPARE(arguments.request().recovery, std::optional<int>(2));
+    QVERIFY(arguments.parse(line(QStringLiteral("split - --name n --size 5 --pause never --recovery 1"))));
 
     // What is left out stays open, to be taken from the stored settings.
     QVERIFY(arguments.parse(line(QStringLiteral("split big.bin --free-space"))));
@@ -83,6 +86,7 @@ void TestCliArguments::splitRequest()
     QVERIFY(!arguments.request().pauseMode);
     QVERIFY(!arguments.request().yes);
     QVERIFY(!arguments.request().digits);
+    QVERIFY(!arguments.request().recovery);
 }
 
 void TestCliArguments::joinRequest()
@@ -124,6 +128,7 @@ void TestCliArguments::otherCommands_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("command");
     QTest::newRow("catalogue") << "catalogue" << int(CliRequest::Command::Catalogue);
+    QTest::newRow("repair") << "repair p.Snabbed_1" << int(CliRequest::Command::Repair);
     QTest::newRow("help") << "--help" << int(CliRequest::Command::Help);
     QTest::newRow("short help") << "-h" << int(CliRequest::Command::Help);
     QTest::newRow("help of a command") << "split --help" << int(CliRequest::Command::Help);
@@ -314,6 +319,13 @@ void TestCliArguments::refused_data()
     QTest::newRow("buffer negative") << "join p --buffer -1" << "--buffer needs";
     QTest::newRow("digits text") << "split big --size 5 --digits many" << "--digits needs";
     QTest::newRow("digits negative") << "split big --size 5 --digits -1" << "--digits needs";
+    QTest::newRow("recovery text") << "split big --size 5 --recovery all" << "--recovery takes a number";
+    QTest::newRow("recovery negative") << "split big --size 5 --recovery -1" << "--recovery takes a number";
+    QTest::newRow("recovery above the pieces") << "split big --size 5 --recovery 32761" << "--recovery takes a number";
+    QTest::newRow("recovery of a paused stream") << "split - --name n --size 5 --pause always --recovery 1"
+                                                 << "--recovery cannot be given with standard input and --pause";
+    QTest::newRow("recovery in a join") << "join p --recovery 1" << "The option --recovery does not belong to 'join'";
+    QTest::newRow("repair without a piece") << "repair" << "'repair' needs a file";
     QTest::newRow("digits too many") << "split big --size 5 --digits 11" << "--digits needs";
     QTest::newRow("digits on join") << "join p --digits 2" << "--digits";
     QTest::newRow("size missing its value") << "split big --size" << "size";

@@ -248,6 +248,7 @@ void TestSharedFolders::splitNeverWritesThroughAPieceName_data()
     QTest::newRow("a link to the victim, without --force") << "link" << false;
     QTest::newRow("a hard link of the victim, --force") << "hard link" << true;
     QTest::newRow("another user's file, --force") << "other" << true;
+    QTest::newRow("a named pipe, --force") << "pipe" << true;
 }
 
 void TestSharedFolders::splitNeverWritesThroughAPieceName()
@@ -262,6 +263,18 @@ void TestSharedFolders::splitNeverWritesThroughAPieceName()
     const QString victimPath = path(QStringLiteral("victim.txt"));
     const QString piecePath = path(QStringLiteral("shared/big.Snabbed_2"));
     const QByteArray victim = QByteArrayLiteral("precious\n");
+    if (piece2 == QLatin1String("pipe")) {
+        // Neither written nor replaced: the split says what it is.
+        QCOMPARE(::mkfifo(QFile::encodeName(piecePath).constData(), 0600), 0);
+        const Result split = run({QStringLiteral("split"), QStringLiteral("shared/big"), QStringLiteral("--size"),
+                                  QString::number(PieceSize), QStringLiteral("--force")});
+        QCOMPARE(split.exitCode, 1);
+        QVERIFY2(split.err.contains(Msg(905) + Msg(909)), qPrintable(split.err));
+        struct stat pipe;
+        QVERIFY(lstatOf(piecePath, pipe));
+        QVERIFY(S_ISFIFO(pipe.st_mode));
+        return;
+    }
     if (piece2 == QLatin1String("other")) {
         QVERIFY(::chmod(QFile::encodeName(path(QStringLiteral("shared"))).constData(), 0777) == 0);
         write(QStringLiteral("shared/big.Snabbed_2"), victim);
@@ -341,26 +354,40 @@ void TestSharedFolders::joinReplacesALinkAtTheBigFilesName()
 void TestSharedFolders::joinNeverWritesOverItsSeries_data()
 {
     // The output of the join: a name given with --output (and --force), or
-    // standard output opened on that file.
+    // standard output opened on that file; or another name of that file (a
+    // link, a hard link) given with --output.
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("standardOutput");
+    QTest::addColumn<QString>("alias");
 
-    QTest::newRow("--output the check file --force") << "big.bin.Snabbed.sha256" << false;
-    QTest::newRow("--output - onto the check file") << "big.bin.Snabbed.sha256" << true;
-    QTest::newRow("--output the self-uniting script --force") << "SelfUnit.sh" << false;
-    QTest::newRow("--output - onto the self-uniting script") << "SelfUnit.sh" << true;
-    QTest::newRow("--output the partly restored file --force") << "big.bin.partial" << false;
-    QTest::newRow("--output - onto the partly restored file") << "big.bin.partial" << true;
+    QTest::newRow("--output the check file --force") << "big.bin.Snabbed.sha256" << false << "";
+    QTest::newRow("--output - onto the check file") << "big.bin.Snabbed.sha256" << true << "";
+    QTest::newRow("--output a link to the check file --force") << "big.bin.Snabbed.sha256" << false << "link";
+    QTest::newRow("--output a hard link of the check file --force")
+        << "big.bin.Snabbed.sha256" << false << "hard link";
+    QTest::newRow("--output the self-uniting script --force") << "SelfUnit.sh" << false << "";
+    QTest::newRow("--output - onto the self-uniting script") << "SelfUnit.sh" << true << "";
+    QTest::newRow("--output the partly restored file --force") << "big.bin.partial" << false << "";
+    QTest::newRow("--output - onto the partly restored file") << "big.bin.partial" << true << "";
 }
 
 void TestSharedFolders::joinNeverWritesOverItsSeries()
 {
     QFETCH(QString, output);
     QFETCH(bool, standardOutput);
+    QFETCH(QString, alias);
 
     makeSeries();
     QCOMPARE(run({QStringLiteral("batch"), QStringLiteral("big.bin.Snabbed_1"), QStringLiteral("--shell")}).exitCode, 0);
     write(QStringLiteral("big.bin.partial"), read(QStringLiteral("big.bin.Snabbed_1")));
+    QString given = output;
+    if (!alias.isEmpty()) {
+        given = QStringLiteral("elsewhere.bin");
+        if (alias == QLatin1String("link"))
+            QVERIFY(QFile::link(path(output), path(given)));
+        else
+            QCOMPARE(::link(QFile::encodeName(path(output)).constData(), QFile::encodeName(path(given)).constData()), 0);
+    }
     const QMap<QString, QByteArray> before = everyFile();
 
     const Result join =
@@ -369,7 +396,7 @@ void TestSharedFolders::joinNeverWritesOverItsSeries()
                    QStringLiteral("-")},
                   path(output))
             : run({QStringLiteral("join"), QStringLiteral("big.bin.Snabbed_1"), QStringLiteral("--output"),
-                   output, QStringLiteral("--force")});
+                   given, QStringLiteral("--force")});
     QCOMPARE(join.exitCode, 1);
     QVERIFY2(join.err.contains(Msg(937) + path(output)), qPrintable(join.err));
     QCOMPARE(everyFile(), before);

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -112,6 +113,8 @@ private slots:
     void pipes();
     void carriesOnWhatTheSystemRefuses_data();
     void carriesOnWhatTheSystemRefuses();
+    void sumsAPipeWhateverThreadsItGets_data();
+    void sumsAPipeWhateverThreadsItGets();
     void splitKeepsInStepWithASlowDevice_data();
     void splitKeepsInStepWithASlowDevice();
     void originalsStayWhenAFolderFlushFails_data();
@@ -1859,6 +1862,57 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
     QVERIFY(read(Big) == m_big);
 }
 
+// A split of a pipe sums its bytes on the sums' threads as they pass, and
+// the check file is right however many threads the system gives (none: the
+// copy takes the sums itself whenever the ring is full) and on one or two
+// processors; the stream, four times the ring's 8 MiB, ends within a piece.
+void TestSnabberCli::sumsAPipeWhateverThreadsItGets_data()
+{
+    QTest::addColumn<QString>("threads");   // SNABBER_TEST_THREADS; empty: all asked for
+    QTest::addColumn<int>("processors");    // 0: all there are
+    QTest::newRow("no thread given") << QStringLiteral("0") << 0;
+    QTest::newRow("one thread given") << QStringLiteral("1") << 0;
+    QTest::newRow("two threads given") << QStringLiteral("2") << 0;
+    QTest::newRow("one processor") << QString() << 1;
+    QTest::newRow("two processors") << QString() << 2;
+}
+
+void TestSnabberCli::sumsAPipeWhateverThreadsItGets()
+{
+    QFETCH(QString, threads);
+    QFETCH(int, processors);
+    std::optional<FewProcessors> few;
+    if (processors > 0)
+        few.emplace(processors);
+    QStringList environment{QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")};
+    if (!threads.isEmpty())
+        environment << QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_NOTHREADS_SHIM)
+                    << QStringLiteral("SNABBER_TEST_THREADS=") + threads;
+    QByteArray input;
+    for (quint32 seed = 1; input.size() < (qint64(32) << 20) + 12345; ++seed) {
+        QByteArray part(1 << 20, Qt::Uninitialized);
+        QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(part.data()), part.size() / 4);
+        input += part;
+    }
+    input.chop((1 << 20) - 12345);
+    const qint64 pieceSize = 5000000;
+    const Result result = runPiped({QStringLiteral("split"), QStringLiteral("-"), QStringLiteral("--name"),
+                                    QStringLiteral("Piped"), QStringLiteral("--size"),
+                                    QString::number(pieceSize), QStringLiteral("--check-file")},
+                                   input, environment);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    const QList<QByteArray> lines = read(QStringLiteral("Piped.Snabbed.sha256")).split('\n');
+    const int pieces = int((input.size() + pieceSize - 1) / pieceSize);
+    QCOMPARE(lines.size(), pieces + 2);   // and the empty rest after the last line
+    for (int j = 1; j <= pieces; ++j) {
+        const QByteArray bytes = input.mid((j - 1) * pieceSize, pieceSize);
+        QVERIFY(read(QStringLiteral("Piped.Snabbed_%1").arg(j)) == bytes);
+        QCOMPARE(lines[j - 1], QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()
+                                   + "  Piped.Snabbed_" + QByteArray::number(j));
+    }
+    QCOMPARE(lines[pieces], QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex() + "  Piped");
+}
+
 // A device that takes the pieces far slower than memory does (a USB stick)
 // is found out once the first few MiB are written, or, where its cache
 // took those at once, when a later judgement (each time the bytes written
@@ -2555,12 +2609,16 @@ void TestSnabberCli::splitOverALongerSeriesKilledLosesNothing()
 void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium_data()
 {
     QTest::addColumn<int>("foreign");   // the piece replaced by other bytes of its size; 0: none
-    QTest::addColumn<int>("empty");     // the piece whose medium is first given empty; 0: none
+    QTest::addColumn<int>("empty");     // the piece whose medium is first given empty; 0: none;
+                                        // -j: No at the question for piece j
     QTest::newRow("every piece as split") << 0 << 0;
     QTest::newRow("a foreign piece 2") << 2 << 0;
     QTest::newRow("a foreign last piece") << 3 << 0;
     // An empty medium is asked for again, not taken as the end.
     QTest::newRow("an empty medium given for piece 2") << 0 << 2;
+    // No at the question for piece 3: what is left does not promise a go-on
+    // that a restore of media does not make.
+    QTest::newRow("stopped at the question for piece 3") << 0 << -3;
 }
 
 void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
@@ -2589,6 +2647,10 @@ void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
     for (int prompt = 1; prompt <= 3; ++prompt) {
         QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
         medium.change();
+        if (prompt == -empty) {
+            terminal.type("n\n");
+            break;
+        }
         if (prompt == empty) {
             terminal.type("y\n");
             QVERIFY2(terminal.waitFor(QStringLiteral("File is missing: ") + medium.path() + QLatin1Char('/')
@@ -2603,6 +2665,14 @@ void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
     }
     const int status = terminal.finish();
     const QString output = terminal.output();
+    if (empty < 0) {
+        QCOMPARE(status, 1);
+        QVERIFY2(output.contains(QStringLiteral("The partly restored file is kept: ")), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("Restore again to go on")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("A restore of media run again asks for every medium from the first")),
+                 qPrintable(output));
+        return;
+    }
     if (foreign == 0) {
         QCOMPARE(status, 0);
         QVERIFY2(output.contains(Msg(409)), qPrintable(output));
