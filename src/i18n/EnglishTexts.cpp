@@ -471,7 +471,7 @@ constexpr CatalogueLiteral Literals[] = {
     {714, "The command of --filter failed with exit status %1"},
     {715, "The command of --filter was ended by signal %1"},
     {716, "The command of --filter could not be started"},
-    {717, "--filter cannot go with --free-space or --delete-big: the smaller files go to the command, the big file stays."},
+    {717, "--filter cannot go with --free-space, --delete-big or --recovery: the smaller files go to the command, the big file stays."},
 
     // 800-849 piece names that sort, other tools' series, units
     {760, "A size is a whole number of bytes, or a number with a unit: 1457664, 700K, 1.44MB."},

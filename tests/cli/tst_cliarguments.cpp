@@ -293,6 +293,8 @@ void TestCliArguments::refused_data()
     QTest::newRow("filter with free space") << "split big --free-space --filter=cat" << "--filter cannot go with";
     QTest::newRow("filter deleting the big file") << "split big --size 5 --delete-big --filter=cat"
                                                   << "--filter cannot go with";
+    QTest::newRow("filter with recovery files") << "split big --size 5 --recovery 2 --filter=cat"
+                                                << "--filter cannot go with";
     QTest::newRow("verbose verify") << "verify p -v" << "The option --verbose does not belong to 'verify'";
     QTest::newRow("quiet catalogue") << "catalogue --quiet" << "The option --quiet does not belong";
     QTest::newRow("unknown command") << "cut big" << "Unknown command 'cut'";
