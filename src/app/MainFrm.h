@@ -121,6 +121,8 @@ public:
     bool RemoveSmallFiles = false;
     bool RemoveBigFile = false;
     bool WriteCheckFile = true;
+    // Recovery files for any this many lost or damaged pieces; 0 none.
+    int RecoveryFiles = 0;
     // Number the pieces of a split with leading zeros, so that their names sort.
     bool NumberWithZeros = false;
     // Whether the user has chosen a place for the pieces; until then they go
@@ -153,6 +155,7 @@ public:
     void RemoveSmallClick();
     void RemoveBigClick();
     void WriteCheckClick();
+    void WriteRecoveryClick();
     void LeadingZerosClick();
     // How the pieces of a split of the job now planned are named.
     PieceNaming splitNaming() const;
@@ -245,6 +248,7 @@ public:
     QAction *N1 = nullptr;
     QAction *CreateUnsnabberFile = nullptr;
     QAction *WriteCheck = nullptr;
+    QAction *WriteRecovery = nullptr;
     QAction *N2 = nullptr;
     QAction *JoinFiles = nullptr;
     QAction *FindPlaceToBigFile = nullptr;
@@ -390,7 +394,7 @@ private:
     TransferOptions transferOptions() const;
     // What a split or join ended with, shown, and the commands available next.
     void showSplitOutcome(const JobOutcome &outcome, bool listEnabled);
-    void showJoinOutcome(const JobOutcome &outcome, bool listEnabled);
+    void showJoinOutcome(const JobOutcome &outcome, bool listEnabled, const QString &repairNote = QString());
     void setGroupHint(const QString &hint);
     // The names a screen reader gives the controls that show no text of
     // their own, in the current language.

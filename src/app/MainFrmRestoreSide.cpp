@@ -6,6 +6,7 @@
 
 #include "Convert.h"
 #include "JoinJob.h"
+#include "JoinRepair.h"
 #include "Engine.h"
 #include "DialogServices.h"
 #include "Diskette.h"
@@ -15,6 +16,7 @@
 #include "SeriesCheck.h"
 #include "Series.h"
 #include "SeriesFolder.h"
+#include "SeriesRecovery.h"
 #include "UpdReg.h"
 
 #include <optional>
@@ -25,6 +27,23 @@
 
 void TMain::DoJoinClick()
 {
+    // Pieces missing or damaged are rebuilt from the series' recovery files
+    // first, unless they come on media asked for one by one.
+    QString repairNote;
+    if (!CountMustBeAsked(PauseModeFrom(PauseMode), m_job.PieceBase)) {
+        const JoinRepairOutcome repaired = RepairBeforeJoin(m_job.PieceBase, m_job.Naming, true);
+        if (!repaired.refusal.isEmpty()) {
+            m_dialogs.message(Msg(83), repaired.refusal, DialogServices::Icon::Error);
+            StatusPanel1->setText(Msg(83));
+            return;
+        }
+        if (!repaired.rebuilt.isEmpty()) {
+            ResetSizeList();
+            if (!listCountedSeries())
+                return;
+            repairNote = repaired.note;
+        }
+    }
     auto join = std::make_shared<JoinJob>(m_job, JoinSettings{transferOptions(), true});
     AnsweredBy questions([this](const JobQuestion &question) { return askBeforeWriting(question); });
     const bool prepared = join->prepare(questions);
@@ -45,17 +64,22 @@ void TMain::DoJoinClick()
     SavedCursor = BeginBusy(Msg(38));
     const bool listEnabled = SmallerSizesLB->isEnabled();
     SmallerSizesLB->setEnabled(true);
-    const auto finish = [this, join, listEnabled](int) { showJoinOutcome(join->finish(), listEnabled); };
+    const auto finish = [this, join, listEnabled, repairNote](int) {
+        showJoinOutcome(join->finish(), listEnabled, repairNote);
+    };
     if (!prepared)
         return finish(join->outcome().result.code);
     if (!startTransfer([join] { return join->transfer().code; }, finish))
         SmallerSizesLB->setEnabled(listEnabled);
 }
 
-void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled)
+void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled, const QString &repairNote)
 {
     SmallerSizesLB->setEnabled(listEnabled);
-    ReportOutcome(outcome, 71, 93);
+    JobOutcome shown = outcome;
+    if (!repairNote.isEmpty())
+        shown.doneText = (shown.doneText.isEmpty() ? Msg(71) : shown.doneText) + QLatin1Char(' ') + repairNote;
+    ReportOutcome(shown, 71, 93);
     m_job.BigSize = Engine::FileSize(m_job.BigPath);
     ShowBigSize(BigUnit);
     EnableGroup(cgJoin, false);
@@ -139,6 +163,23 @@ bool TMain::listCountedSeries()
             series = *after;
     }
     const QString notRegular = NotRegularPieceText(series);
+    // Without its first piece, a series that recovery files protect is
+    // counted by them: the restore rebuilds what is missing.
+    if (!series.firstFound && notRegular.isEmpty()) {
+        const SeriesRepair recovery(m_job.PieceBase, m_job.Naming);
+        if (recovery.present()) {
+            m_job.PieceCount = recovery.pieceCount();
+            m_job.PieceSizes = recovery.pieceSizes();
+            m_job.BigSize = 0;
+            QStringList rows;
+            for (int n = 1; n <= m_job.PieceCount; ++n) {
+                m_job.BigSize += m_job.PieceSizes[n];
+                rows.append(QString::number(m_job.PieceSizes[n]));
+            }
+            SmallerSizesLB->addItems(rows);
+            return true;
+        }
+    }
     if (!series.firstFound || !notRegular.isEmpty()) {
         // The job no longer names a file to split, nor a series: neither
         // side has anything to do.

@@ -295,7 +295,7 @@ void TMain::ApplyNewSizeClick()
 void TMain::DoSplitClick()
 {
     m_job.Naming = splitNaming();   // settled with the plan it splits by
-    auto split = std::make_shared<SplitJob>(m_job, SplitSettings{transferOptions(), WriteCheckFile});
+    auto split = std::make_shared<SplitJob>(m_job, SplitSettings{transferOptions(), WriteCheckFile, RecoveryFiles});
     AnsweredBy questions([this](const JobQuestion &question) { return askBeforeWriting(question); });
     const bool prepared = split->prepare(questions);
     if (!prepared && split->outcome().declined) {

@@ -23,8 +23,23 @@ constexpr int PipesHelpMessage = 580;
 constexpr int InputNeedsNameMessage = 583;
 constexpr int OutputStreamKeepsPiecesMessage = 584;
 constexpr int InputStreamKeepsNothingMessage = 585;
+constexpr int EmptyEndingMessage = 666;
+constexpr int VersionTakesNothingMessage = 667;
+constexpr int RecoveryHelpMessage = 557;
+constexpr int RecoveryCountMessage = 554;
+constexpr int RecoveryOfPausedInputMessage = 548;
 
 const QString DefaultPieceEnding = QStringLiteral(".Snabbed_");
+
+// A number written in decimal digits alone (no sign, no blanks).
+std::optional<int> readDecimal(const QString &text)
+{
+    bool ok = !text.isEmpty();
+    for (const QChar c : text)
+        ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const int number = ok ? text.toInt(&ok) : 0;
+    return ok ? std::optional<int>(number) : std::nullopt;
+}
 
 bool holdsSeparator(const QString &text)
 {
@@ -52,11 +67,12 @@ const QList<CommandForm> &commandForms()
     static const QList<CommandForm> forms{
         {"split", CliRequest::Command::Split, 1,
          {Size, FreeSpace, Dir, Name, Digits, Ending, Buffer, DeleteBig, Pause, Yes, Force, CheckFile,
-          NoCheckFile, Quiet, Verbose}},
+          NoCheckFile, Recovery, Quiet, Verbose}},
         {"join", CliRequest::Command::Join, 1,
          {Output, Ending, Buffer, DeletePieces, Count, Pause, Yes, Force, CheckFile, NoCheckFile, Quiet,
           Verbose, AcceptGap, Restart}},
         {"verify", CliRequest::Command::Verify, 1, {Ending, Quiet}},
+        {"repair", CliRequest::Command::Repair, 1, {Ending, Quiet}},
         {"batch", CliRequest::Command::Batch, 1, {Output, Ending, DeletePieces, Shell, Quiet}},
         {"catalogue", CliRequest::Command::Catalogue, 0, {}},
     };
@@ -138,14 +154,10 @@ Refusal readPieceSize(const GivenCommand &given, CliRequest &request)
 Refusal readDigits(const GivenCommand &given, CliRequest &request)
 {
     if (given.line.isSet(CliOption::Digits)) {
-        const QString text = given.line.value(CliOption::Digits);
-        bool ok = !text.isEmpty();
-        for (const QChar c : text)
-            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const int number = ok ? text.toInt(&ok) : 0;
-        if (!ok || number > MaxPieceDigits)
+        const std::optional<int> number = readDecimal(given.line.value(CliOption::Digits));
+        if (!number || *number > MaxPieceDigits)
             return Msg(903).arg(MaxPieceDigits);
-        request.digits = number;
+        request.digits = *number;
     }
     return std::nullopt;
 }
@@ -180,8 +192,11 @@ Refusal readEnding(const GivenCommand &given, CliRequest &request)
         const QString text = given.line.value(CliOption::Ending);
         if (!HoldsNoForbiddenCharacter(text))
             return Msg(653) + ForbiddenEndingCharacters().join(QLatin1Char(' '));
-        // As in the ending dialog, an empty ending is the standard one.
-        request.ending = text.isEmpty() ? DefaultPieceEnding : text;
+        // Said on the command line, nothing is not taken for the standard
+        // ending: a script's empty variable would else name another series.
+        if (text.isEmpty())
+            return Msg(EmptyEndingMessage);
+        request.ending = text;
     }
     return std::nullopt;
 }
@@ -259,6 +274,21 @@ Refusal readAnswers(const GivenCommand &given, CliRequest &request)
     return std::nullopt;
 }
 
+// Recovery files for 0 (none) up to as many pieces as a series can have. A
+// stream's pieces are read again for them at the end, so they must stay.
+Refusal readRecovery(const GivenCommand &given, CliRequest &request)
+{
+    if (given.line.isSet(CliOption::Recovery)) {
+        const std::optional<int> lost = readDecimal(given.line.value(CliOption::Recovery));
+        if (!lost || *lost > MaxPieceCount)
+            return Msg(RecoveryCountMessage).arg(MaxPieceCount);
+        request.recovery = *lost;
+        if (*lost > 0 && request.readsStandardInput() && request.pauseMode && *request.pauseMode != 2)
+            return Msg(RecoveryOfPausedInputMessage);
+    }
+    return std::nullopt;
+}
+
 Refusal readVerbosity(const GivenCommand &given, CliRequest &request)
 {
     request.quiet = given.line.isSet(CliOption::Quiet);
@@ -272,7 +302,7 @@ Refusal readVerbosity(const GivenCommand &given, CliRequest &request)
 // fails is the one said.
 constexpr Step Steps[] = {
     refuseForeignOption, refuseRepeatedOption, readFile, readPieceSize, readDigits, readSizing, readPlaces,
-    readEnding, readBuffer, readPause, readCount, readDeletions, readAnswers, readVerbosity,
+    readEnding, readBuffer, readPause, readCount, readDeletions, readAnswers, readRecovery, readVerbosity,
 };
 
 } // namespace
@@ -298,6 +328,8 @@ bool CliArguments::parse(const QStringList &arguments)
         return true;
     }
     if (line.isSet(CliOption::Version)) {
+        if (!line.operands().isEmpty())
+            return fail(Msg(VersionTakesNothingMessage).arg(line.operands().constFirst()));
         m_request.command = CliRequest::Command::Version;
         return true;
     }
@@ -331,7 +363,7 @@ QString CliArguments::helpText()
     for (int n = FirstHelpMessage; n <= LastHelpMessage; ++n) {
         blocks << Msg(n);
         if (n == SizesHelpMessage)
-            blocks << Msg(PipesHelpMessage);
+            blocks << Msg(PipesHelpMessage) << Msg(RecoveryHelpMessage);
     }
     return blocks.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
 }

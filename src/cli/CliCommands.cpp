@@ -2,12 +2,16 @@
 
 #include "BatchFile.h"
 #include "Help.h"
+#include "JoinRepair.h"
 #include "MessageTexts.h"
 #include "PartialFiles.h"
 #include "PieceNames.h"
 #include "SeriesCheck.h"
 #include "Series.h"
 #include "SeriesFolder.h"
+#include "RecoveryPlan.h"
+#include "SeriesRecovery.h"
+#include "Drives.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,6 +30,11 @@ constexpr int NotAPieceMessage = 437;
 constexpr int NoEndingInNameMessage = 438;
 constexpr int NotWrittenMessage = 439;
 constexpr int NoBigNameMessage = 809;
+constexpr int NoRecoveryFilesMessage = 550;
+constexpr int AllWholeMessage = 555;
+
+// verify: damaged pieces that the recovery files can rebuild.
+constexpr int RepairableStatus = 3;
 
 } // namespace
 
@@ -104,6 +113,17 @@ int CliRunner::verify(const CliRequest &request, const Options &options)
             print(m_streams.messages, partials.join(QLatin1Char('\n')));
     }
     const SeriesVerdict verdict = VerifySeries(located.pieceBase, located.naming);
+    // The recovery files say whether what is damaged can be rebuilt; without
+    // a check file they alone judge the pieces.
+    const RepairVerdict repair = VerifyRepair(located.pieceBase, located.naming);
+    const auto repairStatus = [&] {
+        if (!repair.damaged)
+            return 0;
+        print(m_streams.output, repair.text);
+        return repair.repairable ? RepairableStatus : 1;
+    };
+    if (!verdict.present && repair.present)
+        return repairStatus();
     if (!verdict.present)
         return reportFailure(Msg(NoCheckFileMessage) + verdict.checkPath);
     if (!verdict.readable)
@@ -113,7 +133,43 @@ int CliRunner::verify(const CliRequest &request, const Options &options)
         if (piece.state != PieceVerdict::State::Ok || !m_quiet)
             m_output.write(piece.path + QStringLiteral(": ") + VerdictText(piece.state) + QLatin1Char('\n'));
     }
-    return verdict.allOk() ? 0 : 1;
+    if (verdict.allOk())
+        return 0;
+    const int status = repair.present ? repairStatus() : 1;
+    return status == 0 ? 1 : status;
+}
+
+// The missing or damaged pieces rebuilt from the recovery files, in place.
+int CliRunner::repair(const CliRequest &request, const Options &options)
+{
+    const LocatedSeries located = seriesOf(AbsolutePath(request.file), options.ending);
+    if (located.pieceBase.isEmpty())
+        return 1;
+    const JoinRepairOutcome outcome = RepairBeforeJoin(located.pieceBase, located.naming, true);
+    if (!outcome.present)
+        return reportFailure(Msg(NoRecoveryFilesMessage)
+                             + RecoveryIndexPath(RecoveryBase(located.pieceBase, located.naming)));
+    if (!outcome.refusal.isEmpty())
+        return reportFailure(outcome.refusal);
+    if (!m_quiet)
+        print(m_streams.output, outcome.rebuilt.isEmpty() ? Msg(AllWholeMessage) : outcome.note);
+    return 0;
+}
+
+bool CliRunner::repairBeforeJoin(const CliRequest &request, const Options &options)
+{
+    const LocatedSeries located = LocateSeries(AbsolutePath(request.file), options.ending);
+    // Pieces on media that are asked for one by one are not at hand here.
+    if (located.pieceBase.isEmpty() || PauseBeforeEachPiece(PauseModeFrom(options.pauseMode), located.pieceBase))
+        return true;
+    const JoinRepairOutcome outcome = RepairBeforeJoin(located.pieceBase, located.naming, options.checkFile);
+    if (!outcome.refusal.isEmpty()) {
+        reportFailure(outcome.refusal);
+        return false;
+    }
+    if (!outcome.note.isEmpty() && !request.quiet)
+        print(m_streams.messages, outcome.note);
+    return true;
 }
 
 int CliRunner::catalogue()

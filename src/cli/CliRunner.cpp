@@ -182,6 +182,8 @@ int CliRunner::runCommand(const CliRequest &request)
         return batch(request, options);
     case CliRequest::Command::Verify:
         return verify(request, options);
+    case CliRequest::Command::Repair:
+        return repair(request, options);
     case CliRequest::Command::Catalogue:
         return catalogue();
     case CliRequest::Command::Help:
@@ -216,6 +218,10 @@ CliRunner::Options CliRunner::readOptions(const CliRequest &request) const
         options.checkFile = *request.checkFile;
     else if (request.command == CliRequest::Command::Split)
         store.ReadBool(store.CheckFileGroup, QStringLiteral("WriteCheckFile"), options.checkFile, true);
+    if (request.recovery)
+        options.recovery = *request.recovery;
+    else if (request.command == CliRequest::Command::Split)
+        store.ReadInt(store.CheckFileGroup, QStringLiteral("RecoveryFiles"), options.recovery, 0, 0, MaxPieceCount);
     for (const UpdReg::Replaced &value : store.TakeReplaced()) {
         const QString meaning = SettingMeaning(value.group, value.name);
         if (!options.replaced.contains(meaning))
@@ -249,7 +255,8 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     if (const std::optional<int> refused = planSplit(request, options, job))
         return *refused;
     const TerminalInput terminal = answersFromTerminal(request);
-    SplitJob split(job, SplitSettings{transferOptions(request, options, job.Naming), options.checkFile});
+    SplitJob split(job, SplitSettings{transferOptions(request, options, job.Naming), options.checkFile,
+                                      options.recovery});
     TerminalUi ui = terminalUi(request, job);
     job.Ui = &ui;
     AnsweredBy questions([&](const JobQuestion &question) { return answerBeforeWriting(request, question); });
@@ -436,6 +443,8 @@ int CliRunner::join(const CliRequest &request, const Options &options)
         m_output.write(QByteArray());
         return 1;
     }
+    if (!repairBeforeJoin(request, options))
+        return 1;
     Convert job;
     if (!seriesLocator(request, options).locateJoin(job, ::fileno(m_streams.output)))
         return 1;

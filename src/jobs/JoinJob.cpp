@@ -13,6 +13,8 @@
 #include "PieceNames.h"
 #include "SeriesCheck.h"
 #include "SeriesFolder.h"
+#include "RecoveryPlan.h"
+#include "SeriesRecovery.h"
 #include "Drives.h"
 
 #include <QFile>
@@ -48,9 +50,9 @@ bool samePlace(const QString &first, const QString &second)
 }
 
 // The series' own files besides its pieces: the check file, the
-// self-uniting files beside the pieces and the partly rebuilt files of the
-// big file's place beside them (from the listing of the pieces' folder),
-// with anything under their names.
+// self-uniting files and the recovery files beside the pieces and the partly
+// rebuilt files of the big file's place beside them (from the listing of
+// the pieces' folder), with anything under their names.
 QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming,
                              const FolderEntries &entries)
 {
@@ -58,6 +60,14 @@ QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming
     QStringList files{CheckFilePath(pieceBase, naming)};
     for (const SelfUnitingKind kind : {SelfUnitingKind::Batch, SelfUnitingKind::Shell})
         files << (folder.isEmpty() ? SelfUnitingFileName(kind) : JoinFolder(folder, SelfUnitingFileName(kind)));
+    // The recovery set: its index and its volumes (BASE.volF+C.par2).
+    const QString recovery = RecoveryBase(pieceBase, naming);
+    files << RecoveryIndexPath(recovery);
+    const QString volume = FileNamePart(recovery) + QStringLiteral(".vol");
+    for (const QString &name : entries.startingWith(volume)) {
+        if (name.endsWith(QLatin1String(".par2")))
+            files << (folder.isEmpty() ? name : JoinFolder(folder, name));
+    }
     files << PartialFilesOf(pieceBase, entries);
     for (const UntrustedPartial &name : UntrustedPartialFilesOf(pieceBase, entries))
         files << name.path;
@@ -159,8 +169,34 @@ bool JoinJob::prepare(JobQuestions &questions)
                             PieceName(m_job.PieceBase, ending, gap->missing),
                             PieceName(m_job.PieceBase, ending, gap->highest)}))
             return decline();
+    } else if (const QString beyond = spelledOtherwiseBeyond(pieceFolder); !beyond.isEmpty()) {
+        // The series goes on under the other spelling of its numbers
+        // (_01 _02 _3 _4): the piece after the count is missing as this
+        // series spells it.
+        if (!questions.ask({JobQuestion::Kind::RestoreBeforeGap,
+                            PieceName(m_job.PieceBase, ending, m_job.PieceCount + 1), beyond}))
+            return decline();
     }
     return stream || askBeforeReplacing(questions);
+}
+
+// The highest piece of the series spelled with other leading zeros than
+// its own when the piece after its count is there so spelled; empty else.
+QString JoinJob::spelledOtherwiseBeyond(const FolderEntries &pieceFolder) const
+{
+    const PieceNaming &ending = m_settings.transfer.ending;
+    if (!ending.isOwn() || m_job.PieceCount <= 0)
+        return QString();
+    const int next = m_job.PieceCount + 1;
+    for (int digits = 0; digits <= MaxPieceDigits; ++digits) {
+        const PieceNaming other = PieceNaming::OwnWithDigits(ending.ending(), digits);
+        if (digits == ending.digits() || other.suffix(next) == ending.suffix(next))
+            continue;
+        const QList<int> present = pieceFolder.piecesOf(m_job.PieceBase, other);
+        if (present.contains(next))
+            return PieceName(m_job.PieceBase, other, present.constLast());
+    }
+    return QString();
 }
 
 bool JoinJob::unfinishedSplitInPlace() const

@@ -46,6 +46,7 @@ private:
     bool decline();
     // Whether the series is an unfinished split of the file in the big
     // file's place: shorter than it, its first piece its first bytes.
+    QString spelledOtherwiseBeyond(const FolderEntries &pieceFolder) const;
     bool unfinishedSplitInPlace() const;
     // The series' partly rebuilt files: which one to go on from or replace,
     // with the questions about it. False when the join is not to go ahead.

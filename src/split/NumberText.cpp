@@ -62,6 +62,11 @@ std::optional<qint64> ReadSize(const QString &text, qint64 lowest, qint64 highes
     if (whole.isEmpty() || fraction.size() > 9)
         return std::nullopt;
 
+    // One blank may stand before a unit, as Swedish and German write it
+    // ("1,44 MB", the blank a no-break one or not).
+    if (at + 1 < text.size() && (text.at(at) == QLatin1Char(' ') || text.at(at) == QChar(0x00A0))
+        && text.at(at + 1).isLetter())
+        ++at;
     const QString unit = text.mid(at).toLower();
     qint64 factor = 0;
     if (unit.isEmpty() || unit == QLatin1String("b")) {

@@ -18,8 +18,9 @@ int ReadDecimalInt(const QString &text);
 // reads them: K, M, G, T, P, E (also KiB, MiB, ...) are powers of 1024, KB,
 // MB, GB, TB, PB, EB powers of 1000, B or no unit is bytes; letters in any
 // case. The fraction follows a point, or the given decimal separator (a comma
-// in Swedish and German: 1,44MB). Fractions of a byte are dropped. Nothing
-// else (no sign, no blanks) is a size, nor one outside lowest..highest.
+// in Swedish and German: 1,44MB), and one blank may come before the unit
+// (1,44 MB). Fractions of a byte are dropped. Nothing else (no sign, no other
+// blanks) is a size, nor one outside lowest..highest.
 std::optional<qint64> ReadSize(const QString &text, qint64 lowest, qint64 highest,
                                QChar decimalSeparator = QLatin1Char('.'));
 

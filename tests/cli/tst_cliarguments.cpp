@@ -23,7 +23,6 @@ private slots:
     void otherCommands();
     void pauseModes_data();
     void pauseModes();
-    void emptyEndingIsTheStandardOne();
     void sizesWithUnits_data();
     void sizesWithUnits();
     void decimalCommaInSwedishAndGerman_data();
@@ -151,14 +150,6 @@ void TestCliArguments::pauseModes()
     CliArguments arguments;
     QVERIFY(arguments.parse(line(QStringLiteral("join p.Snabbed_1 --pause=") + mode)));
     QCOMPARE(arguments.request().pauseMode, std::optional<int>(pauseMode));
-}
-
-void TestCliArguments::emptyEndingIsTheStandardOne()
-{
-    CliArguments arguments;
-    QVERIFY(arguments.parse({QStringLiteral("snabber-cli"), QStringLiteral("join"),
-                             QStringLiteral("p"), QStringLiteral("--ending"), QString()}));
-    QCOMPARE(arguments.request().ending, std::optional<QString>(QStringLiteral(".Snabbed_")));
 }
 
 void TestCliArguments::sizesWithUnits_data()
@@ -320,6 +311,8 @@ void TestCliArguments::refused_data()
     QTest::newRow("ending with slash") << "join p --ending a/b" << "--ending must not";
     QTest::newRow("ending with colon") << "join p --ending a:b" << "--ending must not";
     QTest::newRow("ending with star") << "join p --ending *" << "--ending must not";
+    QTest::newRow("empty ending") << "join p --ending=" << "--ending needs at least one character";
+    QTest::newRow("version with more") << "--version extra" << "--version takes nothing more, not 'extra'";
     QTest::newRow("name with folder") << "split big --size 5 --name a/b" << "--name";
     QTest::newRow("empty name") << "split big --size 5 --name=" << "--name needs";
     QTest::newRow("empty folder") << "split big --size 5 --dir=" << "--dir needs a folder";

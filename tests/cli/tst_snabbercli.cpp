@@ -114,6 +114,7 @@ private slots:
     void joinKilledBeforeItsFileIsPlacedGoesOn();
     void mediaJoinChecksTheSumsOfTheLastMedium_data();
     void mediaJoinChecksTheSumsOfTheLastMedium();
+    void mixedSpellingsStopWhereTheyChange();
     void splitOverALongerSeriesKilledLosesNothing_data();
     void splitOverALongerSeriesKilledLosesNothing();
 
@@ -1743,28 +1744,40 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
 }
 
 // A device that takes the pieces far slower than memory does (a USB stick)
-// is found out once the first few MiB are written, and from then on the
-// split keeps in step with it: the pieces written before it was found out
-// go to it then, each later chunk before the next, so that the split's last
-// flush finds nothing of them left to write (the progress counted none
-// that was not on the device). A fast device is timed once and never
-// waited for, except that each piece is on it before the next medium is
+// is found out once the first few MiB are written, or, where its cache
+// took those at once, when a later judgement (each time the bytes written
+// have doubled) finds it out; from then on the split keeps in step with
+// it: the pieces written before it was found out go to it then, each later
+// chunk before the next, so that the split's last flush finds nothing of
+// them left to write (the progress counted none that was not on the
+// device). A fast device is timed once for a small file and never waited
+// for, except that each piece is on it before the next medium is
 // asked for, and every piece before the big file goes.
 void TestSnabberCli::splitKeepsInStepWithASlowDevice_data()
 {
     QTest::addColumn<qint64>("pieceSize");
     QTest::addColumn<qint64>("bytesPerSecond");   // 0: as fast as memory
+    QTest::addColumn<qint64>("burst");            // what the device's cache takes at once
+    QTest::addColumn<int>("copies");              // of the test file in the big file
     QTest::addColumn<QStringList>("options");
     const QStringList never{QStringLiteral("--pause"), QStringLiteral("never")};
+    const qint64 slow = qint64(16) << 20;
 
-    QTest::newRow("found slow within a piece after five") << qint64(1457664) << (qint64(16) << 20) << never;
-    QTest::newRow("found slow among small pieces") << qint64(300000) << (qint64(16) << 20) << never;
-    QTest::newRow("found slow within the only piece") << qint64(20000000) << (qint64(16) << 20) << never;
-    QTest::newRow("fast") << qint64(1457664) << qint64(0) << never;
+    QTest::newRow("found slow within a piece after five") << qint64(1457664) << slow << qint64(0) << 4 << never;
+    QTest::newRow("found slow among small pieces") << qint64(300000) << slow << qint64(0) << 4 << never;
+    QTest::newRow("found slow within the only piece") << qint64(20000000) << slow << qint64(0) << 4 << never;
+    // The first few MiB of a piece fit the device's cache: what was written
+    // before them is timed too.
+    QTest::newRow("found slow behind a burst") << qint64(1457664) << (qint64(8) << 20) << (qint64(4) << 20) << 4
+                                               << never;
+    // The cache takes the first judgement whole: a later one finds it out.
+    QTest::newRow("found slow when a burst is past")
+        << qint64(1457664) << slow << (qint64(16) << 20) << 14 << never;
+    QTest::newRow("fast") << qint64(1457664) << qint64(0) << qint64(0) << 4 << never;
     QTest::newRow("fast, asked for each medium")
-        << qint64(1457664) << qint64(0)
+        << qint64(1457664) << qint64(0) << qint64(0) << 4
         << QStringList{QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--yes")};
-    QTest::newRow("fast, the big file deleted") << qint64(1457664) << qint64(0)
+    QTest::newRow("fast, the big file deleted") << qint64(1457664) << qint64(0) << qint64(0) << 4
                                                 << never + QStringList{QStringLiteral("--delete-big")};
 }
 
@@ -1772,13 +1785,16 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
 {
     QFETCH(qint64, pieceSize);
     QFETCH(qint64, bytesPerSecond);
+    QFETCH(qint64, burst);
+    QFETCH(int, copies);
     QFETCH(QStringList, options);
     // Past the first 8 MiB, after which the device is timed.
-    const QByteArray big = m_big + m_big + m_big + m_big;
+    const QByteArray big = m_big.repeated(copies);
     write(Big, big);
     const QString log = path(QStringLiteral("flushes.log"));
     const QStringList environment{QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_SLOWDEVICE_SHIM),
                                   QStringLiteral("SNABBER_TEST_DEVICE_RATE=") + QString::number(bytesPerSecond),
+                                  QStringLiteral("SNABBER_TEST_DEVICE_BURST=") + QString::number(burst),
                                   QStringLiteral("SNABBER_TEST_FLUSH_LOG=") + log,
                                   QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"),
                                   QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LC_ALL=C.UTF-8")};
@@ -2423,14 +2439,18 @@ void TestSnabberCli::splitOverALongerSeriesKilledLosesNothing()
 void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium_data()
 {
     QTest::addColumn<int>("foreign");   // the piece replaced by other bytes of its size; 0: none
-    QTest::newRow("every piece as split") << 0;
-    QTest::newRow("a foreign piece 2") << 2;
-    QTest::newRow("a foreign last piece") << 3;
+    QTest::addColumn<int>("empty");     // the piece whose medium is first given empty; 0: none
+    QTest::newRow("every piece as split") << 0 << 0;
+    QTest::newRow("a foreign piece 2") << 2 << 0;
+    QTest::newRow("a foreign last piece") << 3 << 0;
+    // An empty medium is asked for again, not taken as the end.
+    QTest::newRow("an empty medium given for piece 2") << 0 << 2;
 }
 
 void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
 {
     QFETCH(int, foreign);
+    QFETCH(int, empty);
     FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")), BaseSize);
     QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(BaseSize)}).exitCode, 0);
     const QStringList pieces = defaultPieces();
@@ -2453,6 +2473,13 @@ void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
     for (int prompt = 1; prompt <= 3; ++prompt) {
         QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
         medium.change();
+        if (prompt == empty) {
+            terminal.type("y\n");
+            QVERIFY2(terminal.waitFor(QStringLiteral("File is missing: ") + medium.path() + QLatin1Char('/')
+                                      + pieces[prompt - 1]),
+                     qPrintable(terminal.output()));
+            QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+        }
         QVERIFY(medium.insert(pieces[prompt - 1]));
         if (prompt == 3)
             QVERIFY(medium.insert(DefaultCheckFile));
@@ -2472,4 +2499,26 @@ void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
              qPrintable(output));
     QVERIFY(!QFile::exists(path(QStringLiteral("Rebuilt"))));
     QVERIFY(!output.contains(QStringLiteral("The file is restored!")));
+}
+
+// A series whose names change from leading zeros to none (_01 _02 _3) is
+// not taken as ending where the spelling changes: the join stops there as
+// at a gap, naming the piece missing and the last one beyond it.
+void TestSnabberCli::mixedSpellingsStopWhereTheyChange()
+{
+    QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("600000"),
+                  QStringLiteral("--no-check-file")})
+                 .exitCode,
+             0);
+    for (const int j : {1, 2})
+        QVERIFY(QFile::rename(path(QStringLiteral("Setup.exe.Snabbed_%1").arg(j)),
+                              path(QStringLiteral("Setup.exe.Snabbed_0%1").arg(j))));
+    const QStringList before = files();
+    const Result join = run({QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_01"), QStringLiteral("--output"),
+                             QStringLiteral("rebuilt")});
+    QCOMPARE(join.exitCode, 1);
+    QVERIFY2(join.err.contains(path(QStringLiteral("Setup.exe.Snabbed_03")))
+                 && join.err.contains(path(QStringLiteral("Setup.exe.Snabbed_5"))),
+             qPrintable(join.err));
+    QCOMPARE(files(), before);
 }

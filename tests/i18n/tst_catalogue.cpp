@@ -815,7 +815,7 @@ void TestCatalogue::textsSurviveTheWindowsCodePage()
 {
     for (int language = 0; language < CatalogueLanguages; ++language) {
         for (int n = 0; n < CatalogueColumns; ++n) {
-            const bool help = (n >= 620 && n <= 634) || n == 580;
+            const bool help = (n >= 620 && n <= 634) || n == 580 || n == 557;
             for (QChar c : MsgIn(language, n)) {
                 const bool printable = (c.unicode() >= 0x20 && c.unicode() < 0x7f)
                     || (c.unicode() >= 0xa0 && c.unicode() <= 0xff)

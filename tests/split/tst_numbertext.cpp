@@ -98,6 +98,10 @@ void TestNumberText::readTypedSize_data()
     QTest::newRow("comma and unit") << QStringLiteral("1,44MB") << comma << qint64(1440000);
     QTest::newRow("comma where a point is written") << QStringLiteral("1,44MB") << point << qint64(1);
     QTest::newRow("comma without unit") << QStringLiteral("1,44") << comma << qint64(1);
+    QTest::newRow("blank before the unit") << QStringLiteral("1,44 MB") << comma << qint64(1440000);
+    QTest::newRow("no-break space before the unit") << QStringLiteral("700\u00a0K") << comma << qint64(716800);
+    QTest::newRow("two blanks") << QStringLiteral("700  K") << comma << qint64(700);
+    QTest::newRow("blank and nothing after it") << QStringLiteral("700 ") << comma << qint64(700);
     // What is no size reads as a plain number does.
     QTest::newRow("sign") << QStringLiteral("-5") << comma << qint64(-5);
     QTest::newRow("unknown unit") << QStringLiteral("12xB") << comma << qint64(12);
