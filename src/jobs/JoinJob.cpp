@@ -149,7 +149,7 @@ bool JoinJob::prepare(JobQuestions &questions)
     if (m_settings.useCheckFile) {
         m_check = std::make_unique<JoinCheck>(m_job.PieceBase, ending, m_job.PieceCount,
                                               m_settings.transfer.deletePieces || stream,
-                                              PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase));
+                                              m_settings.transfer.media.pauseBeforeEachPiece);
         if (!m_check->refusal().isEmpty())
             return refuse(m_check->refusal());
     }
@@ -386,7 +386,8 @@ const JobOutcome &JoinJob::finish()
     }
     if (damaged > 0)
         keepOnlyPiecesBefore(damaged);
-    m_outcome.details = OutcomeDetails(m_job);
+    m_outcome.details =
+        OutcomeDetails(m_job, m_settings.transfer.media.pauseBeforeEachPiece);
     if (!m_outcome.leftAlone.isEmpty())
         m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
                              + m_outcome.leftAlone.join(QLatin1Char('\n'));

@@ -20,6 +20,7 @@ constexpr int TooManyFilesMessage = 48;
 constexpr int ChooseBiggerBaseMessage = 112;
 constexpr int ChangeDisketteMessage = 56;
 constexpr int ReadyForRecoveryFileMessage = 561;
+constexpr int BigKeptForRecoveryMessage = 563;
 
 // The number j >= 1 when the big file itself bears the name of piece j of the
 // series about to be written; 0 otherwise. Writing that piece would truncate
@@ -104,6 +105,8 @@ TransferResult SplitJob::transfer()
     options.beforeFirstPiece = [this] {
         if (m_check)
             m_check->earlierSeriesGoes();
+        if (m_recovery)
+            m_recovery->earlierSeriesGoes();
     };
     // The earlier pieces beyond the new series go before the big file, while
     // the series is still locked: left behind it, they would be joined to the
@@ -127,6 +130,7 @@ TransferResult SplitJob::transfer()
             m_recoveryResult = finishRecovery(0);
             const auto written = SplitRecovery::Result(m_recoveryResult);
             m_bigKept = written != SplitRecovery::Result::Written && written != SplitRecovery::Result::Off;
+            m_keptForRecovery = m_bigKept;
         }
         return !m_bigKept;
     };
@@ -171,9 +175,11 @@ const JobOutcome &SplitJob::finish()
                                  + QLatin1Char('\n') + text;
     }
     m_outcome.details = OutcomeDetails(m_job);
-    if (m_bigKept)
+    // (Kept for an earlier piece that could not be removed, it is said with
+    // that piece.)
+    if (m_bigKept && m_outcome.notRemoved.isEmpty())
         m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
-                             + Msg(BigKeptMessage) + m_job.BigPath;
+                             + Msg(m_keptForRecovery ? BigKeptForRecoveryMessage : BigKeptMessage) + m_job.BigPath;
     if (m_outcome.result.cause == TransferResult::Cause::TooManyPieces)
         m_outcome.failureText = Msg(TooManyFilesMessage) + QLatin1Char(' ') + Msg(ChooseBiggerBaseMessage);
     // What is left of the earlier series beyond the new one would be joined
