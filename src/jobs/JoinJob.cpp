@@ -113,6 +113,13 @@ bool JoinJob::prepare(JobQuestions &questions)
     // bytes away as they come: each piece's sum is checked as soon as it is
     // in, so that a damaged piece ends the stream there.
     const bool stream = m_job.BigStream >= 0;
+    // A diskette count never given: nothing to restore, and nothing to
+    // check or replace for it.
+    if (m_job.PieceCount <= 0) {
+        m_outcome.result.code = NotAllDiskettesOutcome;
+        m_outcome.result.cause = TransferResult::Cause::NotAllMedia;
+        return false;
+    }
     // The media are looked at once, and the join follows what they were.
     m_settings.transfer.media =
         PlanMedia(m_settings.transfer.pauseMode, m_job.PieceBase, stream ? QString() : m_job.BigPath);
