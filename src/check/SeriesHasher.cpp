@@ -10,8 +10,12 @@ namespace {
 // own read (an open, a read, a hand-over to a thread) would cost more than
 // the copy (32,760 one-byte pieces so took five times as long as cat).
 constexpr qint64 SmallPiece = qint64(64) << 10;
-// A split's piece from this size on keeps the kernel's copy busy long enough
-// for the sums to make room for it on a machine of two processors.
+// A split's copy of a piece from this size on is told to the sums as it
+// starts and ends: on a machine of two processors they share one while the
+// kernel copies, and take one each between pieces. A series of smaller
+// pieces keeps a processor busy from one piece to the next, opening and
+// closing them: the sums share one from the first of them on, and are told
+// nothing per piece (that cost futex calls and thread wake-ups each).
 constexpr qint64 BusyCopy = qint64(1) << 20;
 
 } // namespace
@@ -93,10 +97,7 @@ bool SeriesHasher::pieceOpened(const PieceBytes &bytes)
             m_ordered->add(piece, bytes.source, bytes.offset, bytes.size);
             m_handedOver = piece;
         }
-        // A small piece is copied in a moment: telling the sums of each
-        // would cost more than it is worth.
-        if (bytes.size >= BusyCopy)
-            tellCopying(true);
+        tellCopying(true);
         return false;
     }
     // Any other is read beside its copy, on the pool's threads: read after
@@ -154,7 +155,8 @@ void SeriesHasher::copied(const PieceBytes &bytes)
         m_copiedEnd += bytes.size;
     } else if (m_ordered) {
         // Handed over when it was opened.
-        tellCopying(false);
+        if (bytes.size >= BusyCopy)
+            tellCopying(false);
         m_copiedEnd = bytes.offset + bytes.size;
     } else {
         m_pool->add(piece, bytes.source, bytes.offset, bytes.size);
