@@ -13,6 +13,8 @@
 #include "PieceNames.h"
 #include "SeriesCheck.h"
 #include "SeriesFolder.h"
+#include "RecoveryPlan.h"
+#include "SeriesRecovery.h"
 #include "Drives.h"
 
 #include <QFile>
@@ -48,9 +50,9 @@ bool samePlace(const QString &first, const QString &second)
 }
 
 // The series' own files besides its pieces: the check file, the
-// self-uniting files beside the pieces and the partly rebuilt files of the
-// big file's place beside them (from the listing of the pieces' folder),
-// with anything under their names.
+// self-uniting files and the recovery files beside the pieces and the partly
+// rebuilt files of the big file's place beside them (from the listing of
+// the pieces' folder), with anything under their names.
 QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming,
                              const FolderEntries &entries)
 {
@@ -58,6 +60,14 @@ QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming
     QStringList files{CheckFilePath(pieceBase, naming)};
     for (const SelfUnitingKind kind : {SelfUnitingKind::Batch, SelfUnitingKind::Shell})
         files << (folder.isEmpty() ? SelfUnitingFileName(kind) : JoinFolder(folder, SelfUnitingFileName(kind)));
+    // The recovery set: its index and its volumes (BASE.volF+C.par2).
+    const QString recovery = RecoveryBase(pieceBase, naming);
+    files << RecoveryIndexPath(recovery);
+    const QString volume = FileNamePart(recovery) + QStringLiteral(".vol");
+    for (const QString &name : entries.startingWith(volume)) {
+        if (name.endsWith(QLatin1String(".par2")))
+            files << (folder.isEmpty() ? name : JoinFolder(folder, name));
+    }
     files << PartialFilesOf(pieceBase, entries);
     for (const UntrustedPartial &name : UntrustedPartialFilesOf(pieceBase, entries))
         files << name.path;

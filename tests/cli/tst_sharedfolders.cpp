@@ -51,9 +51,9 @@ private:
     QString path(const QString &name) const { return m_work->filePath(name); }
     QByteArray read(const QString &name) const;
     void write(const QString &name, const QByteArray &bytes);
-    // The series big.bin.Snabbed_1.._3 of 300,000 bytes in folder, with its
-    // check file; the big file removed.
-    void makeSeries(const QString &folder = QString());
+    // The series big.bin.Snabbed_1.._3 of 300,000 bytes with its check
+    // file (and what more the split's options ask for); the big file removed.
+    void makeSeries(const QStringList &options = {});
     QMap<QString, QByteArray> everyFile() const;
 
     std::unique_ptr<TestSettings> m_settings;
@@ -136,14 +136,14 @@ void TestSharedFolders::write(const QString &name, const QByteArray &bytes)
     QVERIFY(TestFiles::writeFile(path(name), bytes));
 }
 
-void TestSharedFolders::makeSeries(const QString &folder)
+void TestSharedFolders::makeSeries(const QStringList &options)
 {
-    const QString big = folder.isEmpty() ? QStringLiteral("big.bin") : folder + QStringLiteral("/big.bin");
-    write(big, m_big);
-    const Result split = run({QStringLiteral("split"), big, QStringLiteral("--size"),
-                              QString::number(PieceSize), QStringLiteral("-q")});
+    write(QStringLiteral("big.bin"), m_big);
+    const Result split = run(QStringList{QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
+                                         QString::number(PieceSize), QStringLiteral("-q")}
+                             + options);
     QCOMPARE(split.exitCode, 0);
-    QVERIFY(QFile::remove(path(big)));
+    QVERIFY(QFile::remove(path(QStringLiteral("big.bin"))));
 }
 
 QMap<QString, QByteArray> TestSharedFolders::everyFile() const
@@ -369,6 +369,9 @@ void TestSharedFolders::joinNeverWritesOverItsSeries_data()
     QTest::newRow("--output - onto the self-uniting script") << "SelfUnit.sh" << true << "";
     QTest::newRow("--output the partly restored file --force") << "big.bin.partial" << false << "";
     QTest::newRow("--output - onto the partly restored file") << "big.bin.partial" << true << "";
+    QTest::newRow("--output the recovery index --force") << "big.bin.Snabbed.par2" << false << "";
+    QTest::newRow("--output - onto the recovery index") << "big.bin.Snabbed.par2" << true << "";
+    QTest::newRow("--output a recovery volume --force") << "big.bin.Snabbed.vol01+01.par2" << false << "";
 }
 
 void TestSharedFolders::joinNeverWritesOverItsSeries()
@@ -377,7 +380,7 @@ void TestSharedFolders::joinNeverWritesOverItsSeries()
     QFETCH(bool, standardOutput);
     QFETCH(QString, alias);
 
-    makeSeries();
+    makeSeries({QStringLiteral("--recovery"), QStringLiteral("1")});
     QCOMPARE(run({QStringLiteral("batch"), QStringLiteral("big.bin.Snabbed_1"), QStringLiteral("--shell")}).exitCode, 0);
     write(QStringLiteral("big.bin.partial"), read(QStringLiteral("big.bin.Snabbed_1")));
     QString given = output;
