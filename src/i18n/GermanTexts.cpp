@@ -472,7 +472,7 @@ constexpr CatalogueLiteral Literals[] = {
     {714, "Der Befehl von --filter schlug mit dem Rückgabewert %1 fehl"},
     {715, "Der Befehl von --filter wurde durch das Signal %1 beendet"},
     {716, "Der Befehl von --filter konnte nicht gestartet werden"},
-    {717, "--filter geht nicht mit --free-space, --delete-big oder --recovery: die kleineren Dateien gehen an den Befehl, die große Datei bleibt."},
+    {717, "--filter lässt sich nicht mit --free-space, --delete-big oder --recovery kombinieren: Die kleineren Dateien gehen an den Befehl, und die große Datei bleibt erhalten."},
 
     // 800-849 piece names that sort, other tools' series, units
     {760, "Eine Größe ist eine ganze Zahl von Bytes oder eine Zahl mit Einheit: 1457664, 700K, 1,44MB."},

@@ -472,7 +472,7 @@ constexpr CatalogueLiteral Literals[] = {
     {714, "Kommandot för --filter misslyckades med slutstatus %1"},
     {715, "Kommandot för --filter avbröts av signal %1"},
     {716, "Kommandot för --filter kunde inte startas"},
-    {717, "--filter kan inte användas med --free-space, --delete-big eller --recovery: de mindre filerna går till kommandot, den stora filen blir kvar."},
+    {717, "--filter kan inte kombineras med --free-space, --delete-big eller --recovery: de mindre filerna skickas till kommandot, och den stora filen blir kvar."},
 
     // 800-849 piece names that sort, other tools' series, units
     {760, "En storlek är ett helt antal byte eller ett tal med enhet: 1457664, 700K, 1,44MB."},
