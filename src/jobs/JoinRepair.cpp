@@ -14,6 +14,7 @@ constexpr int NotRepairableMessage = 544;
 constexpr int TooLittleMessage = 545;
 constexpr int DiffersMessage = 546;
 constexpr int NotRebuiltMessage = 547;
+constexpr int ReplacedMeanwhileMessage = 933;
 
 QString reasonOf(int error)
 {
@@ -52,6 +53,10 @@ JoinRepairOutcome RepairBeforeJoin(const QString &pieceBase, const PieceNaming &
         break;
     case SeriesRepair::Result::Failed:
         outcome.refusal = Msg(NotRebuiltMessage) + repair.failedPath() + reasonOf(repair.error());
+        break;
+    case SeriesRepair::Result::ReplacedMeanwhile:
+        outcome.refusal = Msg(NotRebuiltMessage) + repair.failedPath() + QStringLiteral(": ")
+                          + Msg(ReplacedMeanwhileMessage);
         break;
     }
     return outcome;

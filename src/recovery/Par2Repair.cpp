@@ -175,7 +175,7 @@ SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder, const QHash<
     return check;
 }
 
-Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int, QString> &targets,
+Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int, RebuildTarget> &targets,
                      qint64 memoryCap)
 {
     Rebuilt rebuilt;
@@ -217,13 +217,7 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
 
     // The files to write, and the right slices of damaged ones copied over.
     QHash<int, int> out;
-    auto closeAll = [&out] {
-        for (int fd : out)
-            ::close(fd);
-        out.clear();
-    };
     auto fail = [&](Rebuilt::Result result, const QString &path, int error) {
-        closeAll();
         rebuilt.result = result;
         rebuilt.path = path;
         rebuilt.error = error;
@@ -233,11 +227,8 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
     for (const ProtectedFile &file : check.files) {
         if (file.whole(set) || !targets.contains(file.file))
             continue;
-        const QString target = targets.value(file.file);
-        const int fd = ::open(QFile::encodeName(target).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return fail(Rebuilt::Result::WriteFailed, target, errno);
+        const QString target = targets.value(file.file).path;
+        const int fd = targets.value(file.file).fd;
         out.insert(file.file, fd);
         const qint64 length = qint64(set.files().at(file.file).length);
         if (::ftruncate(fd, length) != 0)
@@ -359,7 +350,7 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
             const qint64 bytes = std::min(to - from, length - start);
             if (bytes > 0 && !FileBytes::writeAt(out.value(slice.file), result.data(), bytes, start)) {
                 closeOpened();
-                return fail(Rebuilt::Result::WriteFailed, targets.value(slice.file), errno);
+                return fail(Rebuilt::Result::WriteFailed, targets.value(slice.file).path, errno);
             }
         }
     }
@@ -368,7 +359,7 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
     // Each rebuilt file must be the set's.
     for (auto it = out.begin(); it != out.end(); ++it) {
         const int fd = it.value();
-        const QString target = targets.value(it.key());
+        const QString target = targets.value(it.key()).path;
         if (::fsync(fd) != 0)
             return fail(Rebuilt::Result::WriteFailed, target, errno);
         Par2::Md5 md5;
@@ -382,6 +373,5 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
         if (md5.take() != set.files().at(it.key()).md5)
             return fail(Rebuilt::Result::Differs, target, 0);
     }
-    closeAll();
     return rebuilt;
 }

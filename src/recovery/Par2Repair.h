@@ -57,11 +57,19 @@ struct Rebuilt
     int error = 0;     // errno
 };
 
+// Where a damaged file is rebuilt: a new, empty file open to read and
+// write, and its path for messages.
+struct RebuildTarget
+{
+    int fd = -1;
+    QString path;
+};
+
 // Rebuilds every file of the set that is not whole, file f into
-// targets[f] (a new file: created, written, brought to the disk, its MD5
-// compared with the set's), from the right slices of the others and the
-// set's recovery slices. At most memoryCap bytes of slices are held at once
-// (with more missing, more passes over the files). Nothing is renamed or
-// deleted; the caller puts the rebuilt files in place.
-Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int, QString> &targets,
+// targets[f] (written, brought to the disk, its MD5 compared with the
+// set's), from the right slices of the others and the set's recovery
+// slices. At most memoryCap bytes of slices are held at once (with more
+// missing, more passes over the files). Nothing is created, renamed,
+// closed or deleted: the caller made the targets, and puts them in place.
+Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int, RebuildTarget> &targets,
                      qint64 memoryCap);

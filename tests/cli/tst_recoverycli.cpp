@@ -26,6 +26,8 @@ private slots:
     void joinRepairs_data();
     void joinRepairs();
     void verifyAndRepair();
+    void repairPutsOnlyItsOwnFileInPlace_data();
+    void repairPutsOnlyItsOwnFileInPlace();
     void recoveryFilesGoOntoMediaOfTheirOwn();
     void fullDiskKeepsTheBigFile();
     void newSeriesTakesTheOldRecoveryFilesAway();
@@ -37,7 +39,8 @@ private:
         QString out;
         QString err;
     };
-    Result run(const QStringList &arguments, const QByteArray &input = QByteArray());
+    Result run(const QStringList &arguments, const QByteArray &input = QByteArray(),
+               const QStringList &environment = {});
     QString path(const QString &name) const { return m_work->filePath(name); }
     QString piece(int j) const { return path(QStringLiteral("big.bin.Snabbed_%1").arg(j)); }
     void damage(const QString &what);
@@ -65,10 +68,13 @@ void TestRecoveryCli::cleanup()
     m_work.reset();
 }
 
-TestRecoveryCli::Result TestRecoveryCli::run(const QStringList &arguments, const QByteArray &input)
+TestRecoveryCli::Result TestRecoveryCli::run(const QStringList &arguments, const QByteArray &input,
+                                             const QStringList &environment)
 {
     QProcess process;
     process.setWorkingDirectory(m_work->path());
+    if (!environment.isEmpty())
+        process.setEnvironment(QProcess::systemEnvironment() + environment);
     process.start(QStringLiteral(SNABBER_CLI), arguments);
     Result result;
     if (!process.waitForStarted())
@@ -247,6 +253,51 @@ void TestRecoveryCli::verifyAndRepair()
     QCOMPARE(run({QStringLiteral("verify"), piece(1)}).exitCode, 0);
     QCOMPARE(run({QStringLiteral("repair"), piece(1)}).out.trimmed(),
              QStringLiteral("Every smaller file is whole; nothing was rebuilt."));
+}
+
+void TestRecoveryCli::repairPutsOnlyItsOwnFileInPlace_data()
+{
+    QTest::addColumn<QString>("intruder");
+    QTest::newRow("another file") << QStringLiteral("file");
+    QTest::newRow("a link") << QStringLiteral("link");
+}
+
+// A rebuilt piece takes the piece's name only while its hidden name still
+// holds the file that was made and checked: whatever took that name after
+// the check (another file, a link to a file elsewhere) is never renamed
+// into the series, and the file a link points to stays as it was.
+void TestRecoveryCli::repairPutsOnlyItsOwnFileInPlace()
+{
+    QFETCH(QString, intruder);
+    QCOMPARE(run({QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
+                  QString::number(PieceSize), QStringLiteral("--recovery"), QStringLiteral("1")})
+                 .exitCode, 0);
+    damage(QStringLiteral("missing:2"));
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
+    const QByteArray elsewhereBytes("not a piece of the series");
+    QVERIFY(TestFiles::writeFile(elsewhere, elsewhereBytes));
+    const QString hidden = path(QStringLiteral(".big.bin.Snabbed_2.rebuilt"));
+    const Result repair = run({QStringLiteral("repair"), piece(1)}, QByteArray(),
+                              {QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_SWAPREBUILT_SHIM),
+                               QStringLiteral("SNABBER_TEST_SWAP_REBUILT=") + intruder,
+                               QStringLiteral("SNABBER_TEST_SWAP_TARGET=") + elsewhere});
+    QCOMPARE(repair.exitCode, 1);
+    QVERIFY2(repair.err.contains(QStringLiteral("It was replaced by another file")), qPrintable(repair.err));
+    QVERIFY2(repair.err.contains(hidden), qPrintable(repair.err));
+    QVERIFY(!QFileInfo(piece(2)).exists() && !QFileInfo(piece(2)).isSymLink());
+    QCOMPARE(TestFiles::readFile(elsewhere), elsewhereBytes);
+    // What took the hidden name is not the program's to delete.
+    QCOMPARE(QFileInfo(hidden).isSymLink(), intruder == QLatin1String("link"));
+    for (int j = 1; j <= Pieces; ++j) {
+        if (j != 2)
+            QCOMPARE(TestFiles::readFile(piece(j)), m_big.mid((j - 1) * PieceSize, PieceSize));
+    }
+    // Run again, the name left there is taken away and the piece rebuilt.
+    const Result again = run({QStringLiteral("repair"), piece(1)});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QCOMPARE(TestFiles::readFile(piece(2)), m_big.mid(PieceSize, PieceSize));
+    QVERIFY(!QFileInfo(hidden).exists() && !QFileInfo(hidden).isSymLink());
+    QCOMPARE(TestFiles::readFile(elsewhere), elsewhereBytes);
 }
 
 // With a pause before each piece, each recovery file is asked for as a

@@ -1,3 +1,4 @@
+#include "FileOps.h"
 #include "Par2Repair.h"
 #include "Par2Set.h"
 #include "Par2Tool.h"
@@ -7,8 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+
+#include <vector>
 
 namespace {
 
@@ -151,17 +157,22 @@ void TestPar2Repair::repairs()
     QCOMPARE(check.damagedFiles(set), damagedFiles);
     QCOMPARE(check.moreNeeded(), moreNeeded);
     QCOMPARE(check.repairable(), moreNeeded == 0);
-    QHash<int, QString> targets;
+    QHash<int, RebuildTarget> targets;
+    std::vector<FileOps::Descriptor> made;
     for (const ProtectedFile &file : check.files) {
-        if (!file.whole(set))
-            targets.insert(file.file, file.path + QStringLiteral(".rebuilt"));
+        if (file.whole(set))
+            continue;
+        const QString target = file.path + QStringLiteral(".rebuilt");
+        made.emplace_back(::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        QVERIFY(made.back());
+        targets.insert(file.file, {made.back().get(), target});
     }
     // A small cap: several windows.
     const Rebuilt rebuilt = RebuildFiles(set, check, targets, 3 * 4096);
     if (moreNeeded > 0) {
         QCOMPARE(rebuilt.result, Rebuilt::Result::NotEnough);
-        for (const QString &target : targets)
-            QVERIFY(!QFile::exists(target));
+        for (const RebuildTarget &target : targets)
+            QCOMPARE(QFileInfo(target.path).size(), 0);
         return;
     }
     QCOMPARE(rebuilt.result, Rebuilt::Result::Done);
@@ -169,7 +180,7 @@ void TestPar2Repair::repairs()
         if (file.whole(set))
             continue;
         const int j = QString::fromUtf8(set.files().at(file.file).name).section(QLatin1Char('_'), -1).toInt() - 1;
-        QCOMPARE(TestFiles::readFile(targets.value(file.file)), pieceBytes(j, sizes.at(j)));
+        QCOMPARE(TestFiles::readFile(targets.value(file.file).path), pieceBytes(j, sizes.at(j)));
     }
 }
 
