@@ -15,6 +15,10 @@ struct ProtectedFile
 {
     int file = 0;               // in the set's order
     QString path;
+    // Where its bytes start in path: 0 for a file of its own; within a
+    // larger file (a join's partly rebuilt big file), its place there.
+    qint64 offset = 0;
+    bool within = false;
     bool present = false;
     qint64 sizeOnDisk = 0;
     QList<bool> goodSlices;
@@ -42,6 +46,14 @@ struct SetCheck
 SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder,
                          const QHash<int, QByteArray> &sha256 = {});
 
+// The set's files as they lie one after another within one file (a join's
+// partly rebuilt big file), file f from offsets[f] on: those left out
+// (present[f] false, a hole where their bytes go) are missing, the others
+// whole when trusted (their bytes were checked as they came in, against a
+// check file) and otherwise checked slice by slice, several at once.
+SetCheck CheckWithinFile(const Par2Set &set, const QString &path, const QList<qint64> &offsets,
+                         const QList<bool> &present, bool trusted);
+
 struct Rebuilt
 {
     enum class Result {
@@ -58,11 +70,14 @@ struct Rebuilt
 };
 
 // Where a damaged file is rebuilt: a new, empty file open to read and
-// write, and its path for messages.
+// write, and its path for messages; or, for a file that lies within a
+// larger one (CheckWithinFile), that file, already as large as it is to
+// be, with the file's place in it, where its right slices already are.
 struct RebuildTarget
 {
     int fd = -1;
     QString path;
+    qint64 offset = 0;
 };
 
 // Rebuilds every file of the set that is not whole, file f into
