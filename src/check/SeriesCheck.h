@@ -115,6 +115,13 @@ public:
 
     QString path() const { return m_path; }
 
+    // A piece left out of a join over media (to be rebuilt in the file at
+    // the end): its sum is not looked for as the pieces after it come in.
+    void leaveOut(int piece);
+    // The check file's sums of the pieces (1-based) as found so far; empty
+    // while none was found.
+    QList<QByteArray> sums() const;
+
 private:
     class LaterSums;
 
@@ -130,6 +137,8 @@ private:
     QString m_refusal;
     std::unique_ptr<SeriesHasher> m_hasher;
     std::unique_ptr<LaterSums> m_later;
+    QList<QByteArray> m_sums;
+    QList<int> m_leftOut;
 };
 
 

@@ -6,6 +6,7 @@
 #include "CopyObserver.h"
 #include "FileOps.h"
 #include "JobQuestions.h"
+#include "JoinRepair.h"
 #include "MessageTexts.h"
 #include "Outcome.h"
 #include "PartialFiles.h"
@@ -336,6 +337,24 @@ TransferResult JoinJob::transfer()
         watching.add(m_check ? m_check->observer() : nullptr);
     }
     options.observer = watching.forEngine();
+    // Over media, a piece whose medium is lost may be left out, to be
+    // rebuilt from the recovery files asked for after the last piece; not
+    // where the check file was at hand from the start (the series is then
+    // repaired before the join) nor when going on from a partly rebuilt file.
+    if (options.media.pauseBeforeEachPiece && m_job.BigStream < 0 && m_job.Ui && !m_resume
+        && (!m_check || !m_check->present())) {
+        options.pieceLeftOut = [this](int piece) {
+            if (m_check)
+                m_check->leaveOut(piece);
+        };
+        options.fillLeftOut = [this](int fd, const QString &path, QList<qint64> &sizes, const QList<int> &leftOut) {
+            const LeftOutFill fill = FillLeftOutPieces(*m_job.Ui, m_job.PieceBase, m_settings.transfer.ending, fd, path,
+                                                       sizes, leftOut, m_check ? m_check->sums() : QList<QByteArray>());
+            m_leftOutNote = fill.note;
+            m_leftOutFailure = fill.failure;
+            return fill.done;
+        };
+    }
     m_outcome.result = Engine::Join(m_job, options);
     return m_outcome.result;
 }
@@ -393,8 +412,12 @@ const JobOutcome &JoinJob::finish()
     }
     if (damaged > 0)
         keepOnlyPiecesBefore(damaged);
+    if (!m_leftOutFailure.isEmpty())
+        m_outcome.failureText = m_leftOutFailure;
     m_outcome.details =
         OutcomeDetails(m_job, m_settings.transfer.media.pauseBeforeEachPiece);
+    if (code == 0 && !m_leftOutNote.isEmpty())
+        m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n")) + m_leftOutNote;
     if (!m_outcome.leftAlone.isEmpty())
         m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
                              + m_outcome.leftAlone.join(QLatin1Char('\n'));

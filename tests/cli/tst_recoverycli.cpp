@@ -29,6 +29,8 @@ private slots:
     void repairPutsOnlyItsOwnFileInPlace_data();
     void repairPutsOnlyItsOwnFileInPlace();
     void recoveryFilesGoOntoMediaOfTheirOwn();
+    void joinOverMediaGoesPastALostOne_data();
+    void joinOverMediaGoesPastALostOne();
     void fullDiskKeepsTheBigFile();
     void newSeriesTakesTheOldRecoveryFilesAway();
 
@@ -44,6 +46,9 @@ private:
     QString path(const QString &name) const { return m_work->filePath(name); }
     QString piece(int j) const { return path(QStringLiteral("big.bin.Snabbed_%1").arg(j)); }
     void damage(const QString &what);
+    // A split onto media with a pause before each piece and --recovery 1:
+    // the files end on the medium's shelf.
+    void splitOntoMedia(FakeMedium &medium);
 
     std::unique_ptr<QTemporaryDir> m_work;
     QByteArray m_big;
@@ -340,6 +345,112 @@ void TestRecoveryCli::recoveryFilesGoOntoMediaOfTheirOwn()
                              QStringLiteral("--output"), path(QStringLiteral("big.bin"))});
     QVERIFY2(join.exitCode == 0, qPrintable(join.err));
     QCOMPARE(TestFiles::readFile(path(QStringLiteral("big.bin"))), m_big);
+}
+
+void TestRecoveryCli::splitOntoMedia(FakeMedium &medium)
+{
+    TerminalSession terminal;
+    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI),
+                           {QStringLiteral("split"), path(QStringLiteral("big.bin")), QStringLiteral("--size"),
+                            QString::number(PieceSize), QStringLiteral("--dir"), medium.path(),
+                            QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--recovery"),
+                            QStringLiteral("1")},
+                           m_work->path()));
+    for (int prompt = 1; prompt <= Pieces + 3; ++prompt) {
+        QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+        medium.change();
+        terminal.type("y\n");
+    }
+    QCOMPARE(terminal.finish(), 0);
+    medium.change();
+}
+
+void TestRecoveryCli::joinOverMediaGoesPastALostOne_data()
+{
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<bool>("recoveryGiven");
+    QTest::newRow("a middle one") << 3 << true;
+    QTest::newRow("the first") << 1 << true;
+    QTest::newRow("the last, with the check file") << Pieces << true;
+    QTest::newRow("no recovery files given") << 3 << false;
+}
+
+// A join that asks for the media one by one, the medium changed at every
+// question and one of them lost: told so, the join goes on without that
+// piece, asks for the recovery files after the last piece, rebuilds the
+// piece's bytes in the rebuilt file and puts it in place checked. Without
+// recovery files it ends as a lost medium always did: no big file, and
+// the partly rebuilt file holds only the pieces before the lost one.
+void TestRecoveryCli::joinOverMediaGoesPastALostOne()
+{
+    QFETCH(int, lost);
+    QFETCH(bool, recoveryGiven);
+    FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")));
+    splitOntoMedia(medium);
+    QVERIFY(QFile::rename(path(QStringLiteral("big.bin")), path(QStringLiteral("original"))));
+    QStringList recovery = QDir(medium.shelf()).entryList({QStringLiteral("*.par2")}, QDir::Files, QDir::Name);
+    QCOMPARE(recovery.size(), 3);
+    // The piece named is on the medium in when the join starts.
+    const QString named = QStringLiteral("big.bin.Snabbed_%1").arg(lost == 1 ? 2 : 1);
+    QVERIFY(medium.insert(named));
+    TerminalSession terminal;
+    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI),
+                           {QStringLiteral("join"), QDir(medium.path()).filePath(named),
+                            QStringLiteral("--count"), QString::number(Pieces), QStringLiteral("--pause"),
+                            QStringLiteral("always"), QStringLiteral("--output"), path(QStringLiteral("big.bin"))},
+                           m_work->path()));
+    int next = 1;   // the piece whose medium goes in next
+    bool leftOut = false;
+    for (int prompt = 0; prompt < 40; ++prompt) {
+        if (!terminal.waitFor(QStringLiteral("[y/n] ")))
+            break;
+        const QString asked = terminal.output().section(QStringLiteral("[y/n] "), -2, -2);
+        medium.change();
+        if (asked.contains(QStringLiteral("Go on without diskette/file number %1?").arg(lost))) {
+            leftOut = true;
+            terminal.type("y\n");
+        } else if (asked.contains(QStringLiteral("Ready for the recovery files?"))) {
+            QVERIFY2(leftOut, qPrintable(terminal.output()));
+            if (!recoveryGiven || recovery.isEmpty()) {
+                terminal.type("n\n");
+                continue;
+            }
+            QVERIFY(medium.insert(recovery.takeFirst()));
+            terminal.type("y\n");
+        } else if (asked.contains(QStringLiteral("File is missing"))) {
+            // The lost medium: not to be had.
+            QCOMPARE(next, lost + 1);
+            terminal.type("n\n");
+        } else {
+            QVERIFY2(asked.contains(QStringLiteral("Ready for diskette/file number %1?").arg(next)), qPrintable(asked));
+            if (next != lost) {
+                QVERIFY(medium.insert(QStringLiteral("big.bin.Snabbed_%1").arg(next)));
+                if (next == Pieces)
+                    QVERIFY(medium.insert(QStringLiteral("big.bin.Snabbed.sha256")));
+            }
+            ++next;
+            terminal.type("y\n");
+        }
+    }
+    const int status = terminal.finish();
+    const QString output = terminal.output();
+    QVERIFY2(leftOut, qPrintable(output));
+    if (!recoveryGiven) {
+        QCOMPARE(status, 1);
+        QVERIFY2(output.contains(QStringLiteral("no recovery files of the series were given to rebuild big.bin.Snabbed_3")),
+                 qPrintable(output));
+        QVERIFY(!QFile::exists(path(QStringLiteral("big.bin"))));
+        const QByteArray kept = TestFiles::readFile(path(QStringLiteral("big.bin.partial")));
+        QCOMPARE(kept, m_big.left((lost - 1) * PieceSize));
+        return;
+    }
+    QVERIFY2(status == 0, qPrintable(output.right(700)));
+    QVERIFY2(output.contains(QStringLiteral("Rebuilt from the recovery files: big.bin.Snabbed_%1").arg(lost)),
+             qPrintable(output));
+    QCOMPARE(TestFiles::readFile(path(QStringLiteral("big.bin"))), m_big);
+    QCOMPARE(QDir(m_work->path()).entryList({QStringLiteral(".*par2*"), QStringLiteral("*.partial")},
+                                            QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 // Recovery files that do not fit (a full 2 MiB tmpfs) are said to be
