@@ -285,7 +285,8 @@ void TestRecoveryCli::repairPutsOnlyItsOwnFileInPlace()
     const Result repair = run({QStringLiteral("repair"), piece(1)}, QByteArray(),
                               {QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_SWAPREBUILT_SHIM),
                                QStringLiteral("SNABBER_TEST_SWAP_REBUILT=") + intruder,
-                               QStringLiteral("SNABBER_TEST_SWAP_TARGET=") + elsewhere});
+                               QStringLiteral("SNABBER_TEST_SWAP_TARGET=") + elsewhere,
+                               QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")});
     QCOMPARE(repair.exitCode, 1);
     QVERIFY2(repair.err.contains(QStringLiteral("It was replaced by another file")), qPrintable(repair.err));
     QVERIFY2(repair.err.contains(hidden), qPrintable(repair.err));
