@@ -48,8 +48,9 @@ constexpr qint64 LargestCheckFile = 64 << 20;
 // The space one small file takes at least.
 constexpr qint64 DiskBlock = 4096;
 
-// The check list of a series from its check file.
-CheckFileFound readCheckList(const QString &path, const QString &pieceBase, const PieceNaming &naming,
+} // namespace
+
+CheckFileFound ReadCheckList(const QString &path, const QString &pieceBase, const PieceNaming &naming,
                              CheckList &list)
 {
     FileEntry entry = FileEntry::Absent;
@@ -77,6 +78,16 @@ CheckFileFound readCheckList(const QString &path, const QString &pieceBase, cons
     list = std::move(*pieces);
     return CheckFileFound::Read;
 }
+
+QList<QByteArray> CheckFileSums(const QString &pieceBase, const PieceNaming &naming)
+{
+    CheckList list;
+    return ReadCheckList(CheckFilePath(pieceBase, naming), pieceBase, naming, list) == CheckFileFound::Read
+               ? list.sums
+               : QList<QByteArray>();
+}
+
+namespace {
 
 // Lines of one message each followed by a path, at most NamedAtMost of them.
 QString namedLines(int message, const QStringList &paths)
@@ -214,7 +225,7 @@ JoinCheck::JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pi
     , m_naming(naming)
 {
     CheckList list;
-    const CheckFileFound found = readCheckList(m_path, pieceBase, naming, list);
+    const CheckFileFound found = ReadCheckList(m_path, pieceBase, naming, list);
     if (found == CheckFileFound::Absent)
         return;
     m_present = true;
@@ -247,8 +258,9 @@ JoinCheck::JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pi
         m_refusal = namedLines(NotListedMessage, foreign) + nothingRestored;
         return;
     }
+    m_sums = list.sums;
     m_hasher = std::make_unique<SeriesHasher>(false);
-    m_hasher->expectSums(list.sums, deletesPieces);
+    m_hasher->expectSums(m_sums, deletesPieces);
 }
 
 JoinCheck::~JoinCheck() = default;
@@ -300,7 +312,7 @@ SeriesVerdict VerifySeries(const QString &pieceBase, const PieceNaming &naming)
     SeriesVerdict verdict;
     verdict.checkPath = CheckFilePath(pieceBase, naming);
     CheckList list;
-    verdict.found = readCheckList(verdict.checkPath, pieceBase, naming, list);
+    verdict.found = ReadCheckList(verdict.checkPath, pieceBase, naming, list);
     verdict.present = verdict.found != CheckFileFound::Absent;
     verdict.readable = verdict.found == CheckFileFound::Read;
     if (!verdict.readable)

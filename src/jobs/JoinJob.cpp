@@ -158,9 +158,7 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     // to find the pieces in it by: the join starts anew beside it.
     if (m_settings.transfer.media.pauseBeforeEachPiece)
         return true;
-    const QList<QByteArray> sums = m_check && m_check->present()
-                                       ? CheckFileSums(m_job.PieceBase, m_settings.transfer.ending)
-                                       : QList<QByteArray>();
+    const QList<QByteArray> sums = m_check ? m_check->sums() : QList<QByteArray>();
     const ResumePlan plan = PlanResume(newest, m_job.PieceBase, m_settings.transfer.ending,
                                        m_job.PieceCount, m_job.PieceSizes, sums);
     if (!askAboutPartial(questions, plan))

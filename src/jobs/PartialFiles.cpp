@@ -29,7 +29,6 @@ constexpr int NoWholePiecesMessage = 981;
 constexpr int NotReadableMessage = 996;
 
 constexpr qint64 BlockSize = qint64(1) << 20;
-constexpr qint64 LargestCheckFileRead = qint64(64) << 20;
 
 // A file opened for reading without blocking, closed when it goes.
 class ReadOnly
@@ -286,23 +285,6 @@ ResumePlan PlanResume(const QString &path, const QString &pieceBase, const Piece
     plan.held = held;
     plan.wholeLength = ends[held];
     return checkHeldBytes(plan, partial, length, pieceBase, naming, ends, sums);
-}
-
-QList<QByteArray> CheckFileSums(const QString &pieceBase, const PieceNaming &naming)
-{
-    QFile file;
-    const int fd = OpenRegularForReading(CheckFilePath(pieceBase, naming));
-    if (fd < 0)
-        return {};
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    const std::optional<QList<CheckEntry>> entries = ParseCheckFile(file.read(LargestCheckFileRead));
-    if (!entries)
-        return {};
-    const std::optional<CheckList> list = PiecesOfSeries(*entries, pieceBase, naming);
-    return list ? list->sums : QList<QByteArray>();
 }
 
 bool FileStartsWith(const QString &path, const QString &start, qint64 length)

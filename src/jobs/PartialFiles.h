@@ -84,6 +84,4 @@ private:
     int m_held;
 };
 
-// The sums the check file beside the series lists for its pieces, 1-based;
-// empty when there is none that fits.
-QList<QByteArray> CheckFileSums(const QString &pieceBase, const PieceNaming &naming);
+

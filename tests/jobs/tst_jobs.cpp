@@ -1,12 +1,15 @@
+#include "CheckFile.h"
 #include "Convert.h"
 #include "Drives.h"
 #include "JobQuestions.h"
 #include "JoinJob.h"
 #include "PieceNames.h"
+#include "SeriesCheck.h"
 #include "SplitJob.h"
 #include "TestFiles.h"
 #include "TransferUi.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +24,8 @@ class TestJobs : public QObject
 private slots:
     void mediaAreLookedAtOnce_data();
     void mediaAreLookedAtOnce();
+    void checkFileHasOneLimitForEveryReader_data();
+    void checkFileHasOneLimitForEveryReader();
 
 private:
     QTemporaryDir m_folder;
@@ -110,6 +115,46 @@ void TestJobs::mediaAreLookedAtOnce()
     QCOMPARE(looked.first(), base);
     QCOMPARE(readFile(splitting ? PieceName(base, DefaultEnding, 2) : big),
              splitting ? data.mid(3000, 3000) : data);
+}
+
+void TestJobs::checkFileHasOneLimitForEveryReader_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("64 MiB") << (qint64(64) << 20) << true;
+    QTest::newRow("a byte more") << (qint64(64) << 20) + 1 << false;
+}
+
+// A check file is read by one rule for the join, its check and a join that
+// goes on: one of more than 64 MiB is unfit for each alike (it was once
+// read in part for the sums of a resume, whole or not at all for the join).
+void TestJobs::checkFileHasOneLimitForEveryReader()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, fits);
+    const QString folder = m_folder.filePath(QString::fromUtf8(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    const QString base = folder + QStringLiteral("/v.bin");
+    const QByteArray data = pattern(6000, 5);
+    QByteArray lines;
+    QList<QByteArray> sums{QByteArray()};
+    for (int j = 1; j <= 2; ++j) {
+        const QByteArray piece = data.mid((j - 1) * 3000, 3000);
+        QVERIFY(writeFile(PieceName(base, DefaultEnding, j), piece));
+        sums << QCryptographicHash::hash(piece, QCryptographicHash::Sha256);
+        lines += sums.last().toHex() + "  " + FileNamePart(PieceName(base, DefaultEnding, j)).toUtf8() + '\n';
+    }
+    // Blank lines, which every reader passes over, up to the size.
+    lines += QByteArray(size - lines.size(), '\n');
+    QVERIFY(writeFile(CheckFilePath(base, DefaultEnding), lines));
+
+    QCOMPARE(CheckFileSums(base, DefaultEnding), fits ? sums : QList<QByteArray>());
+    CheckList list;
+    QCOMPARE(ReadCheckList(CheckFilePath(base, DefaultEnding), base, DefaultEnding, list),
+             fits ? CheckFileFound::Read : CheckFileFound::Unfit);
+    JoinCheck check(base, DefaultEnding, 2, false);
+    QCOMPARE(check.sums(), fits ? sums : QList<QByteArray>());
+    QCOMPARE(check.refusal().isEmpty(), fits);
 }
 
 QTEST_GUILESS_MAIN(TestJobs)
