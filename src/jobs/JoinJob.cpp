@@ -76,8 +76,8 @@ bool JoinJob::prepare(JobQuestions &questions)
                                              : FileOps::identityOfPath(m_job.BigPath);
     for (int j = 1; j <= m_job.PieceCount && big.known; ++j) {
         if (FileOps::identityOfPath(PieceName(m_job.PieceBase, ending, j)).sameFileAs(big)) {
-            m_outcome.result.code = BigFileNotCreatableOutcome;
             m_outcome.result.cause = TransferResult::Cause::BigFileNotCreatable;
+            m_outcome.result.code = OutcomeCode(m_outcome.result.cause, 0);
             m_outcome.result.path = m_job.BigPath;
             m_outcome.result.reasonMessage = WouldOverwritePieceMessage;
             return false;

@@ -52,9 +52,9 @@ bool SplitJob::prepare(JobQuestions &questions)
                               ? 0
                               : pieceNumberOfBigFile(m_job.BigPath, m_job.PieceBase, ending);
         if (clash > 0 && (countUnknown || clash <= m_job.PieceCount)) {
-            m_outcome.result.code = clash;
             m_outcome.result.piece = clash;
             m_outcome.result.cause = TransferResult::Cause::PieceNotOpened;
+            m_outcome.result.code = OutcomeCode(m_outcome.result.cause, clash);
             m_outcome.result.path = m_job.BigPath;
             m_outcome.result.reasonMessage = WouldOverwriteOwnFileMessage;
             return false;

@@ -73,6 +73,11 @@ struct TransferResult
     bool succeeded() const { return code == 0; }
 };
 
+// The outcome code (see Outcome.h) of a transfer that ended for cause:
+// piece itself where piece `piece` could not be opened or was refused, 0 for
+// None.
+int OutcomeCode(TransferResult::Cause cause, int piece);
+
 // The transfer engine's entry points on the job record.
 namespace Engine {
 

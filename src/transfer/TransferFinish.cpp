@@ -33,9 +33,9 @@ int TransferRun::finishPiece(int j, const Descriptor &piece)
     // A stream is not for flushing.
     if (flushesEachPiece() && (m_splitting || !m_stream)) {
         if (!m_copier->writeHeld())
-            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, m_copier->error());
+            return fail(Cause::RefusedBytes, m_bigTarget, m_copier->error());
         if (!flushData(target))
-            return fail(SizesDifferOutcome, Cause::RefusedBytes,
+            return fail(Cause::RefusedBytes,
                         m_splitting ? m_job.PiecePath : m_bigTarget, errno);
     }
     // Before the medium is changed, its folder must know the new piece.
@@ -43,7 +43,7 @@ int TransferRun::finishPiece(int j, const Descriptor &piece)
         flushFolder(FolderOf(m_job.PiecePath));
     if (const int refused = observePieceDone(j, piece)) {
         m_result.piece = refused;
-        return fail(refused, Cause::Damaged, PieceName(m_job.PieceBase, m_options.ending, refused));
+        return failAt(refused, Cause::Damaged, PieceName(m_job.PieceBase, m_options.ending, refused));
     }
     m_pieceTotal += m_job.PieceSizes[j];
     m_piecesDone = j;
@@ -75,11 +75,11 @@ int TransferRun::deleteJoinedPiece(int j)
     if (j == last - 1)
         return 0;
     if (!m_copier->writeHeld())
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, m_copier->error());
+        return fail(Cause::RefusedBytes, m_bigTarget, m_copier->error());
     if (sizeOf(m_rebuild.get()) != m_pieceTotal)
-        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
+        return fail(Cause::SizesDiffer, m_bigTarget);
     if (!flushesEachPiece() && !flushData(m_rebuild.get()))
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, errno);
+        return fail(Cause::RefusedBytes, m_bigTarget, errno);
     for (const int number : {j - 1, j}) {
         if (number < 1 || (number == j - 1 && (j != last || number <= m_options.resumeAfter)))
             continue;
@@ -101,7 +101,7 @@ int TransferRun::finishSplit()
     if (!m_stream
         && (sizeOf(m_big.get()) != m_pieceTotal
             || (m_options.observer && !unchangedSince(m_big.get(), m_bigStatus))))
-        return fail(SizesDifferOutcome, Cause::BigFileChanged, m_job.BigPath);
+        return fail(Cause::BigFileChanged, m_job.BigPath);
     // Onto a slow medium, done means on the medium.
     if (!m_options.deleteBig && !m_copier->followsDevice())
         return 0;
@@ -111,9 +111,9 @@ int TransferRun::finishSplit()
     // changed since were flushed before the change).
     for (const auto &entry : m_pieceVolumes) {
         if (!entry.second)
-            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath);
+            return fail(Cause::RefusedBytes, m_job.PiecePath);
         if (!flushVolume(entry.second.get()))
-            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath, errno);
+            return fail(Cause::RefusedBytes, m_job.PiecePath, errno);
     }
     if (!m_options.deleteBig)
         return 0;
@@ -121,10 +121,10 @@ int TransferRun::finishSplit()
         struct stat status;
         const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
         if (!statPath(path, status))
-            return fail(SizesDifferOutcome, Cause::SizesDiffer, path, errno);
+            return fail(Cause::SizesDiffer, path, errno);
         if (!identityOf(status).sameFileAs(m_pieceIdentities[size_t(j)])
             || qint64(status.st_size) != m_job.PieceSizes[j])
-            return fail(SizesDifferOutcome, Cause::SizesDiffer, path);
+            return fail(Cause::SizesDiffer, path);
     }
     // What must be on the disk before the big file goes (its check file).
     if (m_options.beforeDeletingBig && !m_options.beforeDeletingBig())
@@ -139,13 +139,13 @@ int TransferRun::finishJoin()
     if (m_stream)
         return 0;   // every piece went whole into the stream, and there is nothing to put in place
     if (sizeOf(m_rebuild.get()) != m_pieceTotal)
-        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
+        return fail(Cause::SizesDiffer, m_bigTarget);
     if (m_copier->followsDevice() && !flushData(m_rebuild.get()))
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, errno);
+        return fail(Cause::RefusedBytes, m_bigTarget, errno);
     if (::rename(QFile::encodeName(m_rebuildPath).constData(),
                  QFile::encodeName(m_bigTarget).constData())
         != 0)
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, errno);
+        return fail(Cause::BigFileNotCreatable, m_bigTarget, errno);
     m_rebuildPath.clear();
     if (m_options.deletePieces)
         flushFolder(FolderOf(m_bigTarget));

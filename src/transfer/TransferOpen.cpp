@@ -35,9 +35,9 @@ int TransferRun::openBigFileForSplit()
     struct stat status;
     m_big = openRegular(m_job.BigPath, O_RDONLY, status);
     if (!m_big)
-        return failOpening(BigFileNotReadableOutcome, Cause::BigFileNotReadable, m_job.BigPath);
+        return failOpening(Cause::BigFileNotReadable, m_job.BigPath);
     if (!lockFile(m_big.get(), m_job.BigPath))
-        return fail(InUseOutcome, Cause::InUse, m_job.BigPath);
+        return fail(Cause::InUse, m_job.BigPath);
     m_bigIdentity = identityOf(status);
     m_bigStatus = status;
     m_bigSize = qint64(status.st_size);
@@ -60,7 +60,7 @@ int TransferRun::refuseAliasedPieces()
         if (!piece.known)
             continue;
         if (seen.contains(piece))
-            return fail(j, Cause::PieceNotOpened, path, 0, WouldOverwriteOwnFileMessage);
+            return failAt(j, Cause::PieceNotOpened, path, 0, WouldOverwriteOwnFileMessage);
         seen.insert(piece);
     }
     return 0;
@@ -77,24 +77,24 @@ int TransferRun::openBigFileForJoin()
     struct stat status;
     const bool exists = statPath(m_bigTarget, status);
     if (m_bigTarget.isEmpty() || (exists && !S_ISREG(status.st_mode)))
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_job.BigPath,
+        return fail(Cause::BigFileNotCreatable, m_job.BigPath,
                     exists && S_ISDIR(status.st_mode) ? EISDIR : 0,
                     exists ? NotRegularFileMessage : 0);
     if (exists) {
         // An old file there must be one this user may replace, and never one
         // of the pieces.
         if (::access(QFile::encodeName(m_bigTarget).constData(), W_OK) != 0)
-            return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, errno);
+            return fail(Cause::BigFileNotCreatable, m_bigTarget, errno);
         const FileIdentity old = identityOf(status);
         for (int j = 1; j <= m_job.PieceCount; ++j) {
             if (identityOfPath(PieceName(m_job.PieceBase, m_options.ending, j)).sameFileAs(old))
-                return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, 0,
+                return fail(Cause::BigFileNotCreatable, m_bigTarget, 0,
                             WouldOverwritePieceMessage);
         }
         struct stat oldStatus;
         m_oldBig = openRegular(m_bigTarget, O_RDONLY, oldStatus);
         if (m_oldBig && !lockFile(m_oldBig.get(), m_bigTarget))
-            return fail(InUseOutcome, Cause::InUse, m_bigTarget);
+            return fail(Cause::InUse, m_bigTarget);
     }
 
     if (const int code = openRebuildFile())
@@ -118,19 +118,19 @@ int TransferRun::openRebuildFile()
     if (kept.isEmpty()) {
         m_rebuild = createRebuildFile(m_bigTarget, m_rebuildPath, error);
         if (!m_rebuild)
-            return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, error);
+            return fail(Cause::BigFileNotCreatable, m_bigTarget, error);
         return 0;
     }
     struct stat status;
     const bool resuming = !m_options.resumePath.isEmpty();
     m_rebuild = openRegular(kept, O_WRONLY | (resuming ? 0 : O_TRUNC), status);
     if (!m_rebuild || (resuming && qint64(status.st_size) < m_options.resumeLength))
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, kept, errno);
+        return fail(Cause::BigFileNotCreatable, kept, errno);
     m_rebuildPath = kept;
     if (resuming) {
         if (::ftruncate(m_rebuild.get(), off_t(m_options.resumeLength)) != 0
             || ::lseek(m_rebuild.get(), 0, SEEK_END) != off_t(m_options.resumeLength))
-            return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, kept, errno);
+            return fail(Cause::BigFileNotCreatable, kept, errno);
         m_pieceTotal = m_options.resumeLength;
         m_piecesDone = m_options.resumeAfter;
         m_resumed = true;
@@ -143,7 +143,7 @@ int TransferRun::lockSeries()
     SeriesLock::State state;
     m_seriesLock = SeriesLock::take(m_job.PieceBase, m_options.ending.ending(), state);
     return state == SeriesLock::State::InUse
-               ? fail(InUseOutcome, Cause::InUse, PieceName(m_job.PieceBase, m_options.ending, 1))
+               ? fail(Cause::InUse, PieceName(m_job.PieceBase, m_options.ending, 1))
                : 0;
 }
 
@@ -155,12 +155,12 @@ int TransferRun::openPieceForSplit(int j, Descriptor &piece, struct stat &status
     // or an earlier piece is left as it is.
     piece = openPiece(O_WRONLY | O_CREAT, status);
     if (!piece)
-        return failOpening(j, Cause::PieceNotOpened, m_job.PiecePath);
+        return failOpening(Cause::PieceNotOpened, m_job.PiecePath, j);
     const FileIdentity identity = identityOf(status);
     if (identity.sameFileAs(m_bigIdentity) || m_written.contains(identity))
-        return fail(j, Cause::PieceNotOpened, m_job.PiecePath, 0, WouldOverwriteOwnFileMessage);
+        return failAt(j, Cause::PieceNotOpened, m_job.PiecePath, 0, WouldOverwriteOwnFileMessage);
     if (status.st_size != 0 && ::ftruncate(piece.get(), 0) != 0)
-        return fail(j, Cause::PieceNotOpened, m_job.PiecePath, errno);
+        return failAt(j, Cause::PieceNotOpened, m_job.PiecePath, errno);
     reserveForPiece(piece, identity, m_job.PieceSizes[j]);
     m_job.LastPieceWritten = j;
     m_written.insert(identity);
@@ -185,7 +185,7 @@ int TransferRun::openPieceForJoin(int j, Descriptor &piece, struct stat &status)
 {
     piece = openPiece(O_RDONLY, status);
     if (!piece)
-        return failOpening(j, Cause::PieceNotOpened, m_job.PiecePath);
+        return failOpening(Cause::PieceNotOpened, m_job.PiecePath, j);
     if (!m_pause)
         return 0;
     // Measured when its medium is in.
