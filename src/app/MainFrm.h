@@ -195,11 +195,9 @@ public:
     // return; transferFinished follows once the outcome has been reported.
     void DoSplitClick();
     void DoJoinClick();
-    // The job's doneText and failureText, when given, are shown instead of
-    // the done message or the outcome code's text; a failure's file and
-    // reason follow, and what the job left behind (its details) with them.
-    void ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceMessage);
-    void ReportOutcome(int code, int doneMessage, int pieceMessage);
+    // Shows how a job ended in the job's own words: the status bar, a box
+    // for a failure or a cancel, and what the job left behind.
+    void ReportOutcome(const JobOutcome &outcome);
     void CancelBtnClick();
     bool transferRunning() const { return m_worker.count() > 0; }
 

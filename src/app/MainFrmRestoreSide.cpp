@@ -28,12 +28,12 @@ void TMain::DoJoinClick()
     auto join = std::make_shared<JoinJob>(m_job, JoinSettings{transferOptions(), true});
     AnsweredBy questions([this](const JobQuestion &question) { return askBeforeWriting(question); });
     const bool prepared = join->prepare(questions);
-    if (!prepared && join->outcome().declined) {
+    if (join->outcome().status == JobOutcome::Status::Declined) {
         StatusPanel1->setText(Msg(339));
         return;
     }
     // A series that does not match its check file must be located again.
-    if (!prepared && !join->outcome().refusal.isEmpty()) {
+    if (join->outcome().status == JobOutcome::Status::Refused) {
         const QString &caption = join->outcome().refusalCaption;
         m_dialogs.message(caption.isEmpty() ? Msg(83) : caption, join->outcome().refusal,
                           DialogServices::Icon::Error);
@@ -55,7 +55,7 @@ void TMain::DoJoinClick()
 void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled)
 {
     SmallerSizesLB->setEnabled(listEnabled);
-    ReportOutcome(outcome, 71, 93);
+    ReportOutcome(outcome);
     m_job.BigSize = Engine::FileSize(m_job.BigPath);
     ShowBigSize(BigUnit);
     EnableGroup(cgJoin, false);

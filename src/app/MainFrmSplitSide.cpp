@@ -293,7 +293,7 @@ void TMain::DoSplitClick()
     auto split = std::make_shared<SplitJob>(m_job, SplitSettings{transferOptions(), WriteCheckFile});
     AnsweredBy questions([this](const JobQuestion &question) { return askBeforeWriting(question); });
     const bool prepared = split->prepare(questions);
-    if (!prepared && split->outcome().declined) {
+    if (split->outcome().status == JobOutcome::Status::Declined) {
         StatusPanel1->setText(Msg(339));
         return;
     }
@@ -313,7 +313,7 @@ void TMain::showSplitOutcome(const JobOutcome &outcome, bool listEnabled)
 {
     SmallerSizesLB->setEnabled(listEnabled);
     const int code = outcome.result.code;
-    ReportOutcome(outcome, 37, 92);
+    ReportOutcome(outcome);
     // What is left of an earlier series beyond the new one.
     if (!outcome.notRemoved.isEmpty()) {
         QStringList lines;

@@ -4,7 +4,6 @@
 #include "Convert.h"
 #include "DialogServices.h"
 #include "MessageTexts.h"
-#include "Outcome.h"
 #include "PieceFile.h"
 #include "PieceNames.h"
 #include "TransferBridge.h"
@@ -42,55 +41,44 @@ DialogServices::Icon boxIcon(TransferUi::Icon icon)
 
 // --- Outcome ---
 
-void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage)
+void TMain::ReportOutcome(const JobOutcome &outcome)
 {
-    JobOutcome outcome;
-    outcome.result.code = code;
-    outcome.details = OutcomeDetails(m_job);
-    ReportOutcome(outcome, doneMessage, pieceMessage);
-}
-
-void TMain::ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceMessage)
-{
-    const TransferResult &result = outcome.result;
-    const QString &doneText = outcome.doneText;
-    const QString &failureText = outcome.failureText;
-    const int code = result.code;
+    using Status = JobOutcome::Status;
+    const bool splitting = outcome.job == JobOutcome::Job::Split;
+    const QString said = OutcomeSaid(outcome);
     // What the transfer left behind (a kept partial file, a deletion that
     // failed, a big file kept) goes into the box; a success with such news
     // gets a box of its own. The busy state ends before any box.
-    const QString &details = outcome.details;
+    const QString details = LeftBehindText(outcome.leftBehind);
     // The desktop hears of it first: a box waits for the user.
     m_workNotice.ended(Msg(72),
-                       code == 0                   ? (doneText.isEmpty() ? Msg(doneMessage) : doneText)
-                       : code == CancelledOutcome ? Msg(370)
-                                                  : Msg(83) + QLatin1Char('\n')
-                                                        + (failureText.isEmpty() ? OutcomeText(result, pieceMessage)
-                                                                                 : failureText),
+                       outcome.status == Status::Done || outcome.status == Status::Cancelled
+                           ? said
+                           : Msg(83) + QLatin1Char('\n') + OutcomeSaidBriefly(outcome),
                        isActiveWindow());
-    if (code == 0) {
-        EndBusy(doneText.isEmpty() ? Msg(doneMessage) : doneText, SavedCursor);
+    if (outcome.status == Status::Done) {
+        const QString doneMessage = Msg(splitting ? 37 : 71);
+        EndBusy(said, SavedCursor);
         StatusPanel1->announce(StatusPanel1->text());
         if (m_closeAfterTransfer) {
             // The user asked to stop it, and the window is about to go: the
             // box says that it was done all the same.
-            m_dialogs.message(Msg(doneMessage),
+            m_dialogs.message(doneMessage,
                               Msg(EndedBeforeStopMessage)
                                   + (details.isEmpty() ? QString() : QStringLiteral("\n\n") + details),
                               details.isEmpty() ? DialogServices::Icon::Information
                                                 : DialogServices::Icon::Warning);
         } else if (!details.isEmpty()) {
-            m_dialogs.message(Msg(doneMessage), details, DialogServices::Icon::Warning);
+            m_dialogs.message(doneMessage, details, DialogServices::Icon::Warning);
         }
-    } else if (code == CancelledOutcome) {
-        EndBusy(Msg(370), SavedCursor);
-        StatusPanel1->announce(Msg(370));
+    } else if (outcome.status == Status::Cancelled) {
+        EndBusy(said, SavedCursor);
+        StatusPanel1->announce(said);
         // Also when closing the window was the reason: what is left is said
         // before the window goes.
-        m_dialogs.message(Msg(370), cancelledText(pieceMessage == 92, details),
-                          DialogServices::Icon::Information);
+        m_dialogs.message(said, cancelledText(splitting, details), DialogServices::Icon::Information);
     } else {
-        QString text = FailureText(result, pieceMessage, failureText);
+        QString text = said;
         if (!details.isEmpty())
             text += QStringLiteral("\n\n") + details;
         EndBusy(Msg(83), SavedCursor);

@@ -49,11 +49,3 @@ CliRunner::TerminalInput CliRunner::answersFromTerminal(const CliRequest &reques
     return terminal;
 }
 
-// A join into standard output that refused the bytes (a reader that went
-// away) says so with the system's reason, not as a full disk.
-QString CliRunner::joinFailureText(const JobOutcome &outcome) const
-{
-    if (m_outputIsData && outcome.result.cause == TransferResult::Cause::RefusedBytes)
-        return Msg(OutputNotWrittenMessage) + QString::fromLocal8Bit(std::strerror(outcome.result.osError));
-    return outcome.failureText;
-}

@@ -228,15 +228,13 @@ int CliRunner::reportFailure(const QString &text)
     return 1;
 }
 
-int CliRunner::reportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
-                             const QString &details, const QString &doneText,
-                             const QString &failureText)
+int CliRunner::reportOutcome(const JobOutcome &outcome)
 {
-    const int code = result.code;
-    const int status = code == 0 ? 0 : reportFailure(FailureText(result, pieceMessage, failureText));
-    if (code == 0)
-        print(m_streams.output, doneText.isEmpty() ? Msg(doneMessage) : doneText);
-    if (!details.isEmpty())
+    const bool done = outcome.status == JobOutcome::Status::Done;
+    const int status = done ? 0 : reportFailure(OutcomeSaid(outcome));
+    if (done)
+        print(m_streams.output, OutcomeSaid(outcome));
+    if (const QString details = LeftBehindText(outcome.leftBehind); !details.isEmpty())
         print(m_streams.messages, details);
     return status;
 }
@@ -253,7 +251,7 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     AnsweredBy questions([&](const JobQuestion &question) { return answerBeforeWriting(request, question); });
     if (split.prepare(questions))
         split.transfer();
-    else if (split.outcome().declined)
+    else if (split.outcome().status == JobOutcome::Status::Declined)
         return 1;
     const JobOutcome &outcome = split.finish();
     ui.finish();
@@ -261,8 +259,7 @@ int CliRunner::split(const CliRequest &request, const Options &options)
         print(m_streams.messages, Msg(EmptyBigFileMessage) + Msg(StandardInputMessage));
         return 1;
     }
-    int status = reportOutcome(outcome.result, SplitDoneMessage, SplitPieceMessage,
-                               outcome.details, outcome.doneText, outcome.failureText);
+    int status = reportOutcome(outcome);
     print(status == 0 ? m_streams.output : m_streams.messages,
           Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
     if (status == 0)
@@ -422,9 +419,9 @@ int CliRunner::join(const CliRequest &request, const Options &options)
         print(m_streams.messages, join.outcome().notes.join(QLatin1Char('\n')));
     if (prepared) {
         join.transfer();
-    } else if (join.outcome().declined) {
+    } else if (join.outcome().status == JobOutcome::Status::Declined) {
         return 1;
-    } else if (!join.outcome().refusal.isEmpty()) {
+    } else if (join.outcome().status == JobOutcome::Status::Refused) {
         const int status = reportFailure(join.outcome().refusal);
         if (!join.outcome().refusalCaption.isEmpty() && request.force)
             print(m_streams.messages, Msg(UnfinishedNotForcedMessage));
@@ -432,8 +429,7 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     }
     const JobOutcome &outcome = join.finish();
     ui.finish();
-    const int status = reportOutcome(outcome.result, JoinDoneMessage, JoinPieceMessage,
-                                     outcome.details, outcome.doneText, joinFailureText(outcome));
+    const int status = reportOutcome(outcome);
     print(status == 0 ? m_streams.output : m_streams.messages,
           Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
     if (status == 0)

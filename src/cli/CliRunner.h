@@ -68,7 +68,6 @@ private:
     std::optional<int> planSplitOfInput(const CliRequest &request, const Options &options, Convert &job);
     using TerminalInput = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
     TerminalInput answersFromTerminal(const CliRequest &request);
-    QString joinFailureText(const JobOutcome &outcome) const;
     static TransferOptions transferOptions(const CliRequest &request, const Options &options,
                                            const PieceNaming &naming);
     bool answerBeforeWriting(const CliRequest &request, const JobQuestion &question);
@@ -82,13 +81,9 @@ private:
     LocatedSeries seriesOf(const QString &piece, const QString &ending);
     void sayNotAPiece(const QString &piece, const QString &ending);
     int catalogue();
-    // Reports a transfer outcome code and what the transfer left behind
-    // (OutcomeDetails); returns the exit status. doneText and failureText,
-    // when given, say it instead of the done message or the outcome's text.
-    // A failure's text is followed by the file concerned and the reason.
-    int reportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
-                      const QString &details = {}, const QString &doneText = {},
-                      const QString &failureText = {});
+    // The outcome in the job's own words: done on the output, a failure as an
+    // abnormal end; what was left behind follows. Returns the exit status.
+    int reportOutcome(const JobOutcome &outcome);
     int reportFailure(const QString &text);
     // Writes one line to the output or the message stream; with --quiet
     // nothing goes to the output.

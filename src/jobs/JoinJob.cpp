@@ -16,8 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace {
 
+constexpr int OutputNotWrittenMessage = 700;
 constexpr int VerifiedMessage = 409;
 constexpr int WouldOverwritePieceMessage = 908;
 constexpr int DamagedPieceMessage = 406;
@@ -43,12 +46,14 @@ qint64 seriesTotal(const Convert &job)
 JoinJob::JoinJob(Convert &job, const JoinSettings &settings)
     : m_job(job), m_settings(settings)
 {
+    m_outcome.job = JobOutcome::Job::Join;
 }
 
 JoinJob::~JoinJob() = default;
 
 bool JoinJob::refuse(const QString &text, const QString &caption)
 {
+    m_outcome.status = JobOutcome::Status::Refused;
     m_outcome.refusal = text;
     m_outcome.refusalCaption = caption;
     return false;
@@ -56,7 +61,7 @@ bool JoinJob::refuse(const QString &text, const QString &caption)
 
 bool JoinJob::decline()
 {
-    m_outcome.declined = true;
+    m_outcome.status = JobOutcome::Status::Declined;
     return false;
 }
 
@@ -274,6 +279,12 @@ const JobOutcome &JoinJob::finish()
     }
     if (damaged > 0)
         keepOnlyPiecesBefore(damaged);
-    m_outcome.details = OutcomeDetails(m_job);
+    // A join into a stream that refused the bytes (a reader that went away)
+    // says so with the system's reason, not as a full disk.
+    if (m_job.BigStream >= 0 && m_outcome.result.cause == TransferResult::Cause::RefusedBytes)
+        m_outcome.failureText =
+            Msg(OutputNotWrittenMessage) + QString::fromLocal8Bit(std::strerror(m_outcome.result.osError));
+    m_outcome.leftBehind = LeftBehindOf(m_job);
+    m_outcome.settle();
     return m_outcome;
 }

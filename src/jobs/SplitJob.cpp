@@ -27,7 +27,6 @@ int pieceNumberOfBigFile(const QString &bigPath, const QString &pieceBase, const
     return number;
 }
 
-constexpr int BigKeptMessage = 570;
 
 } // namespace
 
@@ -69,7 +68,7 @@ bool SplitJob::prepare(JobQuestions &questions)
         question.more = m_earlier.numbers.size() > 2;
         question.higherGo = countUnknown || m_earlier.highest() > m_job.PieceCount;
         if (!questions.ask(question)) {
-            m_outcome.declined = true;
+            m_outcome.status = JobOutcome::Status::Declined;
             return false;
         }
     }
@@ -115,10 +114,10 @@ const JobOutcome &SplitJob::finish()
                                : m_check->finish(m_job, code, m_settings.transfer.useFreeSpace);
         m_outcome.doneText = SplitDoneText(written, m_check->path());
     }
-    m_outcome.details = OutcomeDetails(m_job);
+    m_outcome.leftBehind = LeftBehindOf(m_job);
     if (m_bigKept)
-        m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
-                             + Msg(BigKeptMessage) + m_job.BigPath;
+        m_outcome.leftBehind.append({LeftBehind::Kind::BigFileKept, m_job.BigPath});
+    m_outcome.settle();
     if (m_outcome.result.cause == TransferResult::Cause::TooManyPieces)
         m_outcome.failureText = Msg(TooManyFilesMessage) + QLatin1Char(' ') + Msg(ChooseBiggerBaseMessage);
     // What is left of the earlier series beyond the new one would be joined

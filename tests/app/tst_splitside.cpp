@@ -477,7 +477,11 @@ void TestSplitSide::splitOutcomeTexts()
     TMain &window = app.start();
     app.job().PieceCount = 7;
     window.SavedCursor = window.BeginBusy(QStringLiteral("busy"));
-    window.ReportOutcome(code, done, piece);
+    JobOutcome outcome;
+    outcome.job = piece == 92 ? JobOutcome::Job::Split : JobOutcome::Job::Join;
+    outcome.result.code = code;
+    outcome.settle();
+    window.ReportOutcome(outcome);
 
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(window.lblNrFiles->text(), QStringLiteral("Nr. of files: 7"));

@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 #include "Help.h"
 #include "MessageTexts.h"
+#include "JobOutcome.h"
 #include "Outcome.h"
 #include "PieceNames.h"
 #include "ReadOnlyFolder.h"
@@ -1664,7 +1665,7 @@ void TestTransfer::cancelEndsCleanly()
         QVERIFY(readFile(PieceName(base, DefaultEnding, 2)) == data.mid(2000, 2000));
         QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 3)));
         QCOMPARE(job.LastPieceWritten, 2);
-        QCOMPARE(OutcomeDetails(job), Msg(326) + QStringLiteral("2."));
+        QCOMPARE(LeftBehindText(LeftBehindOf(job)), Msg(326) + QStringLiteral("2."));
     } else {
         // The whole pieces joined are kept in the partly rebuilt file, with
         // or without deletion, and the details say how to go on.
@@ -1674,7 +1675,7 @@ void TestTransfer::cancelEndsCleanly()
         QCOMPARE(job.PartialPieces, 2);
         QCOMPARE(QFileInfo(job.PartialPath).size(), 4000);
         QVERIFY(!QFileInfo::exists(job.BigPath));
-        QCOMPARE(OutcomeDetails(job),
+        QCOMPARE(LeftBehindText(LeftBehindOf(job)),
                  Msg(321) + job.PartialPath + QLatin1Char('\n') + Msg(971).arg(2) + QLatin1Char('\n')
                      + Msg(323) + QLatin1Char('3') + Msg(324) + QLatin1Char('\n') + Msg(972).arg(3));
     }
@@ -2042,7 +2043,7 @@ void TestTransfer::failedDeletionsAreReported()
     }
     QCOMPARE(outcome, 0);
     QCOMPARE(job.NotDeleted, expected);
-    QCOMPARE(OutcomeDetails(job), Msg(325) + expected.join(QLatin1Char('\n') + Msg(325)));
+    QCOMPARE(LeftBehindText(LeftBehindOf(job)), Msg(325) + expected.join(QLatin1Char('\n') + Msg(325)));
     for (const QString &file : expected)
         QVERIFY(QFileInfo::exists(file));
 }
@@ -2462,7 +2463,7 @@ void TestTransfer::pieceChangingWhileReadStopsTheRestore()
     QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .media = {.pauseBeforeEachPiece = true}}).code, PieceChangedOutcome);
     QCOMPARE(job.ChangedPiece, 2);
     QCOMPARE(OutcomeText(PieceChangedOutcome, 93), Msg(900));
-    QVERIFY(OutcomeDetails(job).contains(Msg(901) + second));
+    QVERIFY(LeftBehindText(LeftBehindOf(job)).contains(Msg(901) + second));
     QVERIFY(!QFileInfo::exists(job.BigPath));
     // Piece 1, checked, is kept in the partly rebuilt file.
     QCOMPARE(filesIn(folder).size(), 4);

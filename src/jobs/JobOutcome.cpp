@@ -1,0 +1,171 @@
+#include "JobOutcome.h"
+
+#include "Convert.h"
+#include "MessageTexts.h"
+#include "Outcome.h"
+
+#include <cstring>
+
+namespace {
+constexpr int SizesDifferMessage = 94;
+constexpr int CancelledMessage = 370;
+constexpr int PartialKeptMessage = 321;
+constexpr int PartialHoldsOneMessage = 970;
+constexpr int PartialHoldsMessage = 971;
+constexpr int GoOnLaterMessage = 972;
+constexpr int RestFromMessage = 323;
+constexpr int RestStillThereMessage = 324;
+constexpr int NotDeletedMessage = 325;
+constexpr int IncompleteSeriesMessage = 326;
+constexpr int ChangedPieceMessage = 901;
+constexpr int FileConcernedMessage = 904;
+constexpr int ReasonMessage = 905;
+constexpr int BigFileChangedMessage = 906;
+constexpr int BigKeptMessage = 570;
+constexpr int SplitDoneMessage = 37;
+constexpr int JoinDoneMessage = 71;
+constexpr int SplitPieceMessage = 92;
+constexpr int JoinPieceMessage = 93;
+} // namespace
+
+void JobOutcome::settle()
+{
+    if (status == Status::Declined || status == Status::Refused)
+        return;
+    const int code = result.code;
+    status = code == 0 ? Status::Done : code == CancelledOutcome ? Status::Cancelled : Status::Failed;
+}
+
+QList<LeftBehind> LeftBehindOf(const Convert &job)
+{
+    using Kind = LeftBehind::Kind;
+    QList<LeftBehind> entries;
+    if (!job.PartialPath.isEmpty())
+        entries.append({Kind::PartialFile, job.PartialPath, job.PartialPieces, job.PieceCount});
+    if (job.ChangedPiece > 0)
+        entries.append({Kind::ChangedPiece, job.PiecePath, job.ChangedPiece});
+    if (job.LastPieceWritten > 0)
+        entries.append({Kind::IncompleteSeries, QString(), job.LastPieceWritten});
+    for (const QString &path : job.NotDeleted)
+        entries.append({Kind::NotDeleted, path});
+    return entries;
+}
+
+QString LeftBehindText(const QList<LeftBehind> &entries)
+{
+    using Kind = LeftBehind::Kind;
+    QStringList lines;
+    for (const LeftBehind &entry : entries) {
+        switch (entry.kind) {
+        case Kind::PartialFile:
+            lines << Msg(PartialKeptMessage) + entry.path;
+            lines << PartialHoldsText(entry.pieces);
+            if (entry.pieces < entry.count) {
+                const QString next = QString::number(entry.pieces + 1);
+                lines << Msg(RestFromMessage) + next + Msg(RestStillThereMessage);
+                lines << Msg(GoOnLaterMessage).arg(next);
+            }
+            break;
+        case Kind::ChangedPiece:
+            lines << Msg(ChangedPieceMessage) + entry.path;
+            break;
+        case Kind::IncompleteSeries:
+            lines << Msg(IncompleteSeriesMessage) + QString::number(entry.pieces) + QLatin1Char('.');
+            break;
+        case Kind::NotDeleted:
+            lines << Msg(NotDeletedMessage) + entry.path;
+            break;
+        case Kind::BigFileKept:
+            lines << Msg(BigKeptMessage) + entry.path;
+            break;
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString OutcomeSaidBriefly(const JobOutcome &outcome)
+{
+    if (outcome.status != JobOutcome::Status::Failed)
+        return OutcomeSaid(outcome);
+    if (!outcome.failureText.isEmpty())
+        return outcome.failureText;
+    return OutcomeText(outcome.result,
+                       outcome.job == JobOutcome::Job::Split ? SplitPieceMessage : JoinPieceMessage);
+}
+
+QString OutcomeSaid(const JobOutcome &outcome)
+{
+    const bool splitting = outcome.job == JobOutcome::Job::Split;
+    switch (outcome.status) {
+    case JobOutcome::Status::Done:
+        return outcome.doneText.isEmpty() ? Msg(splitting ? SplitDoneMessage : JoinDoneMessage)
+                                          : outcome.doneText;
+    case JobOutcome::Status::Cancelled:
+        return Msg(CancelledMessage);
+    case JobOutcome::Status::Refused:
+        return outcome.refusal;
+    case JobOutcome::Status::Declined:
+        return QString();
+    case JobOutcome::Status::Failed:
+        break;
+    }
+    return FailureText(outcome.result, splitting ? SplitPieceMessage : JoinPieceMessage, outcome.failureText);
+}
+
+QString OutcomeText(int code, int pieceMessage)
+{
+    if (code == SizesDifferOutcome)
+        return Msg(SizesDifferMessage);
+    if (code == CancelledOutcome)
+        return Msg(CancelledMessage);
+    if (code < 0)
+        return Msg(-code);
+    return Msg(pieceMessage) + QString::number(code);
+}
+
+QString OutcomeText(const TransferResult &result, int pieceMessage)
+{
+    if (result.cause == TransferResult::Cause::BigFileChanged)
+        return Msg(BigFileChangedMessage);
+    return OutcomeText(result.code, pieceMessage);
+}
+
+QString FailureDetails(const TransferResult &result)
+{
+    using Cause = TransferResult::Cause;
+    switch (result.cause) {
+    case Cause::None:
+    case Cause::Cancelled:
+    case Cause::NotAllMedia:
+    case Cause::Damaged:        // the check's text names the piece
+    case Cause::PieceChanged:   // the outcome's details name it
+        return QString();
+    default:
+        break;
+    }
+    if (result.succeeded())
+        return QString();
+    QStringList lines;
+    if (!result.path.isEmpty())
+        lines << Msg(FileConcernedMessage) + result.path;
+    const QString reason = result.osError != 0 ? QString::fromLocal8Bit(std::strerror(result.osError))
+                           : result.reasonMessage > 0 ? Msg(result.reasonMessage)
+                                                      : QString();
+    if (!reason.isEmpty())
+        lines << Msg(ReasonMessage) + reason;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString FailureText(const TransferResult &result, int pieceMessage, const QString &failureText)
+{
+    QString text = failureText.isEmpty() ? OutcomeText(result, pieceMessage) : failureText;
+    const QString details = FailureDetails(result);
+    if (!details.isEmpty())
+        text += QLatin1Char('\n') + details;
+    return text;
+}
+
+QString PartialHoldsText(int pieces)
+{
+    return pieces == 1 ? Msg(PartialHoldsOneMessage) : Msg(PartialHoldsMessage).arg(pieces);
+}
