@@ -35,7 +35,7 @@ class TfrmHint;
 class TransferBridge;
 class StatusPanelsLayout;
 class UpdReg;
-struct LocatedSeries;
+struct ChosenSeries;
 
 class QAction;
 class QComboBox;
@@ -365,10 +365,10 @@ private:
     // the chosen piece, its pieces are listed (their number asked, or counted
     // with their sizes; false, after saying why, when there is no series to
     // restore), and the window shows the series located.
-    LocatedSeries takeSeriesOf(const QString &chosen);
-    void listAskedCount();
-    bool listCountedSeries();
-    void showLocatedSeries(const LocatedSeries &located);
+    void takeSeriesOf(const QString &chosen, const ChosenSeries &series);
+    void listAskedCount(ChosenSeries &series);
+    bool listCountedSeries(ChosenSeries &series);
+    void showLocatedSeries(const ChosenSeries &located);
     // A question of a split or join before anything is written, asked with
     // a box that Enter answers No: whether a split may replace the pieces of
     // an earlier series in the way, whether a join may stop at a gap with

@@ -10,11 +10,8 @@
 #include "DialogServices.h"
 #include "Diskette.h"
 #include "MessageTexts.h"
-#include "PartialFiles.h"
 #include "PieceNames.h"
-#include "SeriesCheck.h"
-#include "Series.h"
-#include "SeriesFolder.h"
+#include "SeriesChoice.h"
 #include "UpdReg.h"
 
 #include <optional>
@@ -78,27 +75,27 @@ void TMain::chooseSeriesPiece(const QString &chosen)
 {
     // A piece that cannot be opened is refused before the job changes, so
     // that Split or Restore still does what the window shows.
-    if (Engine::FileSize(chosen) == -1) {
-        ReportMissingFile(chosen);
+    ChosenSeries series = LocateChosenSeries(chosen, Ending);
+    if (!series.problem.isEmpty()) {
+        ReportMissingFile(chosen, series.problem);
         return;
     }
-    const LocatedSeries located = takeSeriesOf(chosen);
-    if (CountMustBeAsked(PauseModeFrom(PauseMode), m_job.PieceBase)) {
-        listAskedCount();
+    takeSeriesOf(chosen, series);
+    if (CountIsGiven(PauseModeFrom(PauseMode), m_job.PieceBase)) {
+        listAskedCount(series);
     } else {
         SavedCursor = BeginBusy(Msg(65));
-        if (!listCountedSeries())
+        if (!listCountedSeries(series))
             return;
     }
-    showLocatedSeries(located);
+    showLocatedSeries(series);
 }
 
-LocatedSeries TMain::takeSeriesOf(const QString &chosen)
+void TMain::takeSeriesOf(const QString &chosen, const ChosenSeries &series)
 {
     m_job.PiecePath = chosen;
-    const LocatedSeries located = LocateSeries(m_job.PiecePath, Ending);
-    m_job.PieceBase = located.pieceBase;
-    m_job.Naming = located.naming;
+    m_job.PieceBase = series.pieceBase;
+    m_job.Naming = series.naming;
     m_job.BigPath = m_job.PieceBase;
     setBatchCommandEnabled(false);
     JoinPath = FolderOf(chosen);
@@ -108,18 +105,17 @@ LocatedSeries TMain::takeSeriesOf(const QString &chosen)
     ResetSizeList();
     SmallFileNames->setText(m_job.PieceBase + m_job.Naming.pattern());
     m_job.PiecePath = PieceName(m_job.PieceBase, m_job.Naming, 1);
-    return located;
 }
 
-void TMain::listAskedCount()
+void TMain::listAskedCount(ChosenSeries &series)
 {
     // The pieces come on media changed during the restore, so they cannot
     // be counted now: the user gives their number.
     if (m_windows.disk)
         m_windows.disk->exec();
-    m_job.PieceCount = DisketteCount;
-    m_job.PieceSizes.fill(0);
-    m_job.ResizePieceSizes(m_job.PieceCount);
+    TakeGivenCount(series, DisketteCount);
+    m_job.PieceCount = series.count.count();
+    m_job.PieceSizes = series.count.sizes;
     QStringList rows;
     rows.reserve(m_job.PieceCount);
     for (int n = 1; n <= m_job.PieceCount; ++n)
@@ -127,19 +123,12 @@ void TMain::listAskedCount()
     SmallerSizesLB->addItems(rows);
 }
 
-bool TMain::listCountedSeries()
+bool TMain::listCountedSeries(ChosenSeries &series)
 {
     m_job.PieceCount = 0;
-    SeriesCount series = CountSeries(m_job.PieceBase, m_job.Naming);
     // A restore that deleted the first smaller files left them in its
     // partly restored file: the series goes on from the lowest one there.
-    if (!series.firstFound) {
-        if (const std::optional<SeriesCount> after =
-                CountSeriesAfterPartial(m_job.PieceBase, m_job.Naming, m_job.BigPath))
-            series = *after;
-    }
-    const QString notRegular = NotRegularPieceText(series);
-    if (!series.firstFound || !notRegular.isEmpty()) {
+    if (!CountChosenSeries(series, m_job.BigPath)) {
         // The job no longer names a file to split, nor a series: neither
         // side has anything to do.
         EnableGroup(cgSplit, false);
@@ -147,13 +136,13 @@ bool TMain::listCountedSeries()
         EnableGroup(cgJoin, false);
         EnableGroup(cgPlaceForBigFile, false);
         lblNrFiles->clear();
-        ReportMissingFile(m_job.PiecePath, notRegular);
+        ReportMissingFile(m_job.PiecePath, series.problem);
         return false;
     }
-    m_job.PieceCount = series.count();
-    m_job.PieceSizes = series.sizes;
-    m_job.BigSize = series.total;
-    m_job.PiecePath = series.firstMissing;
+    m_job.PieceCount = series.count.count();
+    m_job.PieceSizes = series.count.sizes;
+    m_job.BigSize = series.count.total;
+    m_job.PiecePath = series.count.firstMissing;
     QStringList rows;
     rows.reserve(m_job.PieceCount);
     for (int n = 1; n <= m_job.PieceCount; ++n)
@@ -162,7 +151,7 @@ bool TMain::listCountedSeries()
     return true;
 }
 
-void TMain::showLocatedSeries(const LocatedSeries &located)
+void TMain::showLocatedSeries(const ChosenSeries &located)
 {
     EnableGroup(cgSplit, false);
     EnableGroup(cgPlaceForPieces, false);

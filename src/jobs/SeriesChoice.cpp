@@ -1,0 +1,67 @@
+#include "SeriesChoice.h"
+
+#include "Engine.h"
+#include "MessageTexts.h"
+#include "PartialFiles.h"
+#include "PieceFile.h"
+
+namespace {
+
+// Message numbers of the catalogue used here.
+constexpr int FileMissingMessage = 95;
+constexpr int MoreThanCountMessage = 902;
+
+} // namespace
+
+ChosenSeries LocateChosenSeries(const QString &piece, const QString &ending)
+{
+    ChosenSeries series;
+    if (Engine::FileSize(piece) < 0) {
+        series.problem = ChosenFileMissingText(piece);
+        return series;
+    }
+    const LocatedSeries located = LocateSeries(piece, ending);
+    series.pieceBase = located.pieceBase;
+    series.naming = located.naming;
+    series.needsName = located.needsName;
+    return series;
+}
+
+bool CountIsGiven(PauseMode mode, const QString &pieceBase)
+{
+    return CountMustBeAsked(mode, pieceBase);
+}
+
+bool CountChosenSeries(ChosenSeries &series, const QString &bigPath)
+{
+    series.acrossMedia = false;
+    series.count = CountSeries(series.pieceBase, series.naming);
+    if (!series.count.firstFound && !bigPath.isEmpty()) {
+        if (const std::optional<SeriesCount> after =
+                CountSeriesAfterPartial(series.pieceBase, series.naming, bigPath))
+            series.count = *after;
+    }
+    if (const QString notRegular = NotRegularPieceText(series.count); !notRegular.isEmpty())
+        series.problem = notRegular;
+    else if (!series.count.firstFound)
+        series.problem = ChosenFileMissingText(series.count.firstMissing);
+    return series.problem.isEmpty();
+}
+
+void TakeGivenCount(ChosenSeries &series, int count)
+{
+    series.count = SeriesCount();
+    series.count.firstFound = true;
+    series.count.sizes = QList<qint64>(qMax(count, 0) + 1, 0);
+    series.acrossMedia = true;
+}
+
+bool HasCount(ChosenSeries &series, int count)
+{
+    const int counted = series.count.count();
+    if (counted < count)
+        series.problem = Msg(FileMissingMessage) + PieceName(series.pieceBase, series.naming, counted + 1);
+    else if (counted > count)
+        series.problem = Msg(MoreThanCountMessage) + PieceName(series.pieceBase, series.naming, count + 1);
+    return series.problem.isEmpty();
+}
