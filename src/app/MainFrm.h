@@ -3,7 +3,6 @@
 #include "StatusPanels.h"
 #include "ValueLabel.h"
 #include "DesktopNotices.h"
-#include "Engine.h"
 #include "JobOutcome.h"
 #include "JobQuestions.h"
 #include "Help.h"

@@ -1,7 +1,7 @@
 #include "MainFrm.h"
 
 #include "PieceNames.h"
-#include "Series.h"
+#include "SeriesChoice.h"
 
 #include <QDir>
 #include <QDropEvent>

@@ -6,7 +6,6 @@
 
 #include "Convert.h"
 #include "JoinJob.h"
-#include "Engine.h"
 #include "DialogServices.h"
 #include "Diskette.h"
 #include "MessageTexts.h"

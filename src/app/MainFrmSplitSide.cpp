@@ -1,19 +1,16 @@
 #include "MainFrm.h"
+#include "SeriesChoice.h"
 
 #include "BaseSize.h"
 #include "BaseSizeList.h"
 #include "BigSizeText.h"
 #include "Convert.h"
 #include "SplitJob.h"
-#include "Engine.h"
 #include "DialogServices.h"
 #include "MessageTexts.h"
 #include "NumberText.h"
-#include "PieceFile.h"
 #include "PieceNames.h"
 #include "PiecePlan.h"
-#include "SeriesCheck.h"
-#include "SeriesFolder.h"
 #include "UpdReg.h"
 
 #include <QApplication>

@@ -4,7 +4,6 @@
 #include "Convert.h"
 #include "DialogServices.h"
 #include "MessageTexts.h"
-#include "PieceFile.h"
 #include "PieceNames.h"
 #include "TransferBridge.h"
 
@@ -146,8 +145,7 @@ bool TMain::askAboutPartial(const JobQuestion &question)
     switch (question.kind) {
     case JobQuestion::Kind::GoOnFromPartial:
         text += Msg(975).arg(question.piece) + QLatin1Char('\n')
-                + Msg(FileEntryAt(PieceName(m_job.PieceBase, m_job.Naming, 1)) == FileEntry::Regular
-                          ? 986 : 994);
+                + Msg(question.canStartAgain ? 986 : 994);
         break;
     case JobQuestion::Kind::GoOnUnchecked:
         text += Msg(982) + QStringLiteral("\n\n") + Msg(984) + QLatin1Char('\n') + Msg(994);

@@ -1,13 +1,11 @@
 #include "CliRunner.h"
+#include "VerifyJob.h"
 
 #include "BatchFile.h"
 #include "Help.h"
 #include "MessageTexts.h"
 #include "PartialFiles.h"
 #include "PieceNames.h"
-#include "SeriesCheck.h"
-#include "Series.h"
-#include "SeriesFolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,7 +19,6 @@ namespace {
 // Message numbers of the catalogue used here.
 constexpr int NumberOfFilesMessage = 68;
 constexpr int SelfUnitingWrittenMessage = 255;
-constexpr int NoCheckFileMessage = 414;
 constexpr int NotAPieceMessage = 437;
 constexpr int NoEndingInNameMessage = 438;
 constexpr int NotWrittenMessage = 439;
@@ -71,9 +68,9 @@ int CliRunner::batch(const CliRequest &request, const Options &options)
     return 0;
 }
 
-LocatedSeries CliRunner::seriesOf(const QString &piece, const QString &ending)
+ChosenSeries CliRunner::seriesOf(const QString &piece, const QString &ending)
 {
-    const LocatedSeries located = LocateSeries(piece, ending);
+    const ChosenSeries located = LocateNamedSeries(piece, ending);
     if (located.pieceBase.isEmpty())
         sayNotAPiece(piece, ending);
     return located;
@@ -87,33 +84,20 @@ void CliRunner::sayNotAPiece(const QString &piece, const QString &ending)
 
 int CliRunner::verify(const CliRequest &request, const Options &options)
 {
-    const LocatedSeries located = seriesOf(AbsolutePath(request.file), options.ending);
+    const ChosenSeries located = seriesOf(AbsolutePath(request.file), options.ending);
     if (located.pieceBase.isEmpty())
         return 1;
-    if (!m_quiet) {
-        // A partly restored file a stopped join left, with the pieces it holds.
-        SeriesCount series = CountSeries(located.pieceBase, located.naming);
-        if (!series.firstFound) {
-            if (const std::optional<SeriesCount> after =
-                    CountSeriesAfterPartial(located.pieceBase, located.naming, located.pieceBase))
-                series = *after;
-        }
-        const QStringList partials =
-            PartialFilesText(located.pieceBase, located.naming, series, located.pieceBase);
-        if (!partials.isEmpty())
-            print(m_streams.messages, partials.join(QLatin1Char('\n')));
-    }
-    const SeriesVerdict verdict = VerifySeries(located.pieceBase, located.naming);
-    if (!verdict.present)
-        return reportFailure(Msg(NoCheckFileMessage) + verdict.checkPath);
-    if (!verdict.readable)
-        return reportFailure(CheckFileProblemText(verdict.found, verdict.checkPath));
-    for (const PieceVerdict &piece : verdict.pieces) {
+    const VerifyReport report = VerifyChosenSeries(located, !m_quiet);
+    if (!report.partials.isEmpty())
+        print(m_streams.messages, report.partials.join(QLatin1Char('\n')));
+    if (!report.problem.isEmpty())
+        return reportFailure(report.problem);
+    for (const VerifyReport::Piece &piece : report.pieces) {
         // As sha256sum --quiet does, quiet leaves out the pieces that are ok.
-        if (piece.state != PieceVerdict::State::Ok || !m_quiet)
-            m_output.write(piece.path + QStringLiteral(": ") + VerdictText(piece.state) + QLatin1Char('\n'));
+        if (!piece.ok || !m_quiet)
+            m_output.write(piece.path + QStringLiteral(": ") + piece.verdict + QLatin1Char('\n'));
     }
-    return verdict.allOk() ? 0 : 1;
+    return report.allOk() ? 0 : 1;
 }
 
 int CliRunner::catalogue()

@@ -1,4 +1,5 @@
 #include "CliRunner.h"
+#include "VerifyJob.h"
 
 #include "TerminalUi.h"
 
@@ -7,17 +8,11 @@
 #include "JoinJob.h"
 #include "JobQuestions.h"
 #include "SplitJob.h"
-#include "Engine.h"
 #include "Help.h"
 #include "MessageTexts.h"
-#include "Outcome.h"
 #include "PartialFiles.h"
-#include "PieceFile.h"
 #include "PieceNames.h"
 #include "PiecePlan.h"
-#include "SeriesCheck.h"
-#include "Series.h"
-#include "SeriesFolder.h"
 #include "StoredValues.h"
 #include "UpdReg.h"
 
@@ -57,14 +52,12 @@ constexpr int WritingPieceMessage = 701;
 constexpr int ReadingPieceMessage = 702;
 constexpr int StandardInputMessage = 581;
 constexpr int StandardOutputMessage = 582;
-constexpr int PartialFoundMessage = 973;
 constexpr int NotUncheckedWithoutYesMessage = 983;
 constexpr int NotRestartedWithoutRestartMessage = 985;
 constexpr int SizesOfReplacedMessage = 988;
 constexpr int SizeOfReplacedMessage = 995;
 constexpr int UnfinishedNotForcedMessage = 991;
 constexpr int NotRestoredWithoutAcceptGapMessage = 992;
-constexpr int HoldsNoWholePieceMessage = 993;
 
 } // namespace
 
@@ -388,19 +381,6 @@ QString ReplacedSizesText(const JobQuestion &question)
         return Msg(SizeOfReplacedMessage).arg(locale.toString(question.existingSize));
     return Msg(SizesOfReplacedMessage)
         .arg(locale.toString(question.existingSize), locale.toString(question.newSize));
-}
-
-QStringList PartialFilesText(const QString &bigPath, const PieceNaming &naming, const SeriesCount &series,
-                             const QString &pieceBase)
-{
-    QStringList lines;
-    for (const QString &path : PartialFilesOf(bigPath)) {
-        const ResumePlan plan = PlanResume(path, pieceBase, naming, series.count(), series.sizes,
-                                           CheckFileSums(pieceBase, naming));
-        lines << Msg(PartialFoundMessage) + path;
-        lines << (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
-    }
-    return lines;
 }
 
 int CliRunner::join(const CliRequest &request, const Options &options)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "CliArguments.h"
+#include "SplitJob.h"
+#include "JoinJob.h"
 #include "CliSeries.h"
-#include "Engine.h"
 #include "JobOutcome.h"
 #include "JobQuestions.h"
 #include "CliStream.h"
 #include "Convert.h"
-#include "Series.h"
 #include "TerminalUi.h"
 
 #include <QString>
@@ -78,7 +78,7 @@ private:
     int verify(const CliRequest &request, const Options &options);
     // The series that piece belongs to; an empty base (after saying why)
     // when its name is not that of a piece.
-    LocatedSeries seriesOf(const QString &piece, const QString &ending);
+    ChosenSeries seriesOf(const QString &piece, const QString &ending);
     void sayNotAPiece(const QString &piece, const QString &ending);
     int catalogue();
     // The outcome in the job's own words: done on the output, a failure as an
@@ -106,11 +106,6 @@ QString AbsolutePath(const QString &path);
 QString EscapeCatalogueText(const QString &text);
 
 struct JobQuestion;
-struct SeriesCount;
 // The sizes a question before replacing a file names: the file there, and
 // the one the series makes when it is known.
 QString ReplacedSizesText(const JobQuestion &question);
-// The partly rebuilt files of a series found beside bigPath, each with the
-// pieces it holds, two lines each.
-QStringList PartialFilesText(const QString &bigPath, const PieceNaming &naming, const SeriesCount &series,
-                             const QString &pieceBase);

@@ -186,6 +186,7 @@ bool JoinJob::askAboutPartial(JobQuestions &questions, const ResumePlan &plan)
     const bool canStartAgain = plan.firstPresent == 1;
     JobQuestion question{JobQuestion::Kind::GoOnFromPartial, plan.path, QString()};
     question.piece = plan.held + 1;
+    question.canStartAgain = canStartAgain;
     question.details = m_outcome.notes.join(QLatin1Char('\n')) + QLatin1Char('\n')
                        + (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
     if (plan.state == ResumePlan::State::Unusable) {

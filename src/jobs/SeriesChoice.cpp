@@ -15,11 +15,17 @@ constexpr int MoreThanCountMessage = 902;
 
 ChosenSeries LocateChosenSeries(const QString &piece, const QString &ending)
 {
-    ChosenSeries series;
     if (Engine::FileSize(piece) < 0) {
+        ChosenSeries series;
         series.problem = ChosenFileMissingText(piece);
         return series;
     }
+    return LocateNamedSeries(piece, ending);
+}
+
+ChosenSeries LocateNamedSeries(const QString &piece, const QString &ending)
+{
+    ChosenSeries series;
     const LocatedSeries located = LocateSeries(piece, ending);
     series.pieceBase = located.pieceBase;
     series.naming = located.naming;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Drives.h"
+#include "PieceFile.h"
 #include "PieceNames.h"
 #include "Series.h"
 
@@ -25,6 +26,8 @@ struct ChosenSeries
 // the piece cannot be read; an empty pieceBase, when its name is no piece's
 // with that ending (nor any other tool's).
 ChosenSeries LocateChosenSeries(const QString &piece, const QString &ending);
+// The same from the piece's name alone, whether it is there or not.
+ChosenSeries LocateNamedSeries(const QString &piece, const QString &ending);
 
 // Whether the pieces come on media changed during the join, so that their
 // number is the user's to give rather than counted now.
