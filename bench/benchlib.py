@@ -316,14 +316,36 @@ def touch_free_memory(size: int) -> None:
           f"{time.perf_counter() - start:.1f} s", flush=True)
 
 
-def run_rounds(rows: List[Row], runs: int, hold_page_reporting: bool = True) -> None:
+@contextlib.contextmanager
+def processors_kept_busy(wanted: bool):
+    """With wanted, half of the processors this benchmark may use (at least
+    one) each run a process that only spins, for as long as the rounds run:
+    a machine busy with other work, where the sums must wait for a processor
+    while a single-threaded peer need not."""
+    spinners = []
+    if wanted:
+        count = max(1, len(os.sched_getaffinity(0)) // 2)
+        spinners = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+                    for _ in range(count)]
+        print(f"{count} of {len(os.sched_getaffinity(0))} processors kept busy during the rounds",
+              flush=True)
+    try:
+        yield
+    finally:
+        for spinner in spinners:
+            spinner.kill()
+            spinner.wait()
+
+
+def run_rounds(rows: List[Row], runs: int, hold_page_reporting: bool = True,
+               busy: bool = False) -> None:
     """One round that is not counted, then the timed ones. In the first round
     every command meets the machine as the scratch folder's making left it
     (memory the files have not been in yet, a disk still writing the big
     file); as the first command of each row is ours, that round would fall on
-    ours every time."""
+    ours every time. With busy, half of the processors spin meanwhile."""
     size = max((row.scratch.size for row in rows if row.scratch), default=0)
-    with memory_kept_from_host(hold_page_reporting, size):
+    with memory_kept_from_host(hold_page_reporting, size), processors_kept_busy(busy):
         run_round(rows, 0)
         for command in (c for row in rows for c in row.commands):
             command.wall.clear()
@@ -439,10 +461,15 @@ def run_suite(rows: List[Row], scratch: Scratch, arguments, targets: List[Target
     print(f"scratch folder {scratch.folder}")
     for row in rows:
         row.scratch = scratch
-    run_rounds(rows, arguments.runs, not arguments.keep_page_reporting)
-    report(rows, f"big file {arguments.size:,} bytes, {arguments.runs} runs each, medians")
+    run_rounds(rows, arguments.runs, not arguments.keep_page_reporting, arguments.busy)
+    report(rows, f"big file {arguments.size:,} bytes, {arguments.runs} runs each, medians"
+                 f"{busy_note(arguments)}")
     report_targets(rows, targets)
     return 0
+
+
+def busy_note(arguments) -> str:
+    return "; half of the processors kept busy" if arguments.busy else ""
 
 
 def common_arguments(description: str) -> argparse.ArgumentParser:
@@ -453,6 +480,8 @@ def common_arguments(description: str) -> argparse.ArgumentParser:
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--keep-page-reporting", action="store_true",
                         help="leave a virtual machine's free page reporting on during the rounds")
+    parser.add_argument("--busy", action="store_true",
+                        help="keep half of the processors busy with other work during the rounds")
     return parser
 
 

@@ -116,7 +116,7 @@ def main() -> int:
                 rows.append(row)
         if arguments.taskset:
             pin_to(rows, arguments.taskset)
-        run_rounds(rows, arguments.runs, not arguments.keep_page_reporting)
+        run_rounds(rows, arguments.runs, not arguments.keep_page_reporting, arguments.busy)
         pinned = f"; every command under taskset -c {arguments.taskset}" if arguments.taskset else ""
         report(rows, f"big file {arguments.size:,} bytes, {arguments.runs} runs each, medians;"
                      f" new MiB: disk space the command took (df before and after){pinned}")

@@ -185,7 +185,7 @@ def main() -> int:
                 row.scratch = scratch
                 rows.append(row)
             found += targets(label)
-        run_rounds(rows, arguments.runs, not arguments.keep_page_reporting)
+        run_rounds(rows, arguments.runs, not arguments.keep_page_reporting, arguments.busy)
         report(rows, f"big file {arguments.size:,} bytes, {arguments.runs} runs each, medians")
         report_targets(rows, found)
         report_spread(rows)

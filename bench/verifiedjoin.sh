@@ -15,37 +15,6 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-work=$(mktemp -d "$build/verifiedjoin-XXXXXX")
-mounted=""
-loop=""
-cleanup() {
-    set +e
-    if [ -n "$mounted" ]; then
-        umount "$mounted" 2>/dev/null || umount -l "$mounted"
-    fi
-    if [ -n "$loop" ]; then
-        losetup -d "$loop"
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-places=()
-mkdir "$work/disk"
-disk_type=$(findmnt -no FSTYPE -T "$work/disk")
-places+=(--place "$disk_type (repository's disk)=$work/disk")
-if [ "$(id -u)" -eq 0 ]; then
-    truncate -s 6G "$work/ext4.img"
-    loop=$(losetup -f --show "$work/ext4.img")
-    mkfs.ext4 -q -F "$loop"
-    mkdir "$work/ext4"
-    mount "$loop" "$work/ext4"
-    mounted="$work/ext4"
-    places+=(--place "ext4 (loop)=$work/ext4")
-else
-    echo "Not run as root: no loop image; the repository's disk only."
-fi
-
+make_places verifiedjoin ext4
 python3 "$repo/bench/verifiedjoin.py" --cli "$cli" --window "$window" --size "${1:-1G}" \
     --runs "${2:-5}" "${places[@]}" "${@:3}"

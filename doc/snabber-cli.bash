@@ -31,7 +31,7 @@ _snabber_cli()
             COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
-        --size|--buffer|--name|--ending|--count|--digits)
+        --size|--buffer|--name|--ending|--count|--digits|--recovery)
             COMPREPLY=()
             return
             ;;
@@ -42,7 +42,7 @@ _snabber_cli()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --size|--buffer|--name|--ending|--count|--digits|--pause|--dir|--output)
+            --size|--buffer|--name|--ending|--count|--digits|--recovery|--pause|--dir|--output)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == '=' ]] && ((i++))
                 ;;
@@ -54,18 +54,18 @@ _snabber_cli()
     local options
     case $command in
         '')
-            COMPREPLY=($(compgen -W 'split join verify batch catalogue --help --version' -- "$cur"))
+            COMPREPLY=($(compgen -W 'split join verify repair batch catalogue --help --version' -- "$cur"))
             return
             ;;
         split)
             options='--size --free-space --dir --name --digits --ending --buffer --delete-big --pause
-                     --yes --force --check-file --no-check-file --quiet --verbose --help'
+                     --yes --force --check-file --no-check-file --recovery --quiet --verbose --help'
             ;;
         join)
             options='--output --ending --buffer --delete-pieces --count --pause --yes --accept-gap --restart --force
                      --check-file --no-check-file --quiet --verbose --help'
             ;;
-        verify)
+        verify|repair)
             options='--ending --quiet --help'
             ;;
         batch)

@@ -21,6 +21,10 @@ foreach(wanted
         usr/share/icons/hicolor/48x48/apps/se.tovrik.TheFileSnabber.png
         usr/share/man/man1/snabber-cli.1.gz
         usr/share/man/man1/the-file-snabber.1.gz
+        usr/share/man/sv/man1/snabber-cli.1.gz
+        usr/share/man/sv/man1/the-file-snabber.1.gz
+        usr/share/man/de/man1/snabber-cli.1.gz
+        usr/share/man/de/man1/the-file-snabber.1.gz
         usr/share/doc/the-file-snabber/copyright
         usr/share/doc/the-file-snabber/changelog.Debian.gz
         usr/share/bash-completion/completions/snabber-cli)

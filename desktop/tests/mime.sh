@@ -41,6 +41,6 @@ default=$(xdg-mime query default "$type")
 gio mime "$type" >"$scratch/gio-mime.txt"
 grep -q "^Default application for .*$type.*: $desktop$" "$scratch/gio-mime.txt" || fail "gio mime: $(cat "$scratch/gio-mime.txt")"
 # For splitting any file: listed among the applications of plain bytes.
-gio mime application/octet-stream | grep -qx "[[:space:]]*$desktop" || fail "gio mime lists no $desktop for application/octet-stream"
+grep -qx "[[:space:]]*$desktop" <<<"$(gio mime application/octet-stream)" || fail "gio mime lists no $desktop for application/octet-stream"
 rm -rf "$scratch"
 exit "$failed"

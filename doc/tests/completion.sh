@@ -29,7 +29,7 @@ offers()
     fi
 }
 
-offers '--help|--version|batch|catalogue|join|split|verify' snabber-cli ''
+offers '--help|--version|batch|catalogue|join|repair|split|verify' snabber-cli ''
 offers 'split' snabber-cli sp
 offers '--delete-big' snabber-cli split Setup.exe --dele
 offers '--delete-pieces' snabber-cli join Setup.exe.Snabbed_1 --dele
@@ -46,6 +46,9 @@ offers '' snabber-cli join Setup.exe.Snabbed_1 --count ''
 offers '--count' snabber-cli join Setup.exe.Snabbed_1 --cou
 offers 'Setup.exe|Setup.exe.Snabbed_1' snabber-cli join --count 3 Se
 offers '--ending|--help|--quiet' snabber-cli verify -
+offers '--ending|--help|--quiet' snabber-cli repair x -
+offers '' snabber-cli split Setup.exe --recovery ''
+offers '--recovery' snabber-cli split Setup.exe --reco
 offers '--delete-pieces|--ending|--help|--output|--quiet|--shell' snabber-cli batch x -
 offers '--help' snabber-cli catalogue -
 offers '--verbose' snabber-cli split Setup.exe --size 5 --verb

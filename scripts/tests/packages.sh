@@ -16,12 +16,17 @@ mapfile -t test_list < <("$source_dir/scripts/install-deps.sh" --list test)
 
 grep -qx 'scripts/install-deps.sh run' "$source_dir/scripts/run.sh" || fail "run.sh does not install the run list"
 grep -qx 'scripts/install-deps.sh test' "$source_dir/scripts/test.sh" || fail "test.sh does not install the test list"
+# Looked up in tables, not through grep -q in a pipe: grep leaving at its
+# first match makes printf's pipe fail, and pipefail then counts it as missing.
+declare -A in_test_list=() in_run_list=()
+for p in "${test_list[@]}"; do in_test_list[$p]=1; done
+for p in "${run_list[@]}"; do in_run_list[$p]=1; done
 for p in "${run_list[@]}"; do
-    printf '%s\n' "${test_list[@]}" | grep -qx -- "$p" || fail "the test list leaves out $p of the run list"
+    [ -n "${in_test_list[$p]:-}" ] || fail "the test list leaves out $p of the run list"
 done
 test_only=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$source_dir/scripts/packages/test.txt")
 for p in $test_only; do
-    printf '%s\n' "${run_list[@]}" | grep -qx -- "$p" && fail "the run list installs the test tool $p"
+    [ -z "${in_run_list[$p]:-}" ] || fail "the run list installs the test tool $p"
 done
 
 # Every package the run list brings in, through Depends and Pre-Depends.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -13,8 +15,9 @@ class DesktopNotices
 {
 public:
     virtual ~DesktopNotices() = default;
-    // A notification with a summary and a body.
-    virtual void notify(const QString &summary, const QString &body) = 0;
+    // A notification with a summary and a body; where folder is given, it
+    // offers to open that folder.
+    virtual void notify(const QString &summary, const QString &body, const QString &folder) = 0;
     // The task-bar entry's progress from 0 to 1; nothing hides it.
     virtual void showProgress(std::optional<double> fraction) = 0;
 };
@@ -23,20 +26,38 @@ public:
 // docks and task bars (KDE Plasma, Ubuntu's dock, Dash to Dock) read, on the
 // session bus. Where there is no session bus both do nothing, silently; a
 // desktop without those services simply ignores the messages. Nothing waits
-// for an answer.
-class DBusDesktopNotices : public DesktopNotices
+// for an answer: a notice that offers a folder goes once the server has
+// said whether it shows actions ("Open folder" where it does, the notice
+// alone where it does not), and the folder opens when the user picks it.
+class DBusDesktopNotices : public QObject, public DesktopNotices
 {
+    Q_OBJECT
+
 public:
     // desktopId: the desktop entry's name without ".desktop".
     explicit DBusDesktopNotices(const QString &desktopId,
                                 const QDBusConnection &bus = QDBusConnection::sessionBus());
 
-    void notify(const QString &summary, const QString &body) override;
+    void notify(const QString &summary, const QString &body, const QString &folder) override;
     void showProgress(std::optional<double> fraction) override;
 
+    // What opens a folder; the desktop's opener unless replaced (tests).
+    std::function<void(const QString &folder)> openFolder;
+
+private slots:
+    void actionInvoked(uint id, const QString &action);
+    void notificationClosed(uint id, uint reason);
+
 private:
+    struct Notice
+    {
+        QString program, summary, body, folder, action;
+    };
+    void send(const Notice &notice, bool withAction);
+
     QString m_desktopId;
     QDBusConnection m_bus;
+    QHash<uint, QString> m_folders;   // the folder each notice still shown offers
 };
 
 // When to tell the desktop what: the task-bar progress while a split or join
@@ -55,9 +76,11 @@ public:
     void setNotices(DesktopNotices &notices) { m_notices = &notices; }
     void begun();
     void progress(int position, int maximum);
-    // Hides the progress; notifies with summary and how when the work was
-    // long and the window is not active. Does nothing when no work had begun.
-    void ended(const QString &summary, const QString &how, bool windowActive);
+    // Hides the progress; notifies with summary and how, offering folder,
+    // when the work was long and the window is not active. Does nothing when
+    // no work had begun.
+    void ended(const QString &summary, const QString &how, bool windowActive,
+               const QString &folder = QString());
     bool running() const { return m_running; }
 
 private:

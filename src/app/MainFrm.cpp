@@ -134,7 +134,7 @@ void TMain::createMenus()
     About = addMenuItem(Help1, "About");
 
     for (QAction *item : {ChangeAlways, ChangeSometimes, ChangeNever, LanguageEnglish,
-                          LanguageSwedish, LanguageGerman, RemoveBig, RemoveSmall, WriteCheck, LeadingZeros})
+                          LanguageSwedish, LanguageGerman, RemoveBig, RemoveSmall, WriteCheck, WriteRecovery, LeadingZeros})
         item->setCheckable(true);
 }
 
@@ -153,6 +153,7 @@ void TMain::createFileMenu()
     N1 = addSeparator(File1, "N1");
     CreateUnsnabberFile = addMenuItem(File1, "CreateUnsnabberFile", QKeySequence(Qt::CTRL | Qt::Key_R));
     WriteCheck = addMenuItem(File1, "WriteCheck");
+    WriteRecovery = addMenuItem(File1, "WriteRecovery");
     N2 = addSeparator(File1, "N2");
     JoinFiles = addMenuItem(File1, "JoinFiles", QKeySequence(Qt::CTRL | Qt::Key_D));
     FindPlaceToBigFile = addMenuItem(File1, "FindPlaceToBigFile", QKeySequence(Qt::CTRL | Qt::Key_E));

@@ -120,6 +120,8 @@ public:
     bool RemoveSmallFiles = false;
     bool RemoveBigFile = false;
     bool WriteCheckFile = true;
+    // Recovery files for any this many lost or damaged pieces; 0 none.
+    int RecoveryFiles = 0;
     // Number the pieces of a split with leading zeros, so that their names sort.
     bool NumberWithZeros = false;
     // Whether the user has chosen a place for the pieces; until then they go
@@ -152,6 +154,7 @@ public:
     void RemoveSmallClick();
     void RemoveBigClick();
     void WriteCheckClick();
+    void WriteRecoveryClick();
     void LeadingZerosClick();
     // How the pieces of a split of the job now planned are named.
     PieceNaming splitNaming() const;
@@ -166,7 +169,11 @@ public:
     void ChooseSplitAFileClick();
     // Chooses path as the file to split, as the accepted open dialog does
     // (also for a dropped file and the command line's file).
-    void chooseSplitFile(const QString &path);
+    // A file the desktop hands over (a drop, the command line, Open With)
+    // gets its pieces beside it, one chosen by the dialog where the user last
+    // chose to put pieces.
+    enum class GivenBy { Dialog, Desktop };
+    void chooseSplitFile(const QString &path, GivenBy givenBy = GivenBy::Dialog);
     void FindPlaceToSmallFilesClick();
     void ShowBigSize(int unit);
     // An error box for a chosen file that cannot be used: missing, or a
@@ -238,6 +245,7 @@ public:
     QAction *N1 = nullptr;
     QAction *CreateUnsnabberFile = nullptr;
     QAction *WriteCheck = nullptr;
+    QAction *WriteRecovery = nullptr;
     QAction *N2 = nullptr;
     QAction *JoinFiles = nullptr;
     QAction *FindPlaceToBigFile = nullptr;
@@ -374,12 +382,16 @@ private:
     // pieces beyond it and replace an existing big file.
     bool askBeforeWriting(const JobQuestion &question);
     bool askAboutPartial(const JobQuestion &question);
+    // The pieces a cancelled split had written, the one in hand included.
+    QStringList unfinishedPieces() const;
+    // Removes pieces, naming in a box those that could not be removed.
+    void removePieces(const QStringList &pieces);
     QString replacedSizesText(const JobQuestion &question) const;
     // The options of a split or join as the window holds them.
     TransferOptions transferOptions() const;
     // What a split or join ended with, shown, and the commands available next.
     void showSplitOutcome(const JobOutcome &outcome, bool listEnabled);
-    void showJoinOutcome(const JobOutcome &outcome, bool listEnabled);
+    void showJoinOutcome(const JobOutcome &outcome, bool listEnabled, const QString &repairNote = QString());
     void setGroupHint(const QString &hint);
     // The names a screen reader gives the controls that show no text of
     // their own, in the current language.

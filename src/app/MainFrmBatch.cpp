@@ -24,7 +24,7 @@ constexpr int ShellScriptType = 676;
 void TMain::CreateUnsnabberFileClick()
 {
     const std::optional<QString> chosen = m_dialogs.saveFile(
-        Msg(253), Msg(BatchFileType) + QLatin1Char('|') + Msg(ShellScriptType), JoinPath, QStringLiteral("SelfUnit.bat"));
+        Msg(253), Msg(BatchFileType) + QLatin1Char('|') + Msg(ShellScriptType), JoinPath, SelfUnitingFileName(SelfUnitingKind::Batch));
     if (!chosen) {
         StatusPanel1->setText(Msg(256));
         return;

@@ -92,6 +92,7 @@ void TMain::connectToggles()
     connectToggle(RemoveBig, &TMain::RemoveBigClick);
     connectToggle(RemoveSmall, &TMain::RemoveSmallClick);
     connectToggle(WriteCheck, &TMain::WriteCheckClick);
+    connectToggle(WriteRecovery, &TMain::WriteRecoveryClick);
     connectToggle(LeadingZeros, &TMain::LeadingZerosClick);
     connectToggle(LanguageEnglish, &TMain::LanguageEnglishClick);
     connectToggle(LanguageSwedish, &TMain::LanguageSwedishClick);

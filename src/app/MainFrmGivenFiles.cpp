@@ -80,7 +80,7 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
         QMetaObject::invokeMethod(
             this,
             [this, file, splitSide] {
-                runCommand([&] { splitSide ? chooseSplitFile(file) : chooseSeriesPiece(file); });
+                runCommand([&] { splitSide ? chooseSplitFile(file, GivenBy::Desktop) : chooseSeriesPiece(file); });
             },
             Qt::QueuedConnection);
         return true;
@@ -94,5 +94,5 @@ void TMain::openGivenFile(const QString &path)
 {
     const QString file = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     const bool piece = namesAPiece(file, Ending) || NamesFirstPieceOfOtherTool(file);
-    runCommand([&] { piece ? chooseSeriesPiece(file) : chooseSplitFile(file); });
+    runCommand([&] { piece ? chooseSeriesPiece(file) : chooseSplitFile(file, GivenBy::Desktop); });
 }

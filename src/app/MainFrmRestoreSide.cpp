@@ -6,6 +6,7 @@
 
 #include "Convert.h"
 #include "JoinJob.h"
+#include "JoinRepair.h"
 #include "DialogServices.h"
 #include "Diskette.h"
 #include "MessageTexts.h"
@@ -21,6 +22,26 @@
 
 void TMain::DoJoinClick()
 {
+    // Pieces missing or damaged are rebuilt from the series' recovery files
+    // first, unless they come on media asked for one by one.
+    QString repairNote;
+    if (!CountIsGiven(PauseModeFrom(PauseMode), m_job.PieceBase)) {
+        const JoinRepairOutcome repaired = RepairBeforeJoin(m_job.PieceBase, m_job.Naming, true);
+        if (!repaired.refusal.isEmpty()) {
+            m_dialogs.message(Msg(83), repaired.refusal, DialogServices::Icon::Error);
+            StatusPanel1->setText(Msg(83));
+            return;
+        }
+        if (!repaired.rebuilt.isEmpty()) {
+            ResetSizeList();
+            ChosenSeries series;
+            series.pieceBase = m_job.PieceBase;
+            series.naming = m_job.Naming;
+            if (!listCountedSeries(series))
+                return;
+            repairNote = repaired.note;
+        }
+    }
     auto join = std::make_shared<JoinJob>(m_job, JoinSettings{transferOptions(), true});
     AnsweredBy questions([this](const JobQuestion &question) { return askBeforeWriting(question); });
     const bool prepared = join->prepare(questions);
@@ -41,17 +62,22 @@ void TMain::DoJoinClick()
     SavedCursor = BeginBusy(Msg(38));
     const bool listEnabled = SmallerSizesLB->isEnabled();
     SmallerSizesLB->setEnabled(true);
-    const auto finish = [this, join, listEnabled](int) { showJoinOutcome(join->finish(), listEnabled); };
+    const auto finish = [this, join, listEnabled, repairNote](int) {
+        showJoinOutcome(join->finish(), listEnabled, repairNote);
+    };
     if (!prepared)
         return finish(join->outcome().result.code);
     if (!startTransfer([join] { return join->transfer().code; }, finish))
         SmallerSizesLB->setEnabled(listEnabled);
 }
 
-void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled)
+void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled, const QString &repairNote)
 {
     SmallerSizesLB->setEnabled(listEnabled);
-    ReportOutcome(outcome);
+    JobOutcome shown = outcome;
+    if (!repairNote.isEmpty())
+        shown.doneText = (shown.doneText.isEmpty() ? Msg(71) : shown.doneText) + QLatin1Char(' ') + repairNote;
+    ReportOutcome(shown);
     m_job.BigSize = Engine::FileSize(m_job.BigPath);
     ShowBigSize(BigUnit);
     EnableGroup(cgJoin, false);
@@ -127,7 +153,11 @@ bool TMain::listCountedSeries(ChosenSeries &series)
     m_job.PieceCount = 0;
     // A restore that deleted the first smaller files left them in its
     // partly restored file: the series goes on from the lowest one there.
-    if (!CountChosenSeries(series, m_job.BigPath)) {
+    // Without its first piece, a series that recovery files protect is
+    // counted by them: the restore rebuilds what is missing.
+    const bool counted = CountChosenSeries(series, m_job.BigPath);
+    const bool byRecovery = !counted && CountByRecovery(series);
+    if (!counted && !byRecovery) {
         // The job no longer names a file to split, nor a series: neither
         // side has anything to do.
         EnableGroup(cgSplit, false);
@@ -141,7 +171,8 @@ bool TMain::listCountedSeries(ChosenSeries &series)
     m_job.PieceCount = series.count.count();
     m_job.PieceSizes = series.count.sizes;
     m_job.BigSize = series.count.total;
-    m_job.PiecePath = series.count.firstMissing;
+    if (!byRecovery)
+        m_job.PiecePath = series.count.firstMissing;
     QStringList rows;
     rows.reserve(m_job.PieceCount);
     for (int n = 1; n <= m_job.PieceCount; ++n)

@@ -9,6 +9,7 @@
 #include "DialogServices.h"
 #include "MessageTexts.h"
 #include "NumberText.h"
+#include "WindowMeasures.h"
 #include "PieceNames.h"
 #include "PiecePlan.h"
 #include "UpdReg.h"
@@ -36,7 +37,7 @@ void TMain::ChooseSplitAFileClick()
     chooseSplitFile(*chosen);
 }
 
-void TMain::chooseSplitFile(const QString &path)
+void TMain::chooseSplitFile(const QString &path, GivenBy givenBy)
 {
     // A file that cannot be opened is refused: the job, and so what Split or
     // Restore would do and what the window shows of it, stay as they were.
@@ -51,8 +52,11 @@ void TMain::chooseSplitFile(const QString &path)
     ShowBigSize(BigUnit);
     SplitPath = FolderOf(m_job.BigPath);
     m_store.WriteString(m_store.PathGroup, QStringLiteral("SplitPath"), SplitPath);
-    // Until a place for the pieces has been chosen, they go beside the big file.
-    m_job.PieceBase = JoinFolder(PiecePlaceChosen ? JoinPath : FolderOf(m_job.BigPath), FileNamePart(m_job.BigPath));
+    // Until a place for the pieces has been chosen, they go beside the big
+    // file, and so do those of a file from the desktop until one is chosen
+    // for it.
+    const bool chosenPlace = PiecePlaceChosen && givenBy == GivenBy::Dialog;
+    m_job.PieceBase = JoinFolder(chosenPlace ? JoinPath : FolderOf(m_job.BigPath), FileNamePart(m_job.BigPath));
     PlanPieceSizes(0);
     if (m_job.BigSize > 0) {
         SmallFileNames->setText(m_job.PieceBase + Ending + QLatin1Char('*'));
@@ -270,14 +274,15 @@ void TMain::txtNewSizeChange()
 void TMain::ApplyNewSizeClick()
 {
     const int j = SmallerSizesLB->currentRow() + 1;
-    const qint64 value = ReadDecimal(txtNewSize->text());
+    const qint64 value = ReadTypedSize(txtNewSize->text(), LanguageDecimalSeparator(LanguageIndex));
     if (value > 0 && j >= 1 && j < m_job.PieceSizes.size()) {
         m_job.PieceSizes[j] = value;
         ChangeItem->setText(Msg(57));
         EnableGroup(cgSizeEdit, false);
         PlanPieceSizes(j);
     } else {
-        m_dialogs.message(Msg(110), Msg(111), DialogServices::Icon::Warning);
+        m_dialogs.message(Msg(110), Msg(111) + QStringLiteral("\n\n") + Msg(WindowMeasures::SizeFormsMessage),
+                          DialogServices::Icon::Warning);
         EnableGroup(cgSizeEdit, false);
     }
 }
@@ -287,7 +292,7 @@ void TMain::ApplyNewSizeClick()
 void TMain::DoSplitClick()
 {
     m_job.Naming = splitNaming();   // settled with the plan it splits by
-    auto split = std::make_shared<SplitJob>(m_job, SplitSettings{transferOptions(), WriteCheckFile});
+    auto split = std::make_shared<SplitJob>(m_job, SplitSettings{transferOptions(), WriteCheckFile, RecoveryFiles});
     AnsweredBy questions([this](const JobQuestion &question) { return askBeforeWriting(question); });
     const bool prepared = split->prepare(questions);
     if (split->outcome().status == JobOutcome::Status::Declined) {

@@ -1,4 +1,5 @@
 #include "MainFrm.h"
+#include "PiecePlan.h"
 #include "WindowMeasures.h"
 
 #include "DialogServices.h"
@@ -76,6 +77,8 @@ void TMain::restoreDeleteOptions()
     RemoveBig->setChecked(RemoveBigFile);
     m_store.ReadBool(m_store.CheckFileGroup, QStringLiteral("WriteCheckFile"), WriteCheckFile, true);
     WriteCheck->setChecked(WriteCheckFile);
+    m_store.ReadInt(m_store.CheckFileGroup, QStringLiteral("RecoveryFiles"), RecoveryFiles, 0, 0, MaxPieceCount);
+    WriteRecovery->setChecked(RecoveryFiles > 0);
 }
 
 // A stored size only when both parts are set.

@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include "PieceNames.h"
+#include "RecoveryFrm.h"
 #include "StatusPanels.h"
 #include "UpdReg.h"
 
@@ -175,6 +176,18 @@ void TMain::WriteCheckClick()
     WriteCheckFile = !mark;
     WriteCheck->setChecked(!mark);
     m_store.WriteBool(m_store.CheckFileGroup, QStringLiteral("WriteCheckFile"), WriteCheckFile);
+}
+
+// The count is asked in a small dialog; the item stays checked while it is
+// more than 0.
+void TMain::WriteRecoveryClick()
+{
+    TRecovery dialog(RecoveryFiles, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        RecoveryFiles = dialog.lost();
+        m_store.WriteInt(m_store.CheckFileGroup, QStringLiteral("RecoveryFiles"), RecoveryFiles);
+    }
+    WriteRecovery->setChecked(RecoveryFiles > 0);
 }
 
 void TMain::LeadingZerosClick()

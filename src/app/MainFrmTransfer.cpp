@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,12 +51,13 @@ void TMain::ReportOutcome(const JobOutcome &outcome)
     // failed, a big file kept) goes into the box; a success with such news
     // gets a box of its own. The busy state ends before any box.
     const QString details = LeftBehindText(outcome.leftBehind);
-    // The desktop hears of it first: a box waits for the user.
-    m_workNotice.ended(Msg(72),
+    // The desktop hears of it first, naming the file and offering the
+    // folder of what was written: a box waits for the user.
+    m_workNotice.ended(FileNamePart(m_job.BigPath),
                        outcome.status == Status::Done || outcome.status == Status::Cancelled
                            ? said
                            : Msg(83) + QLatin1Char('\n') + OutcomeSaidBriefly(outcome),
-                       isActiveWindow());
+                       isActiveWindow(), FolderOf(splitting ? m_job.PieceBase : m_job.BigPath));
     if (outcome.status == Status::Done) {
         const QString doneMessage = Msg(splitting ? 37 : 71);
         EndBusy(said, SavedCursor);
@@ -74,8 +77,14 @@ void TMain::ReportOutcome(const JobOutcome &outcome)
         EndBusy(said, SavedCursor);
         StatusPanel1->announce(said);
         // Also when closing the window was the reason: what is left is said
-        // before the window goes.
-        m_dialogs.message(said, cancelledText(splitting, details), DialogServices::Icon::Information);
+        // before the window goes. The pieces of an unfinished series can go.
+        const QStringList written = splitting ? unfinishedPieces() : QStringList();
+        const QString text = cancelledText(splitting, details);
+        if (written.isEmpty())
+            m_dialogs.message(said, text, DialogServices::Icon::Information);
+        else if (m_dialogs.askYesNoDefaultNo(said, text + QStringLiteral("\n\n") + Msg(RemoveWrittenPiecesQuestion),
+                                             DialogServices::Icon::Question))
+            removePieces(written);
     } else {
         QString text = said;
         if (!details.isEmpty())
@@ -85,6 +94,34 @@ void TMain::ReportOutcome(const JobOutcome &outcome)
         m_dialogs.message(Msg(83), text, DialogServices::Icon::Error);
     }
     showPieceCount();
+}
+
+QStringList TMain::unfinishedPieces() const
+{
+    // From piece 1 to the one in hand when the split stopped; none when that
+    // is not a piece of this series.
+    QStringList pieces;
+    if (m_job.PiecePath.isEmpty())
+        return pieces;
+    for (int j = 1; j <= m_job.PieceCount; ++j) {
+        const QString name = PieceName(m_job.PieceBase, m_job.Naming, j);
+        const QFileInfo piece(name);
+        if (piece.isFile() && !piece.isSymLink())
+            pieces.append(name);
+        if (name == m_job.PiecePath)
+            return pieces;
+    }
+    return {};
+}
+
+void TMain::removePieces(const QStringList &pieces)
+{
+    QStringList lines;
+    for (const QString &piece : pieces)
+        if (!QFile::remove(piece))
+            lines.append(Msg(325) + piece);
+    if (!lines.isEmpty())
+        m_dialogs.message(Msg(72), lines.join(QLatin1Char('\n')), DialogServices::Icon::Warning);
 }
 
 QString TMain::cancelledText(bool splitting, const QString &details) const
@@ -110,6 +147,8 @@ bool TMain::askBeforeWriting(const JobQuestion &question)
             text += (question.more ? QStringLiteral("\n...\n") : QStringLiteral("\n")) + question.last;
         if (question.higherGo)
             text += QStringLiteral("\n\n") + Msg(337);
+        if (!question.links.isEmpty())
+            text += QStringLiteral("\n\n") + Msg(936) + QLatin1Char('\n') + question.links.join(QLatin1Char('\n'));
         break;
     case JobQuestion::Kind::RestoreBeforeGap:
         caption = Msg(330);
@@ -118,7 +157,7 @@ bool TMain::askBeforeWriting(const JobQuestion &question)
         break;
     case JobQuestion::Kind::ReplaceBigFile:
         text = Msg(335) + QLatin1Char('\n') + question.first + QStringLiteral("\n\n")
-               + replacedSizesText(question);
+               + (question.link ? Msg(939) + QStringLiteral("\n\n") : QString()) + replacedSizesText(question);
         break;
     case JobQuestion::Kind::GoOnFromPartial:
     case JobQuestion::Kind::GoOnUnchecked:

@@ -33,8 +33,11 @@ inline constexpr int AboutTitleLine = 677;
 inline constexpr int CopyrightText = 687;
 inline constexpr int WebsiteLabel = 688;
 inline constexpr int AboutQtButton = 689;
+// The forms a typed size may take, said when one cannot be used.
+inline constexpr int SizeFormsMessage = 760;
 // Closing the window during a transfer.
 inline constexpr int TransferWaitsMessage = 950;
 inline constexpr int EndedBeforeStopMessage = 951;
+inline constexpr int RemoveWrittenPiecesQuestion = 952;
 
 } // namespace WindowMeasures

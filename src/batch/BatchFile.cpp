@@ -1,11 +1,12 @@
 #include "BatchFile.h"
 
+#include "FileOps.h"
 #include "MessageTexts.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QLocale>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 #include <array>
 
@@ -237,6 +238,11 @@ SelfUnitingKind SelfUnitingKindOf(const QString &path)
                                                                      : SelfUnitingKind::Batch;
 }
 
+QString SelfUnitingFileName(SelfUnitingKind kind)
+{
+    return kind == SelfUnitingKind::Shell ? QStringLiteral("SelfUnit.sh") : QStringLiteral("SelfUnit.bat");
+}
+
 QString WindowsNameRefusal(const QString &name)
 {
     const QString refusal = Msg(NotAWindowsNameMessage) + name;
@@ -323,16 +329,10 @@ bool WriteBatchFile(const QString &path, const QStringList &lines)
     return WriteWholeFile(path, bytes);
 }
 
-bool WriteWholeFile(const QString &path, const QByteArray &bytes)
+bool WriteWholeFile(const QString &path, const QByteArray &bytes, mode_t mode)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    int error = 0;
+    return FileOps::writeNewFile(path, bytes, mode, error);
 }
 
 QString BatchFileDateTime(const QDateTime &moment)
@@ -353,7 +353,11 @@ QString BatchFileDateTime(const QDateTime &moment, const QLocale &locale)
         if (quotedPart || c != QLatin1Char('t'))
             format += c;
     }
-    const QString text = locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+    // The short date with its year whole: "04.01.2027", never "04.01.27".
+    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression shortYear(QStringLiteral("(?<!y)yy(?!y)"));
+    dateFormat.replace(shortYear, QStringLiteral("yyyy"));
+    const QString text = locale.toString(moment.date(), dateFormat) + QLatin1Char(' ')
                          + locale.toString(moment.time(), format.simplified());
     if (FitsCodePage850(text))
         return text;

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <sys/types.h>
+
 class QDateTime;
 
 // The self-uniting files: a batch file for the Windows command interpreter
@@ -36,6 +38,9 @@ enum class SelfUnitingKind { Batch, Shell };
 
 // A path ending in ".sh" (any case) names a shell script, any other a batch file.
 SelfUnitingKind SelfUnitingKindOf(const QString &path);
+// The name the self-uniting file of that kind gets beside the pieces unless
+// another is chosen: SelfUnit.bat, SelfUnit.sh.
+QString SelfUnitingFileName(SelfUnitingKind kind);
 
 // Why the file cannot be written for these names, in the current language;
 // empty when it can. A batch file refuses a name that Windows cannot hold as
@@ -57,9 +62,11 @@ QStringList ShellScriptLines(const BatchFileInput &input);
 bool WriteBatchFile(const QString &path, const QStringList &lines);
 bool WriteShellScript(const QString &path, const QStringList &lines);
 
-// Writes the bytes, replacing a file of that name only once they are all
-// written; false, with nothing left behind, when that fails.
-bool WriteWholeFile(const QString &path, const QByteArray &bytes);
+// Writes the bytes into a new file (mode less the umask), which replaces
+// whatever lies under that name (a link itself, never what it points to)
+// only once they are all written; false, with nothing left behind, when
+// that fails.
+bool WriteWholeFile(const QString &path, const QByteArray &bytes, mode_t mode = 0666);
 
 // Why Windows cannot hold this as one file name in one folder, in the current
 // language; empty when it can.

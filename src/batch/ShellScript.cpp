@@ -2,6 +2,8 @@
 
 #include "CheckFile.h"
 #include "MessageTexts.h"
+#include "RecoveryPlan.h"
+#include "SeriesRecovery.h"
 
 #include <QFile>
 
@@ -17,6 +19,8 @@ constexpr int SumsNotCheckableMessage = 756;
 constexpr int DeleteUncheckedMessage = 757;
 constexpr int OnlySizeCheckedMessage = 758;
 constexpr int BytesMessage = 670;
+constexpr int Par2RepairsMessage = 558;
+constexpr int NoPar2Message = 559;
 constexpr int FirstShellInstruction = 671;
 constexpr int LastShellInstruction = 674;
 
@@ -44,6 +48,30 @@ QStringList shellPreChecks(const BatchFileInput &input)
                      + say(Msg(FileMissingMessage) + input.pieceName(i)) + QStringLiteral("; missing=1; }");
     }
     lines << QStringLiteral("[ -z \"$missing\" ] || failed");
+    return lines;
+}
+
+// When the series' recovery files lie beside the pieces and par2 is
+// installed, a missing or damaged piece is rebuilt with par2 repair before
+// anything else is checked; without par2, a missing piece is said to be
+// beyond the script's reach.
+QStringList shellRepair(const BatchFileInput &input)
+{
+    const QString index = quoted(RecoveryIndexPath(RecoveryBase(input.pieceBaseName, input.naming)));
+    QStringList lines = {QStringLiteral("if [ -f ") + index + QStringLiteral(" ]; then"),
+                         QStringLiteral("    if command -v par2 >/dev/null 2>&1; then"),
+                         QStringLiteral("        if ! par2 verify -q -q -- ") + index
+                             + QStringLiteral(" >/dev/null 2>&1; then"),
+                         QStringLiteral("            ") + say(Msg(Par2RepairsMessage)),
+                         QStringLiteral("            par2 repair -q -q -- ") + index + QStringLiteral(" || failed"),
+                         QStringLiteral("        fi"),
+                         QStringLiteral("    else"),
+                         QStringLiteral("        lost=")};
+    for (int i = 1; i <= input.pieces(); ++i)
+        lines << QStringLiteral("        [ -f ") + quoted(input.pieceName(i)) + QStringLiteral(" ] || lost=1");
+    lines << QStringLiteral("        [ -z \"$lost\" ] || ") + say(Msg(NoPar2Message))
+          << QStringLiteral("    fi")
+          << QStringLiteral("fi");
     return lines;
 }
 
@@ -178,6 +206,7 @@ QStringList ShellScriptLines(const BatchFileInput &input)
     if (!ShellScriptRefusal(input).isEmpty())
         return {};
     QStringList lines = shellHeader(input);
+    lines << shellRepair(input) << QString();
     lines << shellPreChecks(input) << QString() << shellSumChecks(input) << QString();
     lines << shellCopies(input) << shellSizeCheck(input);
     if (input.deletePieces)
@@ -196,15 +225,7 @@ bool WriteShellScript(const QString &path, const QStringList &lines)
         bytes += line.toUtf8();
         bytes += '\n';
     }
-    if (!WriteWholeFile(path, bytes))
-        return false;
-    // Executable for whoever may read it.
-    QFileDevice::Permissions permissions = QFile::permissions(path);
-    if (permissions & QFileDevice::ReadOwner)
-        permissions |= QFileDevice::ExeOwner | QFileDevice::ExeUser;
-    if (permissions & QFileDevice::ReadGroup)
-        permissions |= QFileDevice::ExeGroup;
-    if (permissions & QFileDevice::ReadOther)
-        permissions |= QFileDevice::ExeOther;
-    return QFile::setPermissions(path, permissions);
+    // Executable for whoever the umask lets read it, made so before it
+    // takes the name.
+    return WriteWholeFile(path, bytes, 0777);
 }

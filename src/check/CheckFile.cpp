@@ -1,10 +1,10 @@
 #include "CheckFile.h"
 
+#include "FileOps.h"
 #include "PieceNames.h"
 #include "SeriesFolder.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -163,14 +163,8 @@ std::optional<CheckList> PiecesOfSeries(const QList<CheckEntry> &entries,
 
 bool WriteCheckFile(const QString &path, const QByteArray &text)
 {
-    // Unbuffered, so that a disk that refuses the bytes fails the write
-    // itself: a buffered one was put in place empty on a full disk.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Never through a link under the check file's name: a new file takes
+    // the name once every byte is on the disk.
+    int error = 0;
+    return FileOps::writeNewFile(path, text, 0666, error);
 }

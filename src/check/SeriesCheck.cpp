@@ -48,6 +48,18 @@ constexpr qint64 LargestCheckFile = 64 << 20;
 // The space one small file takes at least.
 constexpr qint64 DiskBlock = 4096;
 
+
+// Lines of one message each followed by a path, at most NamedAtMost of them.
+QString namedLines(int message, const QStringList &paths)
+{
+    QStringList lines;
+    for (const QString &path : paths.mid(0, NamedAtMost))
+        lines.append(Msg(message) + path);
+    if (paths.size() > NamedAtMost)
+        lines.append(QStringLiteral("..."));
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 CheckFileFound ReadCheckList(const QString &path, const QString &pieceBase, const PieceNaming &naming,
@@ -86,21 +98,6 @@ QList<QByteArray> CheckFileSums(const QString &pieceBase, const PieceNaming &nam
                ? list.sums
                : QList<QByteArray>();
 }
-
-namespace {
-
-// Lines of one message each followed by a path, at most NamedAtMost of them.
-QString namedLines(int message, const QStringList &paths)
-{
-    QStringList lines;
-    for (const QString &path : paths.mid(0, NamedAtMost))
-        lines.append(Msg(message) + path);
-    if (paths.size() > NamedAtMost)
-        lines.append(QStringLiteral("..."));
-    return lines.join(QLatin1Char('\n'));
-}
-
-} // namespace
 
 // --- Split ---
 
@@ -197,7 +194,10 @@ SplitCheck::Result SplitCheck::finish(const Convert &job, int outcome, bool free
         dropEarlier();
         return Result::NotWritten;
     }
-    FileOps::flushFolder(FolderOf(m_path));
+    // Written but maybe not kept through a crash: not to be relied on for
+    // deleting the big file.
+    if (!FileOps::flushFolder(FolderOf(m_path)))
+        return Result::NotWritten;
     return Result::Written;
 }
 
@@ -218,55 +218,130 @@ QString SplitDoneText(SplitCheck::Result result, const QString &checkPath)
 
 // --- Join ---
 
+// Forwards the bytes to the join's hasher, and after each piece looks for
+// the check file beside it until it is there; from then on each piece is
+// compared as soon as it is in, those before it at once.
+class JoinCheck::LaterSums final : public CopyObserver
+{
+public:
+    LaterSums(JoinCheck &check, int pieceCount) : m_check(check), m_pieceCount(pieceCount) {}
+
+    bool pieceOpened(const PieceBytes &bytes) override { return hasher().pieceOpened(bytes); }
+    void bytesCopied(int piece, const char *data, qint64 size) override
+    {
+        hasher().bytesCopied(piece, data, size);
+    }
+    void releasePieces(bool ended) override { hasher().releasePieces(ended); }
+
+    int pieceDone(const PieceBytes &bytes) override
+    {
+        const int piece = bytes.piece;
+        hasher().pieceDone(bytes);
+        if (m_sums.isEmpty() && !lookForSums())
+            return m_problem.isEmpty() ? 0 : piece;
+        hasher().releasePieces(false);   // every sum handed over is in
+        const QList<QByteArray> sums = hasher().pieceSums();
+        for (int j = m_compared + 1; j <= piece; ++j) {
+            if (sums.value(j).isEmpty() || sums.value(j) != m_sums.value(j)) {
+                m_damaged = j;
+                return j;
+            }
+        }
+        m_compared = piece;
+        return 0;
+    }
+
+    int damaged() const { return m_damaged; }
+    QString problem() const { return m_problem; }
+
+private:
+    SeriesHasher &hasher() const { return *m_check.m_hasher; }
+
+    // Whether the check file is beside the piece just done and fits; one
+    // that does not fit stops the join with the reason in m_problem.
+    bool lookForSums()
+    {
+        CheckList list;
+        const CheckFileFound found =
+            ReadCheckList(m_check.m_path, m_check.m_pieceBase, m_check.m_naming, list);
+        if (found == CheckFileFound::Absent)
+            return false;
+        m_problem = m_check.fitProblem(found, list, m_pieceCount);
+        if (!m_problem.isEmpty())
+            return false;
+        m_sums = list.sums;
+        m_check.m_present = true;
+        m_check.m_listed = list.count();
+        return true;
+    }
+
+    JoinCheck &m_check;
+    const int m_pieceCount;
+    QList<QByteArray> m_sums;   // the check file's, once found
+    int m_compared = 0;         // pieces 1..m_compared matched
+    int m_damaged = 0;
+    QString m_problem;
+};
+
 JoinCheck::JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pieceCount,
-                     bool deletesPieces)
+                     bool deletesPieces, bool pieceByPiece)
     : m_path(CheckFilePath(pieceBase, naming))
     , m_pieceBase(pieceBase)
     , m_naming(naming)
 {
     CheckList list;
     const CheckFileFound found = ReadCheckList(m_path, pieceBase, naming, list);
-    if (found == CheckFileFound::Absent)
-        return;
-    m_present = true;
-    const QString nothingRestored = QLatin1Char('\n') + Msg(NothingRestoredMessage);
-    if (found != CheckFileFound::Read) {
-        m_refusal = CheckFileProblemText(found, m_path) + nothingRestored;
+    if (found == CheckFileFound::Absent) {
+        if (pieceByPiece) {
+            m_hasher = std::make_unique<SeriesHasher>(false);
+            m_later = std::make_unique<LaterSums>(*this, pieceCount);
+        }
         return;
     }
+    m_present = true;
+    m_refusal = fitProblem(found, list, pieceCount);
+    if (!m_refusal.isEmpty())
+        return;
+    m_listed = list.count();
+    m_sums = list.sums;
+    m_hasher = std::make_unique<SeriesHasher>(false);
+    m_hasher->expectSums(m_sums, deletesPieces);
+}
 
+QString JoinCheck::fitProblem(CheckFileFound found, const CheckList &list, int pieceCount) const
+{
+    const QString nothingRestored = QLatin1Char('\n') + Msg(NothingRestoredMessage);
+    if (found != CheckFileFound::Read)
+        return CheckFileProblemText(found, m_path) + nothingRestored;
     const int listed = list.count();
-    m_listed = listed;
     if (pieceCount < listed) {
-        const QList<int> present = PiecesPresent(pieceBase, naming);
+        const QList<int> present = PiecesPresent(m_pieceBase, m_naming);
         QStringList missing;
         for (int j = pieceCount + 1; j <= listed; ++j) {
             if (!present.contains(j))
-                missing.append(PieceName(pieceBase, naming, j));
+                missing.append(PieceName(m_pieceBase, m_naming, j));
         }
         // A count given by the user for pieces on other media: the first
         // one beyond it is what the series lacks.
         if (missing.isEmpty())
-            missing.append(PieceName(pieceBase, naming, pieceCount + 1));
-        m_refusal = namedLines(MissingPieceMessage, missing) + nothingRestored;
-        return;
+            missing.append(PieceName(m_pieceBase, m_naming, pieceCount + 1));
+        return namedLines(MissingPieceMessage, missing) + nothingRestored;
     }
     if (pieceCount > listed) {
         QStringList foreign;
         for (int j = listed + 1; j <= pieceCount; ++j)
-            foreign.append(PieceName(pieceBase, naming, j));
-        m_refusal = namedLines(NotListedMessage, foreign) + nothingRestored;
-        return;
+            foreign.append(PieceName(m_pieceBase, m_naming, j));
+        return namedLines(NotListedMessage, foreign) + nothingRestored;
     }
-    m_sums = list.sums;
-    m_hasher = std::make_unique<SeriesHasher>(false);
-    m_hasher->expectSums(m_sums, deletesPieces);
+    return QString();
 }
 
 JoinCheck::~JoinCheck() = default;
 
 CopyObserver *JoinCheck::observer() const
 {
+    if (m_later)
+        return m_later.get();
     return m_hasher.get();
 }
 
@@ -275,11 +350,13 @@ int JoinCheck::damagedPiece()
     if (!m_hasher)
         return 0;
     m_hasher->finish();
-    return m_hasher->damagedPiece();
+    return m_later ? m_later->damaged() : m_hasher->damagedPiece();
 }
 
 QString JoinCheck::damageText()
 {
+    if (m_later && !m_later->problem().isEmpty())
+        return m_later->problem();
     const int piece = damagedPiece();
     return piece == 0 ? QString()
                       : Msg(DamagedPieceMessage) + PieceName(m_pieceBase, m_naming, piece);
@@ -288,7 +365,7 @@ QString JoinCheck::damageText()
 void JoinCheck::dropWhenPiecesAreGone(int outcome, const QString &bigPath)
 {
     // A big file rebuilt at the check file's path is what the join made.
-    if (outcome != 0 || !m_hasher || damagedPiece() != 0 || FileOps::SameFile(m_path, bigPath))
+    if (outcome != 0 || !m_hasher || !m_present || damagedPiece() != 0 || FileOps::SameFile(m_path, bigPath))
         return;
     for (int j = 1; j <= m_listed; ++j) {
         if (QFileInfo::exists(PieceName(m_pieceBase, m_naming, j)))

@@ -70,19 +70,34 @@ private:
 // say the check file was left out.
 QString SplitDoneText(SplitCheck::Result result, const QString &checkPath);
 
+// What was found under a series' check-file name.
+enum class CheckFileFound {
+    Absent,
+    Unreadable,   // it cannot be opened or read, or is no regular file
+    Empty,        // it holds no line
+    Unfit,        // its lines are not the sums of pieces 1..N of this series
+    Read,
+};
+
 // The check file's part in a join: before anything is written it compares
 // the series' check file, when there is one beside the pieces, with the
 // series counted (pieces 1 to pieceCount present, the next one not) or
 // whose length the user gave; during the join it checks each piece's sum as
 // the piece is copied: at once when the join deletes each piece after it, at
-// the end (before the big file is put in place) otherwise.
+// the end (before the big file is put in place) otherwise. A series whose
+// pieces are asked for medium by medium may carry its check file on a later
+// medium (a split writes it beside the last piece): without one beside the
+// first piece, every piece is summed as it is copied, the check file is
+// looked for beside each piece in turn, and once it is there every piece so
+// far and every later one is compared with it as soon as it is in.
 class JoinCheck
 {
 public:
-    JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pieceCount, bool deletesPieces);
+    JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pieceCount, bool deletesPieces,
+              bool pieceByPiece = false);
     ~JoinCheck();
 
-    // Whether the series has a check file.
+    // Whether the series has a check file (for media, found so far).
     bool present() const { return m_present; }
     // Empty when the join may go ahead; otherwise a message (lines) naming
     // the missing, foreign or unreadable files, and nothing may be written.
@@ -105,6 +120,12 @@ public:
     QString path() const { return m_path; }
 
 private:
+    class LaterSums;
+
+    // Why the check file found does not fit a series of pieceCount pieces;
+    // empty when it fits.
+    QString fitProblem(CheckFileFound found, const CheckList &list, int pieceCount) const;
+
     QString m_path;
     QString m_pieceBase;
     PieceNaming m_naming;
@@ -113,16 +134,9 @@ private:
     QString m_refusal;
     QList<QByteArray> m_sums;
     std::unique_ptr<SeriesHasher> m_hasher;
+    std::unique_ptr<LaterSums> m_later;
 };
 
-// What was found under a series' check-file name.
-enum class CheckFileFound {
-    Absent,
-    Unreadable,   // it cannot be opened or read, or is no regular file
-    Empty,        // it holds no line
-    Unfit,        // its lines are not the sums of pieces 1..N of this series
-    Read,
-};
 
 // The one reader of a series' check file at path: its list when it is a
 // regular file of at most 64 MiB whose lines are the sums of pieces 1..N of

@@ -4,6 +4,7 @@
 #include "PiecePlan.h"
 
 #include "MessageTexts.h"
+#include "NumberText.h"
 #include "PieceNames.h"
 #include "StoredValues.h"
 
@@ -22,69 +23,22 @@ constexpr int PipesHelpMessage = 580;
 constexpr int InputNeedsNameMessage = 583;
 constexpr int OutputStreamKeepsPiecesMessage = 584;
 constexpr int InputStreamKeepsNothingMessage = 585;
+constexpr int EmptyEndingMessage = 666;
+constexpr int VersionTakesNothingMessage = 667;
+constexpr int RecoveryHelpMessage = 557;
+constexpr int RecoveryCountMessage = 554;
+constexpr int RecoveryOfPausedInputMessage = 548;
 
 const QString DefaultPieceEnding = QStringLiteral(".Snabbed_");
 
-// A number of bytes: decimal digits with an optional fraction and unit, read
-// as GNU split reads them: K, M, G, T, P, E (also KiB, MiB, ...) are powers of
-// 1024, KB, MB, GB, TB, PB, EB powers of 1000, B or no unit is bytes; letters
-// in any case. Fractions of a byte are dropped. Nothing else (no sign, no
-// blanks) is a size, nor one outside lowest..highest.
-std::optional<qint64> readSize(const QString &text, qint64 lowest, qint64 highest)
+// A number written in decimal digits alone (no sign, no blanks).
+std::optional<int> readDecimal(const QString &text)
 {
-    qsizetype at = 0;
-    const auto digits = [&] {
-        const qsizetype from = at;
-        while (at < text.size() && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9'))
-            ++at;
-        return text.mid(from, at - from);
-    };
-    const QString whole = digits();
-    QString fraction;
-    if (at < text.size() && text.at(at) == QLatin1Char('.')) {
-        ++at;
-        fraction = digits();
-        if (fraction.isEmpty())
-            return std::nullopt;
-    }
-    if (whole.isEmpty() || fraction.size() > 9)
-        return std::nullopt;
-
-    const QString unit = text.mid(at).toLower();
-    qint64 factor = 0;
-    if (unit.isEmpty() || unit == QLatin1String("b")) {
-        factor = 1;
-    } else {
-        static const QString prefixes = QStringLiteral("kmgtpe");
-        const qsizetype power = prefixes.indexOf(unit.at(0));
-        const QStringView rest = QStringView(unit).mid(1);
-        const bool binary = rest.isEmpty() || rest == QLatin1String("ib");
-        if (power < 0 || (!binary && rest != QLatin1String("b")))
-            return std::nullopt;
-        factor = 1;
-        for (qsizetype n = 0; n <= power; ++n)
-            factor *= binary ? 1024 : 1000;
-    }
-
-    bool ok = false;
-    const qint64 units = whole.toLongLong(&ok);
-    qint64 value = 0;
-    if (!ok || qMulOverflow(units, factor, &value))
-        return std::nullopt;
-    if (!fraction.isEmpty()) {
-        qint64 tenths = 1;
-        for (qsizetype n = 0; n < fraction.size(); ++n)
-            tenths *= 10;
-        // factor / tenths * part stays below factor, and the remainder's
-        // product below 10^18: neither can overflow.
-        const qint64 part = fraction.toLongLong();
-        const qint64 bytes = factor / tenths * part + factor % tenths * part / tenths;
-        if (qAddOverflow(value, bytes, &value))
-            return std::nullopt;
-    }
-    if (value < lowest || value > highest)
-        return std::nullopt;
-    return value;
+    bool ok = !text.isEmpty();
+    for (const QChar c : text)
+        ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const int number = ok ? text.toInt(&ok) : 0;
+    return ok ? std::optional<int>(number) : std::nullopt;
 }
 
 bool holdsSeparator(const QString &text)
@@ -113,11 +67,12 @@ const QList<CommandForm> &commandForms()
     static const QList<CommandForm> forms{
         {"split", CliRequest::Command::Split, 1,
          {Size, FreeSpace, Dir, Name, Digits, Ending, Buffer, DeleteBig, Pause, Yes, Force, CheckFile,
-          NoCheckFile, Quiet, Verbose}},
+          NoCheckFile, Recovery, Quiet, Verbose}},
         {"join", CliRequest::Command::Join, 1,
          {Output, Ending, Buffer, DeletePieces, Count, Pause, Yes, Force, CheckFile, NoCheckFile, Quiet,
           Verbose, AcceptGap, Restart}},
         {"verify", CliRequest::Command::Verify, 1, {Ending, Quiet}},
+        {"repair", CliRequest::Command::Repair, 1, {Ending, Quiet}},
         {"batch", CliRequest::Command::Batch, 1, {Output, Ending, DeletePieces, Shell, Quiet}},
         {"catalogue", CliRequest::Command::Catalogue, 0, {}},
     };
@@ -188,7 +143,8 @@ Refusal readFile(const GivenCommand &given, CliRequest &request)
 Refusal readPieceSize(const GivenCommand &given, CliRequest &request)
 {
     if (given.line.isSet(CliOption::Size)) {
-        request.size = readSize(given.line.value(CliOption::Size), 1, std::numeric_limits<qint64>::max());
+        request.size = ReadSize(given.line.value(CliOption::Size), 1, std::numeric_limits<qint64>::max(),
+                                LanguageDecimalSeparator(LanguageIndex));
         if (!request.size)
             return Msg(648).arg(std::numeric_limits<qint64>::max());
     }
@@ -198,14 +154,10 @@ Refusal readPieceSize(const GivenCommand &given, CliRequest &request)
 Refusal readDigits(const GivenCommand &given, CliRequest &request)
 {
     if (given.line.isSet(CliOption::Digits)) {
-        const QString text = given.line.value(CliOption::Digits);
-        bool ok = !text.isEmpty();
-        for (const QChar c : text)
-            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        const int number = ok ? text.toInt(&ok) : 0;
-        if (!ok || number > MaxPieceDigits)
+        const std::optional<int> number = readDecimal(given.line.value(CliOption::Digits));
+        if (!number || *number > MaxPieceDigits)
             return Msg(903).arg(MaxPieceDigits);
-        request.digits = number;
+        request.digits = *number;
     }
     return std::nullopt;
 }
@@ -240,8 +192,11 @@ Refusal readEnding(const GivenCommand &given, CliRequest &request)
         const QString text = given.line.value(CliOption::Ending);
         if (!HoldsNoForbiddenCharacter(text))
             return Msg(653) + ForbiddenEndingCharacters().join(QLatin1Char(' '));
-        // As in the ending dialog, an empty ending is the standard one.
-        request.ending = text.isEmpty() ? DefaultPieceEnding : text;
+        // Said on the command line, nothing is not taken for the standard
+        // ending: a script's empty variable would else name another series.
+        if (text.isEmpty())
+            return Msg(EmptyEndingMessage);
+        request.ending = text;
     }
     return std::nullopt;
 }
@@ -249,7 +204,8 @@ Refusal readEnding(const GivenCommand &given, CliRequest &request)
 Refusal readBuffer(const GivenCommand &given, CliRequest &request)
 {
     if (given.line.isSet(CliOption::Buffer)) {
-        const std::optional<qint64> limit = readSize(given.line.value(CliOption::Buffer), 0, INT_MAX);
+        const std::optional<qint64> limit = ReadSize(given.line.value(CliOption::Buffer), 0, INT_MAX,
+                                                           LanguageDecimalSeparator(LanguageIndex));
         if (!limit)
             return Msg(654).arg(INT_MAX);
         request.bufferLimit = int(*limit);
@@ -318,6 +274,21 @@ Refusal readAnswers(const GivenCommand &given, CliRequest &request)
     return std::nullopt;
 }
 
+// Recovery files for 0 (none) up to as many pieces as a series can have. A
+// stream's pieces are read again for them at the end, so they must stay.
+Refusal readRecovery(const GivenCommand &given, CliRequest &request)
+{
+    if (given.line.isSet(CliOption::Recovery)) {
+        const std::optional<int> lost = readDecimal(given.line.value(CliOption::Recovery));
+        if (!lost || *lost > MaxPieceCount)
+            return Msg(RecoveryCountMessage).arg(MaxPieceCount);
+        request.recovery = *lost;
+        if (*lost > 0 && request.readsStandardInput() && request.pauseMode && *request.pauseMode != 2)
+            return Msg(RecoveryOfPausedInputMessage);
+    }
+    return std::nullopt;
+}
+
 Refusal readVerbosity(const GivenCommand &given, CliRequest &request)
 {
     request.quiet = given.line.isSet(CliOption::Quiet);
@@ -331,7 +302,7 @@ Refusal readVerbosity(const GivenCommand &given, CliRequest &request)
 // fails is the one said.
 constexpr Step Steps[] = {
     refuseForeignOption, refuseRepeatedOption, readFile, readPieceSize, readDigits, readSizing, readPlaces,
-    readEnding, readBuffer, readPause, readCount, readDeletions, readAnswers, readVerbosity,
+    readEnding, readBuffer, readPause, readCount, readDeletions, readAnswers, readRecovery, readVerbosity,
 };
 
 } // namespace
@@ -357,6 +328,8 @@ bool CliArguments::parse(const QStringList &arguments)
         return true;
     }
     if (line.isSet(CliOption::Version)) {
+        if (!line.operands().isEmpty())
+            return fail(Msg(VersionTakesNothingMessage).arg(line.operands().constFirst()));
         m_request.command = CliRequest::Command::Version;
         return true;
     }
@@ -390,7 +363,7 @@ QString CliArguments::helpText()
     for (int n = FirstHelpMessage; n <= LastHelpMessage; ++n) {
         blocks << Msg(n);
         if (n == SizesHelpMessage)
-            blocks << Msg(PipesHelpMessage);
+            blocks << Msg(PipesHelpMessage) << Msg(RecoveryHelpMessage);
     }
     return blocks.join(QStringLiteral("\n\n")) + QLatin1Char('\n');
 }

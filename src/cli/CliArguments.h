@@ -10,10 +10,10 @@
 // are taken from the stored settings when the command runs.
 struct CliRequest
 {
-    enum class Command { Split, Join, Verify, Batch, Catalogue, Help, Version };
+    enum class Command { Split, Join, Verify, Repair, Batch, Catalogue, Help, Version };
 
     Command command = Command::Help;
-    QString file;                    // split: the big file; join, verify, batch: any piece of the series
+    QString file;                    // split: the big file; join, verify, repair, batch: any piece of the series
 
     // split
     std::optional<qint64> size;      // every piece this large, the last one the rest
@@ -23,6 +23,9 @@ struct CliRequest
     std::optional<int> digits;       // leading zeros to at least this many digits; 0 none
                                      // (empty: the stored choice, else none)
     bool deleteBig = false;
+    // recovery files that rebuild any this many lost or damaged pieces
+    // (empty: the stored choice, else none)
+    std::optional<int> recovery;
 
     // join; batch
     QString output;                  // join: the file to rebuild (empty: the pieces' base path);

@@ -3,9 +3,12 @@
 
 #include "BatchFile.h"
 #include "Help.h"
+#include "JoinRepair.h"
 #include "MessageTexts.h"
 #include "PartialFiles.h"
 #include "PieceNames.h"
+#include "RecoveryPlan.h"
+#include "SeriesRecovery.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,6 +26,11 @@ constexpr int NotAPieceMessage = 437;
 constexpr int NoEndingInNameMessage = 438;
 constexpr int NotWrittenMessage = 439;
 constexpr int NoBigNameMessage = 809;
+constexpr int NoRecoveryFilesMessage = 550;
+constexpr int AllWholeMessage = 555;
+
+// verify: damaged pieces that the recovery files can rebuild.
+constexpr int RepairableStatus = 3;
 
 } // namespace
 
@@ -50,7 +58,7 @@ int CliRunner::batch(const CliRequest &request, const Options &options)
     const bool shell = request.shell
                        || (!request.output.isEmpty() && SelfUnitingKindOf(request.output) == SelfUnitingKind::Shell);
     const QString path = request.output.isEmpty()
-                             ? JoinFolder(folder, shell ? QStringLiteral("SelfUnit.sh") : QStringLiteral("SelfUnit.bat"))
+                             ? JoinFolder(folder, SelfUnitingFileName(shell ? SelfUnitingKind::Shell : SelfUnitingKind::Batch))
                              : AbsolutePath(request.output);
     const SelfUnitingOutcome outcome =
         WriteSelfUnitingFile(path, shell ? SelfUnitingKind::Shell : SelfUnitingKind::Batch, input, folder, pieceBase);
@@ -90,6 +98,15 @@ int CliRunner::verify(const CliRequest &request, const Options &options)
     const VerifyReport report = VerifyChosenSeries(located, !m_quiet);
     if (!report.partials.isEmpty())
         print(m_streams.messages, report.partials.join(QLatin1Char('\n')));
+    const RepairVerdict &repair = report.repair;
+    const auto repairStatus = [&] {
+        if (!repair.damaged)
+            return 0;
+        print(m_streams.output, repair.text);
+        return repair.repairable ? RepairableStatus : 1;
+    };
+    if (!report.checkFilePresent && repair.present)
+        return repairStatus();
     if (!report.problem.isEmpty())
         return reportFailure(report.problem);
     for (const VerifyReport::Piece &piece : report.pieces) {
@@ -97,7 +114,43 @@ int CliRunner::verify(const CliRequest &request, const Options &options)
         if (!piece.ok || !m_quiet)
             m_output.write(piece.path + QStringLiteral(": ") + piece.verdict + QLatin1Char('\n'));
     }
-    return report.allOk() ? 0 : 1;
+    if (report.allOk())
+        return 0;
+    const int status = repair.present ? repairStatus() : 1;
+    return status == 0 ? 1 : status;
+}
+
+// The missing or damaged pieces rebuilt from the recovery files, in place.
+int CliRunner::repair(const CliRequest &request, const Options &options)
+{
+    const ChosenSeries located = seriesOf(AbsolutePath(request.file), options.ending);
+    if (located.pieceBase.isEmpty())
+        return 1;
+    const JoinRepairOutcome outcome = RepairBeforeJoin(located.pieceBase, located.naming, true);
+    if (!outcome.present)
+        return reportFailure(Msg(NoRecoveryFilesMessage)
+                             + RecoveryIndexPath(RecoveryBase(located.pieceBase, located.naming)));
+    if (!outcome.refusal.isEmpty())
+        return reportFailure(outcome.refusal);
+    if (!m_quiet)
+        print(m_streams.output, outcome.rebuilt.isEmpty() ? Msg(AllWholeMessage) : outcome.note);
+    return 0;
+}
+
+bool CliRunner::repairBeforeJoin(const CliRequest &request, const Options &options)
+{
+    const ChosenSeries located = LocateNamedSeries(AbsolutePath(request.file), options.ending);
+    // Pieces on media that are asked for one by one are not at hand here.
+    if (located.pieceBase.isEmpty() || CountIsGiven(PauseModeFrom(options.pauseMode), located.pieceBase))
+        return true;
+    const JoinRepairOutcome outcome = RepairBeforeJoin(located.pieceBase, located.naming, options.checkFile);
+    if (!outcome.refusal.isEmpty()) {
+        reportFailure(outcome.refusal);
+        return false;
+    }
+    if (!outcome.note.isEmpty() && !request.quiet)
+        print(m_streams.messages, outcome.note);
+    return true;
 }
 
 int CliRunner::catalogue()

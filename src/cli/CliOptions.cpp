@@ -39,6 +39,7 @@ constexpr OptionForm OptionForms[] = {
     {CliOption::Verbose, "v", "verbose", nullptr},
     {CliOption::AcceptGap, nullptr, "accept-gap", nullptr},
     {CliOption::Restart, nullptr, "restart", nullptr},
+    {CliOption::Recovery, nullptr, "recovery", "N"},
 };
 
 // Each row stands at its option's place, so that an option is found by its number.

@@ -11,7 +11,7 @@
 // The options snabber-cli knows, in the order the parser is given them.
 enum class CliOption {
     Help, Version, Size, FreeSpace, Dir, Name, Ending, Buffer, DeleteBig, Output, Digits, DeletePieces,
-    Count, Pause, Yes, Shell, Force, CheckFile, NoCheckFile, Quiet, Verbose, AcceptGap, Restart
+    Count, Pause, Yes, Shell, Force, CheckFile, NoCheckFile, Quiet, Verbose, AcceptGap, Restart, Recovery
 };
 
 // The option's long name, by which the messages name it.

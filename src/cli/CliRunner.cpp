@@ -41,6 +41,8 @@ constexpr int SmallerFileMissingMessage = 331;
 constexpr int SeriesGoesOnMessage = 332;
 constexpr int ReplaceBigFileMessage = 335;
 constexpr int ReplaceEarlierPiecesMessage = 336;
+constexpr int LinksReplacedMessage = 936;
+constexpr int LinkReplacedMessage = 939;
 constexpr int CouldNotDeleteMessage = 325;
 constexpr int ReplacedSettingsMessage = 341;
 constexpr int NotSplitWithoutForceMessage = 338;
@@ -52,7 +54,7 @@ constexpr int WritingPieceMessage = 701;
 constexpr int ReadingPieceMessage = 702;
 constexpr int StandardInputMessage = 581;
 constexpr int StandardOutputMessage = 582;
-constexpr int NotUncheckedWithoutYesMessage = 983;
+constexpr int NotUncheckedWithoutAcceptGapMessage = 983;
 constexpr int NotRestartedWithoutRestartMessage = 985;
 constexpr int SizesOfReplacedMessage = 988;
 constexpr int SizeOfReplacedMessage = 995;
@@ -173,6 +175,8 @@ int CliRunner::runCommand(const CliRequest &request)
         return batch(request, options);
     case CliRequest::Command::Verify:
         return verify(request, options);
+    case CliRequest::Command::Repair:
+        return repair(request, options);
     case CliRequest::Command::Catalogue:
         return catalogue();
     case CliRequest::Command::Help:
@@ -207,6 +211,10 @@ CliRunner::Options CliRunner::readOptions(const CliRequest &request) const
         options.checkFile = *request.checkFile;
     else if (request.command == CliRequest::Command::Split)
         store.ReadBool(store.CheckFileGroup, QStringLiteral("WriteCheckFile"), options.checkFile, true);
+    if (request.recovery)
+        options.recovery = *request.recovery;
+    else if (request.command == CliRequest::Command::Split)
+        store.ReadInt(store.CheckFileGroup, QStringLiteral("RecoveryFiles"), options.recovery, 0, 0, MaxPieceCount);
     for (const UpdReg::Replaced &value : store.TakeReplaced()) {
         const QString meaning = SettingMeaning(value.group, value.name);
         if (!options.replaced.contains(meaning))
@@ -238,7 +246,8 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     if (const std::optional<int> refused = planSplit(request, options, job))
         return *refused;
     const TerminalInput terminal = answersFromTerminal(request);
-    SplitJob split(job, SplitSettings{transferOptions(request, options, job.Naming), options.checkFile});
+    SplitJob split(job, SplitSettings{transferOptions(request, options, job.Naming), options.checkFile,
+                                      options.recovery});
     TerminalUi ui = terminalUi(request, job);
     job.Ui = &ui;
     AnsweredBy questions([&](const JobQuestion &question) { return answerBeforeWriting(request, question); });
@@ -336,13 +345,24 @@ CliSeriesLocator CliRunner::seriesLocator(const CliRequest &request, const Optio
 bool CliRunner::answerBeforeWriting(const CliRequest &request, const JobQuestion &question)
 {
     switch (question.kind) {
-    case JobQuestion::Kind::ReplaceEarlierPieces:
-        if (request.force)
+    case JobQuestion::Kind::ReplaceEarlierPieces: {
+        // Links among them are named, also where --force answers.
+        const QString links = question.links.isEmpty()
+                                  ? QString()
+                                  : Msg(LinksReplacedMessage) + QLatin1Char('\n')
+                                        + question.links.join(QLatin1Char('\n'));
+        if (request.force) {
+            if (!links.isEmpty() && !request.quiet)
+                print(m_streams.messages, links);
             return true;
+        }
         print(m_streams.messages, Msg(ReplaceEarlierPiecesMessage) + QLatin1Char(' ') + question.first
                                       + (question.last.isEmpty() ? QString() : QStringLiteral(" ... ") + question.last));
+        if (!links.isEmpty())
+            print(m_streams.messages, links);
         print(m_streams.messages, Msg(NotSplitWithoutForceMessage));
         return false;
+    }
     case JobQuestion::Kind::RestoreBeforeGap:
         if (request.acceptGap)
             return true;
@@ -351,9 +371,14 @@ bool CliRunner::answerBeforeWriting(const CliRequest &request, const JobQuestion
         print(m_streams.messages, Msg(NotRestoredWithoutAcceptGapMessage));
         return false;
     case JobQuestion::Kind::ReplaceBigFile:
-        if (request.force)
+        if (request.force) {
+            if (question.link && !request.quiet)
+                print(m_streams.messages, Msg(LinkReplacedMessage) + QLatin1Char(' ') + question.first);
             return true;
+        }
         print(m_streams.messages, Msg(ReplaceBigFileMessage) + QLatin1Char(' ') + question.first);
+        if (question.link)
+            print(m_streams.messages, Msg(LinkReplacedMessage));
         print(m_streams.messages, ReplacedSizesText(question));
         print(m_streams.messages, Msg(NotRestoredWithoutForceMessage));
         return false;
@@ -361,10 +386,12 @@ bool CliRunner::answerBeforeWriting(const CliRequest &request, const JobQuestion
         // The join goes on by itself; what it found and uses is said after.
         return true;
     case JobQuestion::Kind::GoOnUnchecked:
-        if (request.yes)
+        // Bytes that nothing can check are a gap in the check: --yes, which
+        // a script gives for the media questions, does not take them.
+        if (request.acceptGap)
             return true;
         print(m_streams.messages, question.details);
-        print(m_streams.messages, Msg(NotUncheckedWithoutYesMessage));
+        print(m_streams.messages, Msg(NotUncheckedWithoutAcceptGapMessage));
         return false;
     case JobQuestion::Kind::StartAgainBesidePartial:
         print(m_streams.messages, question.details);
@@ -386,6 +413,15 @@ QString ReplacedSizesText(const JobQuestion &question)
 int CliRunner::join(const CliRequest &request, const Options &options)
 {
     m_outputIsData = request.writesStandardOutput();
+    // A closed standard output was opened on /dev/null: the file would be
+    // given to nothing. Nothing is read, and the failure is said as for
+    // any output that cannot be written.
+    if (m_outputIsData && m_streams.outputClosed) {
+        m_output.write(QByteArray());
+        return 1;
+    }
+    if (!repairBeforeJoin(request, options))
+        return 1;
     Convert job;
     if (!seriesLocator(request, options).locateJoin(job, ::fileno(m_streams.output)))
         return 1;

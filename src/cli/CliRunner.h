@@ -53,6 +53,7 @@ private:
         int pauseMode = 1;
         QStringList replaced;   // stored values that could not be used
         bool checkFile = true;
+        int recovery = 0;       // split: recovery files for this many lost pieces
     };
 
     int runCommand(const CliRequest &request);
@@ -76,6 +77,11 @@ private:
     // Finds the series of the piece the request names, reporting here why not.
     CliSeriesLocator seriesLocator(const CliRequest &request, const Options &options);
     int verify(const CliRequest &request, const Options &options);
+    int repair(const CliRequest &request, const Options &options);
+    // Before a join: the pieces rebuilt from the series' recovery files
+    // where they are missing or damaged. False when the join must not start
+    // (reported).
+    bool repairBeforeJoin(const CliRequest &request, const Options &options);
     // The series that piece belongs to; an empty base (after saying why)
     // when its name is not that of a piece.
     ChosenSeries seriesOf(const QString &piece, const QString &ending);

@@ -45,10 +45,17 @@ void TerminalUi::write(const QString &text)
         m_screen.messages->write(text);
 }
 
+QString TerminalUi::unitSpace()
+{
+    // A no-break space in Swedish and German, so that a number and its unit
+    // stay together wherever the line breaks.
+    return LanguageIndex == 1 || LanguageIndex == 2 ? QString(QChar(0x00A0)) : QStringLiteral(" ");
+}
+
 QString TerminalUi::sizeText(qint64 bytes)
 {
     if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
+        return QString::number(bytes) + unitSpace() + QLatin1Char('B');
     static const char *const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
     double value = double(bytes) / 1024;
     int unit = 0;
@@ -59,7 +66,7 @@ QString TerminalUi::sizeText(qint64 bytes)
     QString number = QString::number(value, 'f', 1);
     if (LanguageIndex == 1 || LanguageIndex == 2)
         number.replace(QLatin1Char('.'), QLatin1Char(','));
-    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+    return number + unitSpace() + QLatin1String(units[unit]);
 }
 
 QString TerminalUi::durationText(qint64 seconds)
@@ -74,7 +81,10 @@ QString TerminalUi::durationText(qint64 seconds)
 
 QStringList TerminalUi::progressFields(qint64 now) const
 {
-    QStringList fields{QStringLiteral("%1%").arg(qint64(m_position) * 100 / m_maximum, 3)};
+    // Swedish and German set the per cent sign apart, as they do a unit.
+    const QString percent = LanguageIndex == 1 || LanguageIndex == 2 ? unitSpace() + QLatin1Char('%')
+                                                                     : QStringLiteral("%");
+    QStringList fields{QStringLiteral("%1").arg(qint64(m_position) * 100 / m_maximum, 3) + percent};
     if (m_total <= 0)
         return fields;
     // total × position / maximum without overflow

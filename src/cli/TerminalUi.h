@@ -53,8 +53,10 @@ public:
     Answer askYesNo(const QString &text, const QString &caption, Icon icon) override;
 
     // "1.5 MiB": a byte count for the progress line, with the decimal
-    // separator of the current language.
+    // separator and the space before the unit of the current language.
     static QString sizeText(qint64 bytes);
+    // What stands between a number and its unit in the current language.
+    static QString unitSpace();
     // "0:05", "12:34", "1:02:03".
     static QString durationText(qint64 seconds);
 

@@ -25,6 +25,7 @@ const QString IndexName = QStringLiteral("BaseSizeIndex");
 // Catalogue entries of the refusals.
 constexpr int UnusableSizeCaption = 110;
 constexpr int UnusableSizeText = 111;
+constexpr int SizeFormsMessage = 760;
 constexpr int ListFullCaption = 344;
 constexpr int ListFullText = 345;
 
@@ -220,10 +221,12 @@ void TFrmBaseSize::txtSizeChange()
 std::optional<qint64> TFrmBaseSize::typedSize()
 {
     // A number too large for 64 bits reads as the largest one: refused.
-    const qint64 size = ReadDecimal(txtSize->text());
+    const qint64 size = ReadTypedSize(txtSize->text(), LanguageDecimalSeparator(LanguageIndex));
     if (size > 0 && size < std::numeric_limits<qint64>::max())
         return size;
-    m_dialogs.message(Msg(UnusableSizeCaption), Msg(UnusableSizeText), DialogServices::Icon::Warning);
+    m_dialogs.message(Msg(UnusableSizeCaption),
+                      Msg(UnusableSizeText) + QStringLiteral("\n\n") + Msg(SizeFormsMessage),
+                      DialogServices::Icon::Warning);
     return std::nullopt;
 }
 

@@ -107,6 +107,34 @@ public:
     }
 };
 
+// A box breaks its lines where the text allows, and a path allows it after
+// each separator, so "…is damaged: /tmp/data/x" ended up cut after "/tmp/". A
+// path that follows ": " goes on a line of its own, which is never broken;
+// such a text is shown as rich text, any other as the plain text it is.
+void setBoxText(QMessageBox &box, const QString &text)
+{
+    static const QRegularExpression pathAfterColon(QStringLiteral("^(.*?:) ((?:/|[A-Za-z]:\\\\).*)$"));
+    // One paragraph a line; a path's paragraph does not break its line.
+    const auto paragraph = [](const QString &line, bool whole) {
+        return QStringLiteral("<p style=\"margin:0%1\">").arg(whole ? QStringLiteral("; white-space:pre") : QString())
+            + (line.isEmpty() ? QStringLiteral("&nbsp;") : line.toHtmlEscaped()) + QStringLiteral("</p>");
+    };
+    bool hasPath = false;
+    QString html;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = pathAfterColon.match(line);
+        hasPath = hasPath || match.hasMatch();
+        html += match.hasMatch() ? paragraph(match.captured(1), false) + paragraph(match.captured(2), true)
+                                 : paragraph(line, false);
+    }
+    if (!hasPath) {
+        box.setText(text);
+        return;
+    }
+    box.setTextFormat(Qt::RichText);
+    box.setText(html);
+}
+
 class CatalogueMessageBox : public QMessageBox
 {
 public:
@@ -141,7 +169,8 @@ std::optional<QString> runFileDialog(QFileDialog &dialog)
 
 void QtDialogServices::message(const QString &caption, const QString &text, Icon icon)
 {
-    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, m_parent);
+    QMessageBox box(boxIcon(icon), caption, QString(), QMessageBox::Ok, m_parent);
+    setBoxText(box, text);
     box.exec();
 }
 
@@ -173,7 +202,8 @@ bool QtDialogServices::askYesNoDefaultNo(const QString &caption, const QString &
 bool QtDialogServices::ask(const QString &caption, const QString &text, Icon icon,
                            bool noIsDefault)
 {
-    CatalogueMessageBox box(boxIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, m_parent);
+    CatalogueMessageBox box(boxIcon(icon), caption, QString(), QMessageBox::Yes | QMessageBox::No, m_parent);
+    setBoxText(box, text);
     box.setDefaultButton(noIsDefault ? QMessageBox::No : QMessageBox::Yes);
     setYesNoTexts(box);
     return box.exec() == QMessageBox::Yes;

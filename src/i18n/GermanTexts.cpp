@@ -271,7 +271,7 @@ constexpr CatalogueLiteral Literals[] = {
     {350, "Dieser Name enthält ein Zeichen, das eine Batchdatei für Windows nicht enthalten kann: "},
     {351, "Windows kann keine Datei mit diesem Namen speichern: "},
     {352, "Die große Datei hätte den Namen einer ihrer kleineren Dateien: "},
-    {353, "Die selbstzusammenfügende Datei würde eine Datei ersetzen, die sie braucht: "},
+    {353, "Die selbstzusammenfügende Datei würde eine Datei ersetzen, die sie benötigt: "},
     {354, "Die wiederhergestellte Datei hat nicht die Größe von "},
     {355, "Keine der kleineren Dateien wurde gelöscht."},
     {356, "Drücken Sie die Eingabetaste, um fortzufahren . . ."},
@@ -328,6 +328,29 @@ constexpr CatalogueLiteral Literals[] = {
     {437, "Diese Datei ist nicht wie eine kleinere Datei benannt: "},
     {438, "Ihr Name enthält nicht diese Endung mit einer nachfolgenden Nummer: "},
     {439, "Diese Datei konnte nicht geschrieben werden: "},
+    {540, "Wiederherstellungsdateien: %1, aus denen beliebige %2 verlorene oder beschädigte Teildateien wiederhergestellt werden können:"},
+    {541, "Die Wiederherstellungsdateien konnten nicht geschrieben werden: "},
+    {542, "Aus den Wiederherstellungsdateien wiederhergestellt: %1"},
+    {543, "%1 Teildateien beschädigt; reparierbar mit %2 von %3 Wiederherstellungsteilen"},
+    {544, "%1 Teildateien beschädigt; nicht reparierbar: %2 weitere Wiederherstellungsteile werden gebraucht (%3 vorhanden)"},
+    {545, "Nichts wurde wiederhergestellt: Die Wiederherstellungsdateien reichen nicht, um %1 wiederherzustellen; %2 weitere Wiederherstellungsteile werden gebraucht."},
+    {546, "Eine wiederhergestellte Teildatei stimmt nicht mit der Prüfdatei überein; nichts wurde ersetzt: "},
+    {547, "Die Teildateien konnten nicht aus den Wiederherstellungsdateien wiederhergestellt werden: "},
+    {548, "--recovery kann nicht mit der Standardeingabe und --pause angegeben werden: Die Teile liegen nicht vor, um erneut gelesen zu werden."},
+    {549, "Es wurden keine Wiederherstellungsdateien geschrieben: Die Teildateien sind dafür zu viele oder zu klein."},
+    {550, "Neben der Serie liegen keine Wiederherstellungsdateien: "},
+    {551, "Wie&derherstellungsdateien schreiben..."},
+    {552, "Wie viele verlorene oder beschädigte Teildateien sollen die Wiederherstellungsdateien wiederherstellen können? 0 schreibt keine."},
+    {553, "Wiederherstellungsdateien"},
+    {554, "--recovery nimmt eine Anzahl Teildateien von 0 bis %1."},
+    {555, "Alle Teildateien sind vollständig; nichts wurde wiederhergestellt."},
+    {556, "Die Wiederherstellungsdateien passen nicht zur Serie; sie wurden nicht verwendet: "},
+    {557, "Wiederherstellungsdateien (PAR2 2.0, die auch par2 prüft und repariert):\n  split ... --recovery N\n                    nach den Teilen und der Prüfdatei Wiederherstellungs-\n                    dateien schreiben, aus denen beliebige N verlorene oder\n                    beschädigte Teile wiederhergestellt werden können (0,\n                    Standard: keine): NAME.Snabbed.par2 und\n                    NAME.Snabbed.volA+B.par2 neben dem letzten Teil, keine\n                    größer als der größte Teil\n  join TEIL         fehlende, gekürzte oder beschädigte Teile werden vor dem\n                    Zusammenfügen an ihrer Stelle aus den Wiederherstellungs-\n                    dateien neben der Serie wiederhergestellt; es sagt,\n                    welche, oder wie viele Wiederherstellungsteile noch\n                    fehlen, und stellt dann nichts wieder her\n  verify TEIL       sagt auch, ob beschädigte Teile wiederhergestellt werden\n                    können: Exit-Status 3, wenn ja\n  repair TEIL       stellt die fehlenden oder beschädigten Teile selbst wieder\n                    her (um ein verlorenes Medium neu zu schreiben), jeden\n                    geprüft gegen die Wiederherstellungsdateien und die\n                    Prüfdatei, bevor er ersetzt wird; Exit-Status 0, wenn\n                    alle Teile vollständig sind"},
+    {558, "Eine Teildatei fehlt oder ist beschädigt: par2 stellt sie aus den Wiederherstellungsdateien wieder her..."},
+    {559, "Eine Teildatei fehlt: par2 ist nicht installiert, daher können die Wiederherstellungsdateien daneben sie nicht wiederherstellen."},
+    {560, "Wiederherstellungsdateien (PAR2) für verlorene Dateien schreiben"},
+    {561, "Bereit für die Wiederherstellungsdatei "},
+    {562, "Nicht alle Wiederherstellungsdateien wurden geschrieben (für die nächste wurde kein Medium eingelegt); geschrieben: "},
     {570, "Die große Datei bleibt erhalten, weil ihre Prüfdatei nicht zuerst geschrieben werden konnte: "},
     {750, "Diese kleinere Datei ist keine gewöhnliche Datei (ein Link, der ins Leere zeigt, ein Ordner, eine Pipe, ein Socket oder ein Gerät): "},
     {751, "keine gewöhnliche Datei"},
@@ -344,7 +367,7 @@ constexpr CatalogueLiteral Literals[] = {
     {583, "split - liest die Standardeingabe und erfordert --name für die kleineren Dateien."},
     {584, "--output - schreibt in die Standardausgabe und lässt sich nicht mit --delete-pieces kombinieren: Nach dem Löschen der kleineren Dateien gäbe es keine Datei mehr mit ihrem Inhalt."},
     {585, "split - liest die Standardeingabe und lässt sich nicht mit --delete-big kombinieren: Es gibt keine Datei, die gelöscht werden könnte."},
-    {586, "Die Übertragung konnte nicht beginnen: das System gibt keine weiteren Threads (zu viele Programme laufen, oder zu wenig Speicher ist frei). Nichts wurde geschrieben; schließen Sie andere Programme und versuchen Sie es erneut."},
+    {586, "Die Übertragung konnte nicht gestartet werden: Das System stellt keine weiteren Threads bereit (es laufen zu viele Programme, oder es ist zu wenig Speicher frei). Es wurde nichts geschrieben; schließen Sie andere Programme und versuchen Sie es erneut."},
     {600, "Diese Einstellung konnte nicht gespeichert werden: "},
     {601, "Dies ist kein Ordner: "},
     {602, "Diese Datei ist schreibgeschützt: "},
@@ -358,17 +381,17 @@ constexpr CatalogueLiteral Literals[] = {
     {610, "Endung der Namen der kleineren Dateien"},
 
     // 620-634 snabber-cli --help, one block each
-    {620, "Aufruf:\n  snabber-cli split DATEI (--size GRÖSSE | --free-space) [Optionen]\n  snabber-cli join TEIL [Optionen]\n  snabber-cli verify TEIL [--ending TEXT] [--quiet]\n  snabber-cli batch TEIL [--output DATEI] [--delete-pieces] [--shell]\n                    [--ending TEXT] [--quiet]\n  snabber-cli catalogue\n  snabber-cli --help | --version"},
+    {620, "Aufruf:\n  snabber-cli split DATEI (--size GRÖSSE | --free-space) [Optionen]\n  snabber-cli join TEIL [Optionen]\n  snabber-cli verify TEIL [--ending TEXT] [--quiet]\n  snabber-cli repair TEIL [--ending TEXT] [--quiet]\n  snabber-cli batch TEIL [--output DATEI] [--delete-pieces] [--shell]\n                    [--ending TEXT] [--quiet]\n  snabber-cli catalogue\n  snabber-cli --help | --version"},
     {621, "Teilt eine Datei in eine nummerierte Serie kleinerer Dateien auf oder stellt\nsie daraus wieder her, genau wie Dateisnabber. Die kleineren Dateien enthalten\nnur aufeinanderfolgende Bytes der Datei: Datei Nummer j heißt wie die Datei,\ngefolgt von der Endung und j (Setup.exe.Snabbed_1, Setup.exe.Snabbed_2, ...),\nsodass\n  cat $(ls -v Setup.exe.Snabbed_*) > Setup.exe\nsie wiederherstellt, mit oder ohne führende Nullen. Ein einfaches\ncat Setup.exe.Snabbed_* ist ohne führende Nullen ab 10 Dateien falsch: die\nShell sortiert die Namen als Text und stellt _10 vor _2."},
     {622, "split DATEI\n  --size GRÖSSE     jede kleinere Datei ist GRÖSSE groß (1 Byte bis\n                    9223372036854775807 Bytes; 4294967295 für FAT32), die\n                    letzte erhält den Rest; höchstens 32760 Dateien\n  --free-space      jede kleinere Datei so groß machen wie der freie Platz im\n                    Ordner in dem Moment, in dem sie geschrieben wird\n  --dir ORDNER      die kleineren Dateien in ORDNER ablegen (Vorgabe: der\n                    Ordner der Datei)\n  --name NAME       die kleineren Dateien NAME + Endung + Nummer nennen\n                    (Vorgabe: der Name der Datei)\n  --digits N        die kleineren Dateien mit führenden Nullen nummerieren,\n                    mit so vielen Ziffern, wie die Anzahl braucht, und\n                    mindestens N (1 bis 10: _01 ... _12), damit die Namen\n                    richtig sortiert werden; 0 für keine (gespeicherte Wahl,\n                    sonst keine)\n  --delete-big      DATEI löschen, sobald alle kleineren Dateien geschrieben\n                    und geprüft sind\n  --force           vorhandene kleinere Dateien einer früheren Serie ersetzen\n                    und die über die neue Serie hinaus nach dem Aufteilen\n                    löschen; ohne diese Option beginnt das Aufteilen nicht\n  --check-file, --no-check-file\n                    neben der letzten kleineren Datei eine Prüfdatei\n                    schreiben oder nicht (gespeicherte Einstellung, sonst\n                    ja): NAME + Endung ohne abschließende Unterstriche +\n                    .sha256 (Setup.exe.Snabbed.sha256), mit der\n                    SHA-256-Prüfsumme jeder kleineren Datei und von DATEI,\n                    im Format von sha256sum"},
-    {623, "join TEIL\n  TEIL ist eine beliebige Datei der Serie; die Serie wird ab Nummer 1 bis zur\n  ersten fehlenden Nummer gezählt. Liegen Dateien mit höheren Nummern hinter\n  dieser Lücke, beginnt das Wiederherstellen nur mit --accept-gap. Ein\n  angehaltenes Wiederherstellen behält seine teilweise wiederhergestellte\n  Datei (DATEI.partial) mit den ganzen kleineren Dateien, die sie enthält;\n  erneut gestartet, prüft es sie (mit den Summen der Prüfdatei oder gegen\n  die noch vorhandenen kleineren Dateien) und fährt mit der nächsten fort;\n  das wird gemeldet.\n  Rohe Serien anderer Programme werden auch angenommen (auch von verify und\n  batch): BASIS.001, BASIS.002, ... (beliebig viele Ziffern, ab BASIS.000,\n  wenn es sie gibt; die Volumes von 7-Zip) und von GNU split BASISaa,\n  BASISab, ... sowie x00, x01, ..., auch nach xyz und x89, wo split die\n  Namen verlängert (xzaaa, x9000); sie ergeben BASIS. Eine Serie mit dem\n  eigenen Präfix x von split (xaa, x00) braucht --output.\n  --output PFAD     die Datei unter PFAD wiederherstellen (Vorgabe: Ordner und\n                    Name der kleineren Dateien ohne Endung und Nummer)\n  --force           eine vorhandene Datei unter diesem Pfad ersetzen (nie eine\n                    der kleineren Dateien); ohne diese Option beginnt das\n                    Wiederherstellen nicht\n  --delete-pieces   jede kleinere Datei löschen, sobald sie angefügt und\n                    geprüft ist\n  --restart         in der teilweise wiederhergestellten Datei neu beginnen\n                    und sie ersetzen, statt mit ihr fortzufahren\n  --accept-gap      die Datei aus den kleineren Dateien vor einer Lücke\n                    wiederherstellen\n  --count N         die Serie hat N kleinere Dateien auf mehreren Datenträgern:\n                    mit einem --pause-Modus, der fragt, wird jede der Reihe\n                    nach angefordert und gemessen, sobald ihr Datenträger\n                    eingelegt ist (der erste enthält TEIL); sonst müssen alle\n                    N Dateien hier liegen\n  --no-check-file   die Prüfdatei der Serie nicht beachten; sonst wird, wenn\n                    es eine gibt, eine Serie, die nicht zu ihr passt, vor dem\n                    Schreiben abgelehnt und jede kleinere Datei beim Kopieren\n                    geprüft"},
+    {623, "join TEIL\n  TEIL ist eine beliebige Datei der Serie; die Serie wird ab Nummer 1 bis zur\n  ersten fehlenden Nummer gezählt. Liegen Dateien mit höheren Nummern hinter\n  dieser Lücke, beginnt das Wiederherstellen nur mit --accept-gap. Ein\n  angehaltenes Wiederherstellen behält seine teilweise wiederhergestellte\n  Datei (DATEI.partial) mit den ganzen kleineren Dateien, die sie enthält;\n  erneut gestartet, prüft es sie (mit den Summen der Prüfdatei oder gegen\n  die noch vorhandenen kleineren Dateien) und fährt mit der nächsten fort;\n  das wird gemeldet.\n  Rohe Serien anderer Programme werden auch angenommen (auch von verify und\n  batch): BASIS.001, BASIS.002, ... (beliebig viele Ziffern, ab BASIS.000,\n  wenn es sie gibt; die Volumes von 7-Zip) und von GNU split BASISaa,\n  BASISab, ... sowie x00, x01, ..., auch nach xyz und x89, wo split die\n  Namen verlängert (xzaaa, x9000); sie ergeben BASIS. Eine Serie mit dem\n  eigenen Präfix x von split (xaa, x00) braucht --output.\n  --output PFAD     die Datei unter PFAD wiederherstellen (Vorgabe: Ordner und\n                    Name der kleineren Dateien ohne Endung und Nummer)\n  --force           eine vorhandene Datei unter diesem Pfad ersetzen (nie eine\n                    der eigenen Dateien der Serie: eine kleinere Datei, die\n                    Prüfdatei, eine selbstzusammenfügende Datei, eine\n                    teilweise wiederhergestellte Datei); eine symbolische\n                    Verknüpfung dort wird selbst ersetzt, nicht ihr Ziel;\n                    ohne diese Option beginnt das Wiederherstellen nicht\n  --delete-pieces   jede kleinere Datei löschen, sobald sie angefügt und\n                    geprüft ist\n  --restart         in der teilweise wiederhergestellten Datei neu beginnen\n                    und sie ersetzen, statt mit ihr fortzufahren\n  --accept-gap      die Datei aus den kleineren Dateien vor einer Lücke\n                    wiederherstellen oder mit einer teilweise\n                    wiederhergestellten Datei fortfahren, die sich nicht\n                    prüfen lässt (ihre kleineren Dateien nicht mehr\n                    vorhanden, keine Prüfdatei)\n  --count N         die Serie hat N kleinere Dateien auf mehreren Datenträgern:\n                    mit einem --pause-Modus, der fragt, wird jede der Reihe\n                    nach angefordert und gemessen, sobald ihr Datenträger\n                    eingelegt ist (der erste enthält TEIL); sonst müssen alle\n                    N Dateien hier liegen\n  --no-check-file   die Prüfdatei der Serie nicht beachten; sonst wird, wenn\n                    es eine gibt, eine Serie, die nicht zu ihr passt, vor dem\n                    Schreiben abgelehnt und jede kleinere Datei beim Kopieren\n                    geprüft"},
     {624, "verify TEIL\n  Prüft jede Datei der Serie mit ihrer Prüfdatei, ohne etwas wiederherzu-\n  stellen: eine Zeile je Datei, ihr Name und in Ordnung, fehlt, beschädigt\n  oder nicht in der Prüfdatei (in der gespeicherten Sprache). Exit-Status 0\n  nur, wenn alle in Ordnung sind."},
     {625, "batch TEIL\n  Schreibt die selbstzusammenfügende Datei für eine vorhandene Serie, ab\n  Nummer 1 gezählt wie bei join: eine Batchdatei, die die Datei allein mit dem\n  Windows-Befehlsinterpreter wiederherstellt, in der gespeicherten Sprache.\n  Sie prüft, ob alle kleineren Dateien vorhanden sind und wie groß die\n  wiederhergestellte Datei ist, und löscht erst dann kleinere Dateien.\n  --output DATEI    in DATEI schreiben (Vorgabe: SelfUnit.bat, mit --shell\n                    SelfUnit.sh, im Ordner der kleineren Dateien); eine\n                    vorhandene Datei wird ersetzt, aber nie eine kleinere\n  --delete-pieces   die Datei löscht die kleineren Dateien, sobald die große\n                    wiederhergestellt und ihre Größe geprüft ist\n  --shell           stattdessen ein POSIX-Shell-Skript (sh, dash, bash,\n                    busybox sh) für Linux und macOS schreiben\n  --ending TEXT     wie bei join"},
-    {626, "Optionen von split und join:\n  --ending TEXT     die Endung vor der Nummer (gespeicherte Einstellung, sonst\n                    .Snabbed_); sie darf keines dieser Zeichen enthalten:\n                    \\ / : * ? \" < > |\n  --buffer GRÖSSE   größter Kopierpuffer (0 bis 2147483647 Bytes); 0 kopiert\n                    byteweise, was sehr langsam ist (gespeicherte\n                    Speichereinstellung, sonst 100000)\n  --pause MODUS     vor jeder kleineren Datei fragen: always (immer),\n                    removable (nur bei Dateien auf Wechseldatenträgern) oder\n                    never (nie) (gespeicherte Einstellung, sonst removable)\n  --yes             die Fragen nach Datenträgern mit Ja beantworten (jeden\n                    Diskettenwechsel) und ein Wiederherstellen mit einer\n                    teilweise wiederhergestellten Datei fortsetzen lassen,\n                    die sich nicht prüfen lässt; ohne diese Option wird im\n                    Terminal gefragt (mit Nein beantwortet, wenn es keines\n                    gibt). Sie nimmt nie eine Lücke an (--accept-gap) und\n                    ersetzt nie eine Datei (--force)\n  -v, --verbose     jede kleinere Datei beim Schreiben oder Lesen auf der\n                    Standardausgabe nennen\n\nOptionen von split, join, verify und batch:\n  -q, --quiet       nur Fehler ausgeben (verify: nur die Dateien, die nicht\n                    in Ordnung sind); keine Fortschrittszeile"},
-    {627, "Größen sind eine Anzahl Bytes oder eine Zahl mit Einheit, gelesen wie GNU\nsplit sie liest: K, M, G, T, P, E (auch KiB, MiB, GiB, ...) sind Potenzen von\n1024 (1024, 1048576, ...); KB, MB, GB, TB, PB, EB sind Potenzen von 1000; B\nist ein Byte; Groß- oder Kleinbuchstaben. Nachkommastellen sind erlaubt, mit\nPunkt (1.44MB sind 1440000 Bytes, 1.5K sind 1536); Bruchteile eines Bytes\nentfallen. Beispiele: 1457664, 700M, 1.44MB, 4.7GB, 4294967295."},
+    {626, "Optionen von split und join:\n  --ending TEXT     die Endung vor der Nummer (gespeicherte Einstellung, sonst\n                    .Snabbed_); sie darf keines dieser Zeichen enthalten:\n                    \\ / : * ? \" < > |\n  --buffer GRÖSSE   größter Kopierpuffer (0 bis 2147483647 Bytes); 0 kopiert\n                    byteweise, was sehr langsam ist (gespeicherte\n                    Speichereinstellung, sonst 100000)\n  --pause MODUS     vor jeder kleineren Datei fragen: always (immer),\n                    removable (nur bei Dateien auf Wechseldatenträgern) oder\n                    never (nie) (gespeicherte Einstellung, sonst removable)\n  --yes             die Fragen nach Datenträgern mit Ja beantworten (jeden\n                    Diskettenwechsel); ohne diese Option wird im Terminal\n                    gefragt (mit Nein beantwortet, wenn es keines gibt). Sie\n                    nimmt nie eine Lücke oder eine teilweise\n                    wiederhergestellte Datei an, die sich nicht prüfen lässt\n                    (--accept-gap), und ersetzt nie eine Datei (--force)\n  -v, --verbose     jede kleinere Datei beim Schreiben oder Lesen auf der\n                    Standardausgabe nennen\n\nOptionen von split, join, verify und batch:\n  -q, --quiet       nur Fehler ausgeben (verify: nur die Dateien, die nicht\n                    in Ordnung sind); keine Fortschrittszeile"},
+    {627, "Größen sind eine Anzahl Bytes oder eine Zahl mit Einheit, gelesen wie bei GNU\nsplit: K, M, G, T, P, E (auch KiB, MiB, GiB, ...) sind Potenzen von 1024\n(1024, 1048576, ...); KB, MB, GB, TB, PB, EB sind Potenzen von 1000; B ist ein\nByte; Groß- oder Kleinbuchstaben. Nachkommastellen sind erlaubt, nach Komma\noder Punkt (1,44MB sind 1440000 Bytes, 1,5K sind 1536); Bruchteile eines Bytes\nentfallen. Beispiele: 1457664, 700M, 1,44MB, 4,7GB, 4294967295."},
     {628, "catalogue\n  Gibt alle Meldungen des Programms als Tabelle aus: Nummer, Englisch,\n  Schwedisch und Deutsch, durch Tabulatoren getrennt, je eine Zeile nach\n  einer Kopfzeile. Tabulatoren, Zeilenumbrüche und umgekehrte Schrägstriche\n  in einem Text werden als \\t, \\r, \\n und \\\\ geschrieben."},
     {629, "Ergebnisse werden in der für Dateisnabber gespeicherten Sprache gemeldet.\nWährend eines Aufteilens oder Wiederherstellens zeigt die\nStandardfehlerausgabe, wenn sie ein Terminal ist, eine Zeile mit dem\nFortschritt in Prozent, dem erledigten Teil des Ganzen, der Geschwindigkeit\nund der verbleibenden Zeit; sie wird am Ende entfernt. Gespeicherte\nEinstellungen werden gelesen, nie geschrieben; eine unbrauchbare gilt mit\nihrem Standardwert, mit einem Hinweis auf der Standardfehlerausgabe. Eine\nhier angegebene Option gilt anstelle der gespeicherten Einstellung, die dann\nnicht gelesen wird."},
-    {630, "Exit-Status: 0 Erfolg, 1 Aufteilen, Wiederherstellen, Prüfen oder Batchdatei\nfehlgeschlagen oder die Ausgabe konnte nicht geschrieben werden, 2 ungültige\nArgumente."},
+    {630, "Exit-Status: 0 Erfolg, 1 Aufteilen, Wiederherstellen, Prüfen oder Batchdatei\nfehlgeschlagen oder die Ausgabe konnte nicht geschrieben werden, 2 ungültige\nArgumente, 3 (verify) beschädigte Teile, die die Wiederherstellungsdateien\nwiederherstellen können."},
 
     // 639-659 snabber-cli: what is wrong with the arguments
     {639, "Die Option %1 erwartet keinen Wert."},
@@ -380,7 +403,7 @@ constexpr CatalogueLiteral Literals[] = {
     {645, "„%1“ erwartet eine Datei."},
     {646, "„%1“ erwartet genau eine Datei, nicht %2."},
     {647, "Der Dateiname ist leer."},
-    {648, "--size erwartet eine Größe von 1 bis %1 Bytes, auch mit Einheit und Nachkommastellen (1457664, 700M, 1,44MB)."},
+    {648, "--size erwartet eine Größe von 1 bis %1 Bytes, auch mit Einheit und Nachkommastellen (1457664, 700M, 1,44MB)."},
     {649, "„split“ erwartet genau eine der Optionen --size GRÖSSE und --free-space."},
     {650, "--dir erwartet einen Ordner."},
     {651, "--name erwartet einen Dateinamen ohne Ordner."},
@@ -398,6 +421,8 @@ constexpr CatalogueLiteral Literals[] = {
     {661, " ja"},
     {663, " nein (kein Terminal für die Rückfrage; mit --yes wird Ja angenommen)"},
     {664, " nein (dieselbe Frage erneut, ohne dass sich etwas geändert hat)"},
+    {666, "--ending braucht mindestens ein Zeichen; die Standardendung ist .Snabbed_."},
+    {667, "--version nimmt nichts weiter an, nicht „%1“."},
     {665, "--count erwartet eine Anzahl Dateien von 1 bis %1."},
 
     // 670-679 the self-uniting files' own words, the save dialog's types
@@ -439,6 +464,7 @@ constexpr CatalogueLiteral Literals[] = {
     {705, "--quiet und --verbose schließen sich gegenseitig aus."},
 
     // 800-849 piece names that sort, other tools' series, units
+    {760, "Eine Größe ist eine ganze Zahl von Bytes oder eine Zahl mit Einheit: 1457664, 700K, 1,44MB."},
     {800, "Die kleineren Dateien mit führenden &Nullen nummerieren"},
     {801, "Die kleineren Dateien _01 bis _12 nummerieren, damit die Namen sortiert sind"},
     {802, "Aus den Namen dieser kleineren Dateien geht der Name der großen Datei nicht hervor. Wählen Sie Speicherort und Namen der großen Datei."},
@@ -461,23 +487,36 @@ constexpr CatalogueLiteral Literals[] = {
     {908, "Eine der kleineren Dateien würde überschrieben"},
     {909, "Keine gewöhnliche Datei (eine Pipe, ein Socket oder ein Gerät)"},
     {910, "Geben Sie eine größere --size an: höchstens %1 kleinere Dateien können erstellt werden."},
-    // 950-969 closing the window during a transfer
+    // 930-939 files in a folder that are neither written through nor taken over
+    {930, "Eine symbolische Verknüpfung, durch die nie geschrieben wird"},
+    {931, "Die Datei eines anderen Benutzers, die dieser noch ändern könnte"},
+    {932, "Einer von mehreren Namen einer Datei (harte Verknüpfungen), deren andere Namen sich mitändern würden"},
+    {933, "Sie wurde während der Übertragung durch eine andere Datei ersetzt"},
+    {934, "Bleibt, wie sie ist, und wird nicht zum Fortfahren verwendet: "},
+    {935, "Das Wiederherstellen legt daneben eine neue teilweise wiederhergestellte Datei an."},
+    {936, "Diese Namen der neuen Serie sind symbolische Verknüpfungen: Jede Verknüpfung wird durch eine neue Datei ersetzt, und die Datei, auf die sie zeigt, bleibt, wie sie ist:"},
+    {937, "Die große Datei kann nicht über eine Datei der Serie selbst wiederhergestellt werden (eine kleinere Datei, ihre Prüfdatei, eine selbstzusammenfügende Datei oder eine teilweise wiederhergestellte Datei): "},
+    {938, "Es gibt keinen privaten Ordner für die Sperren, die verhindern, dass zwei Übertragungen dieselbe Serie bearbeiten; daher wurde nichts geschrieben."},
+    {939, "Es ist eine symbolische Verknüpfung: Die Verknüpfung wird ersetzt, und die Datei, auf die sie zeigt, bleibt, wie sie ist."},
+    // 950-969 closing the window during a transfer, a cancelled split, the notice at the end
     {950, "Die Übertragung wartet, bis Sie antworten."},
     {951, "Die Übertragung war schon beendet, bevor sie abgebrochen werden konnte."},
+    {952, "Die bisher geschriebenen kleineren Dateien entfernen?"},
+    {953, "Ordner öffnen"},
     {970, "Sie enthält die kleinere Datei Nummer 1."},
     {971, "Sie enthält die kleineren Dateien von Nummer 1 bis %1."},
     {972, "Starten Sie das Wiederherstellen erneut, um ab der kleineren Datei Nummer %1 fortzufahren."},
     {973, "Eine teilweise wiederhergestellte Datei dieser Serie wurde gefunden: "},
-    {974, "Fährt ab der kleineren Datei Nummer %1 mit der teilweise wiederhergestellten Datei fort: "},
+    {974, "Das Wiederherstellen wird ab der kleineren Datei Nummer %1 mit der teilweise wiederhergestellten Datei fortgesetzt: "},
     {975, "Mit ihr ab der kleineren Datei Nummer %1 weiter wiederherstellen?"},
-    {976, "Beginnt neu und ersetzt die teilweise wiederhergestellte Datei: "},
+    {976, "Das Wiederherstellen beginnt neu und ersetzt die teilweise wiederhergestellte Datei: "},
     {977, "Die teilweise wiederhergestellte Datei kann zum Fortfahren nicht verwendet werden: "},
     {978, "Sie ist länger als die ganze Serie."},
     {979, "Ihre Bytes weichen von der kleineren Datei Nummer %1 ab."},
     {980, "Ihre Bytes passen bei der kleineren Datei Nummer %1 nicht zur Prüfdatei."},
     {981, "Aus den Größen der Serie lässt sich nicht bestimmen, wo die vollständig enthaltenen kleineren Dateien enden."},
     {982, "Sie kann nicht geprüft werden: Es gibt keine Prüfdatei, und die kleineren Dateien, die sie enthält, sind nicht mehr vorhanden."},
-    {983, "Es wurde nichts wiederhergestellt: Geben Sie --yes an, um ungeprüft mit ihr fortzufahren."},
+    {983, "Es wurde nichts wiederhergestellt: Geben Sie --accept-gap an, um ungeprüft mit ihr fortzufahren."},
     {984, "Ungeprüft mit ihr fortfahren?"},
     {985, "Es wurde nichts wiederhergestellt: Geben Sie --restart an, um neu zu beginnen und sie zu ersetzen."},
     {986, "Mit „Nein“ wird neu begonnen; die Datei bleibt unter ihrem Namen liegen."},
@@ -518,8 +557,8 @@ void CatalogueRows::composeGerman(CatalogueRow &row, const QString &ending,
         + QLatin1Char('1');
     row[51] = QStringLiteral("Wird am Ende zugefügt: ") + ending + QStringLiteral("*|*.*");
     row[54] = QStringLiteral("Wenn Sie fertig sind, drück '") + row[28] + QLatin1Char('\'');
-    row[61] = stripped(row[60]) + QStringLiteral("|Namen oder Speicherort der kleineren Dateien ändern");
-    row[63] = stripped(row[62]) + QStringLiteral("|Namen oder Speicherort der großen Datei ändern");
+    row[61] = stripped(row[60]) + QStringLiteral("|Namen oder Ort der kleineren Dateien ändern");
+    row[63] = stripped(row[62]) + QStringLiteral("|Namen oder Ort der großen Datei ändern");
     row[160] = row[72] + QStringLiteral(" und andere Programme auch Arbeitsspeicher. 1MB ist als");
     row[265] = QStringLiteral("Falls Sie ") + row[72] + QStringLiteral(" zur Wiederherstellung benutzen:");
     row[287] = QStringLiteral("Das Programm ") + row[72] + QStringLiteral(" wird hierfür nicht benötigt.");

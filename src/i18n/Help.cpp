@@ -88,6 +88,7 @@ QList<LanguageEntry> Help::LanguageEntries()
         both("DoSplit", Msg(2), Msg(18)),
         caption("CreateUnsnabberFile", QLatin1Char('&') + Msg(253)),
         both("WriteCheck", Msg(400), Msg(401)),
+        both("WriteRecovery", Msg(551), Msg(560)),
         both("JoinFiles", Msg(3), Msg(19)),
         both("FindPlaceToBigFile", Msg(62), Msg(63)),
         both("DoJoin", Msg(4), Msg(20)),

@@ -38,3 +38,9 @@ QLocale LanguageLocale(int language)
                                                                     : QLocale::UnitedStates;
     return QLocale(wanted, territory);
 }
+
+QChar LanguageDecimalSeparator(int language)
+{
+    const QString separator = LanguageLocale(language).decimalPoint();
+    return separator.size() == 1 ? separator.at(0) : QLatin1Char('.');
+}

@@ -36,3 +36,8 @@ bool IsCatalogueEntry(int n);
 // language (so en_GB, sv_FI or de_AT keep their forms), else the language's
 // main one (en_US, sv_SE, de_DE).
 QLocale LanguageLocale(int language);
+
+// The character the language's numbers put before their fractions: a comma
+// in Swedish and German (unless the desktop's own locale of the language
+// writes a point), a point in English.
+QChar LanguageDecimalSeparator(int language);

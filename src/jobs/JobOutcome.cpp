@@ -21,7 +21,10 @@ constexpr int ChangedPieceMessage = 901;
 constexpr int FileConcernedMessage = 904;
 constexpr int ReasonMessage = 905;
 constexpr int BigFileChangedMessage = 906;
+constexpr int NoLockFolderMessage = 938;
 constexpr int BigKeptMessage = 570;
+constexpr int LeftAloneMessage = 934;
+constexpr int StartsBesideMessage = 935;
 constexpr int SplitDoneMessage = 37;
 constexpr int JoinDoneMessage = 71;
 constexpr int SplitPieceMessage = 92;
@@ -78,6 +81,13 @@ QString LeftBehindText(const QList<LeftBehind> &entries)
         case Kind::BigFileKept:
             lines << Msg(BigKeptMessage) + entry.path;
             break;
+        case Kind::LeftAlone:
+            lines << Msg(LeftAloneMessage) + entry.path;
+            lines << Msg(ReasonMessage) + Msg(entry.reason);
+            break;
+        case Kind::StartsBeside:
+            lines << Msg(StartsBesideMessage);
+            break;
         }
     }
     return lines.join(QLatin1Char('\n'));
@@ -127,6 +137,8 @@ QString OutcomeText(const TransferResult &result, int pieceMessage)
 {
     if (result.cause == TransferResult::Cause::BigFileChanged)
         return Msg(BigFileChangedMessage);
+    if (result.cause == TransferResult::Cause::NoLock)
+        return Msg(NoLockFolderMessage);
     return OutcomeText(result.code, pieceMessage);
 }
 

@@ -17,11 +17,14 @@ struct LeftBehind
         IncompleteSeries,   // a failed split's series: pieces 1..pieces are written
         NotDeleted,         // a delete option could not remove path
         BigFileKept,        // the big file at path stays: its check file could not be written first
+        LeftAlone,          // a join did not take over the partly rebuilt file at path, for reason
+        StartsBeside,       // a join started a new partly rebuilt file beside those left alone
     };
     Kind kind = Kind::NotDeleted;
     QString path{};
     int pieces = 0;
     int count = 0;
+    int reason = 0;         // LeftAlone: the catalogue's reason (a message number)
 
     bool operator==(const LeftBehind &) const = default;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -32,10 +33,16 @@ struct JobQuestion
     bool more = false;
     // ReplaceEarlierPieces: those beyond the new series are deleted after it.
     bool higherGo = false;
+    // ReplaceEarlierPieces: the pieces in the way that are symbolic links,
+    // which are replaced themselves (what they point to is left alone).
+    QStringList links{};
     // ReplaceBigFile: the size of the file there and of the file the series
     // makes (-1 when not known before the join: pieces measured on their media).
     qint64 existingSize = -1;
     qint64 newSize = -1;
+    // ReplaceBigFile: the name holds a symbolic link, which is replaced
+    // itself (what it points to is left alone).
+    bool link = false;
     // The partly rebuilt file's questions (first names it): the piece the
     // join goes on from, and the lines that say what was found.
     int piece = 0;

@@ -1,5 +1,7 @@
 #include "JoinJob.h"
 
+#include "BatchFile.h"
+#include "CheckFile.h"
 #include "Convert.h"
 #include "CopyObserver.h"
 #include "FileOps.h"
@@ -18,6 +20,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int OutputNotWrittenMessage = 700;
@@ -32,6 +36,35 @@ constexpr int PiecesGoneMessage = 987;
 constexpr int UnfinishedSplitCaption = 989;
 constexpr int UnfinishedSplitMessage = 990;
 constexpr int HoldsNoWholePieceMessage = 993;
+constexpr int OwnFileOfSeriesMessage = 937;
+
+// Whether two paths name one place: the same name in one folder (however
+// the folder is spelt), whether or not a file is there.
+bool samePlace(const QString &first, const QString &second)
+{
+    return FileNamePart(first) == FileNamePart(second)
+           && FileOps::SameFile(FolderOf(first).isEmpty() ? QStringLiteral(".") : FolderOf(first),
+                                FolderOf(second).isEmpty() ? QStringLiteral(".") : FolderOf(second));
+}
+
+// The series' own files besides its pieces: the check file, the
+// self-uniting files beside the pieces and the partly rebuilt files of the
+// big file's place beside them (from the listing of the pieces' folder),
+// with anything under their names.
+QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming,
+                             const FolderEntries &entries)
+{
+    const QString folder = FolderOf(pieceBase);
+    QStringList files{CheckFilePath(pieceBase, naming)};
+    for (const SelfUnitingKind kind : {SelfUnitingKind::Batch, SelfUnitingKind::Shell})
+        files << (folder.isEmpty() ? SelfUnitingFileName(kind) : JoinFolder(folder, SelfUnitingFileName(kind)));
+    files << PartialFilesOf(pieceBase, entries);
+    for (const UntrustedPartial &name : UntrustedPartialFilesOf(pieceBase, entries))
+        files << name.path;
+    if (!files.contains(pieceBase + QStringLiteral(".partial")))
+        files << pieceBase + QStringLiteral(".partial");
+    return files;
+}
 
 qint64 seriesTotal(const Convert &job)
 {
@@ -88,11 +121,27 @@ bool JoinJob::prepare(JobQuestions &questions)
             return false;
         }
     }
+    // The pieces' folder is listed once, for the series' own files, the
+    // partly rebuilt files beside them (when the big file goes there) and
+    // for a gap in the series; again only after a question about such a
+    // file, which may have taken a while.
+    FolderEntries pieceFolder(FolderOf(m_job.PieceBase));
+    // Nor is the file rebuilt onto the series' other files: by name, and
+    // by what it is (a link to one, standard output opened on one).
+    FileOps::FileIdentity output = big;
+    struct stat status;
+    if (stream && ::fstat(m_job.BigStream, &status) == 0)
+        output = FileOps::identityOf(status);
+    for (const QString &own : ownFilesOfSeries(m_job.PieceBase, ending, pieceFolder)) {
+        if ((!stream && samePlace(m_job.BigPath, own)) || FileOps::identityOfPath(own).sameFileAs(output))
+            return refuse(Msg(OwnFileOfSeriesMessage) + own);
+    }
     // A series that does not match its check file is refused before
     // anything is written; each piece is checked as it is copied.
     if (m_settings.useCheckFile) {
         m_check = std::make_unique<JoinCheck>(m_job.PieceBase, ending, m_job.PieceCount,
-                                              m_settings.transfer.deletePieces || stream);
+                                              m_settings.transfer.deletePieces || stream,
+                                              PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase));
         if (!m_check->refusal().isEmpty())
             return refuse(m_check->refusal());
     }
@@ -101,10 +150,6 @@ bool JoinJob::prepare(JobQuestions &questions)
     if (!stream && unfinishedSplitInPlace())
         return refuse(Msg(UnfinishedSplitMessage) + QLatin1Char('\n') + m_job.BigPath,
                       Msg(UnfinishedSplitCaption));
-    // The pieces' folder is listed once, for the partly rebuilt files beside
-    // them (when the big file goes there) and for a gap in the series; again
-    // only after a question about such a file, which may have taken a while.
-    FolderEntries pieceFolder(FolderOf(m_job.PieceBase));
     const qsizetype notesBefore = m_outcome.notes.size();
     if (!stream && !choosePartial(questions, pieceFolder))
         return false;
@@ -116,8 +161,34 @@ bool JoinJob::prepare(JobQuestions &questions)
                             PieceName(m_job.PieceBase, ending, gap->missing),
                             PieceName(m_job.PieceBase, ending, gap->highest)}))
             return decline();
+    } else if (const QString beyond = spelledOtherwiseBeyond(pieceFolder); !beyond.isEmpty()) {
+        // The series goes on under the other spelling of its numbers
+        // (_01 _02 _3 _4): the piece after the count is missing as this
+        // series spells it.
+        if (!questions.ask({JobQuestion::Kind::RestoreBeforeGap,
+                            PieceName(m_job.PieceBase, ending, m_job.PieceCount + 1), beyond}))
+            return decline();
     }
     return stream || askBeforeReplacing(questions);
+}
+
+// The highest piece of the series spelled with other leading zeros than
+// its own when the piece after its count is there so spelled; empty else.
+QString JoinJob::spelledOtherwiseBeyond(const FolderEntries &pieceFolder) const
+{
+    const PieceNaming &ending = m_settings.transfer.ending;
+    if (!ending.isOwn() || m_job.PieceCount <= 0)
+        return QString();
+    const int next = m_job.PieceCount + 1;
+    for (int digits = 0; digits <= MaxPieceDigits; ++digits) {
+        const PieceNaming other = PieceNaming::OwnWithDigits(ending.ending(), digits);
+        if (digits == ending.digits() || other.suffix(next) == ending.suffix(next))
+            continue;
+        const QList<int> present = pieceFolder.piecesOf(m_job.PieceBase, other);
+        if (present.contains(next))
+            return PieceName(m_job.PieceBase, other, present.constLast());
+    }
+    return QString();
 }
 
 bool JoinJob::unfinishedSplitInPlace() const
@@ -134,10 +205,12 @@ bool JoinJob::unfinishedSplitInPlace() const
 bool JoinJob::askBeforeReplacing(JobQuestions &questions)
 {
     const QFileInfo existing(m_job.BigPath);
-    if (!existing.isFile())
+    const bool link = FileOps::untrustedAt(m_job.BigPath) == FileOps::Untrusted::Link;
+    if (!existing.isFile() && !link)
         return true;
     JobQuestion question{JobQuestion::Kind::ReplaceBigFile, m_job.BigPath, QString()};
-    question.existingSize = existing.size();
+    question.existingSize = existing.isFile() ? existing.size() : 0;
+    question.link = link;
     // Pieces measured on their media are not known before the join.
     if (!m_settings.transfer.media.pauseBeforeEachPiece)
         question.newSize = seriesTotal(m_job);
@@ -146,16 +219,30 @@ bool JoinJob::askBeforeReplacing(JobQuestions &questions)
 
 bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceFolder)
 {
-    const QStringList partials = FolderOf(m_job.BigPath) == pieceFolder.folder()
-                                     ? PartialFilesOf(m_job.BigPath, pieceFolder)
-                                     : PartialFilesOf(m_job.BigPath);
+    const std::optional<FolderEntries> ownFolder =
+        FolderOf(m_job.BigPath) == pieceFolder.folder()
+            ? std::nullopt
+            : std::optional<FolderEntries>(FolderEntries(FolderOf(m_job.BigPath)));
+    const FolderEntries &bigFolder = ownFolder ? *ownFolder : pieceFolder;
+    const QStringList partials = PartialFilesOf(m_job.BigPath, bigFolder);
+    // Names that a join would not take over are left where they are, and
+    // said: the join starts a new file beside them.
+    for (const UntrustedPartial &name : UntrustedPartialFilesOf(m_job.BigPath, bigFolder)) {
+        LeftBehind entry{LeftBehind::Kind::LeftAlone, name.path};
+        entry.reason = UntrustedReason(name.why);
+        m_leftAlone.append(entry);
+    }
+    if (!m_leftAlone.isEmpty() && partials.isEmpty())
+        m_leftAlone.append({LeftBehind::Kind::StartsBeside});
     if (partials.isEmpty())
         return true;
     for (const QString &path : partials)
         m_outcome.notes << Msg(PartialFoundMessage) + path;
-    const QString newest = NewestPartialFile(partials);
+    const QStringList newestFirst = NewestPartialFirst(partials);
+    const QString newest = newestFirst.first();
     if (m_settings.restart) {
         m_replacePartial = newest;
+        m_keptIdentity = FileOps::identityOfPath(newest);
         m_outcome.notes << Msg(ReplacesMessage) + newest;
         return true;
     }
@@ -164,8 +251,17 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     if (m_settings.transfer.media.pauseBeforeEachPiece)
         return true;
     const QList<QByteArray> sums = m_check ? m_check->sums() : QList<QByteArray>();
-    const ResumePlan plan = PlanResume(newest, m_job.PieceBase, m_settings.transfer.ending,
-                                       m_job.PieceCount, m_job.PieceSizes, sums);
+    // The newest one a join can go on from; the newest of all, and why it
+    // is of no use, when there is none.
+    ResumePlan plan;
+    for (const QString &path : newestFirst) {
+        const ResumePlan tried = PlanResume(path, m_job.PieceBase, m_settings.transfer.ending,
+                                            m_job.PieceCount, m_job.PieceSizes, sums);
+        if (path == newest || tried.state != ResumePlan::State::Unusable)
+            plan = tried;
+        if (tried.state != ResumePlan::State::Unusable)
+            break;
+    }
     if (!askAboutPartial(questions, plan))
         return false;
     if (!m_resume)
@@ -173,7 +269,7 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     m_job.PieceSizes = plan.sizes;
     m_job.BigSize = seriesTotal(m_job);
     m_outcome.notes << (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
-    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + newest;
+    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + plan.path;
     if (!sums.isEmpty())
         m_resumedCheck = std::make_unique<ResumedCheck>(sums, plan.held, m_settings.transfer.deletePieces);
     return true;
@@ -210,6 +306,7 @@ TransferResult JoinJob::transfer()
 {
     TransferOptions options = m_settings.transfer;
     options.replacePartial = m_replacePartial;
+    options.keptIdentity = m_keptIdentity;
     // Those who watch the copy: the check file's sums (of the pieces
     // appended, when the join goes on from a partly rebuilt file), and
     // beside them whoever else needs the pieces' bytes.
@@ -218,6 +315,7 @@ TransferResult JoinJob::transfer()
         options.resumePath = m_resume->path;
         options.resumeAfter = m_resume->held;
         options.resumeLength = m_resume->wholeLength;
+        options.keptIdentity = m_resume->identity;
         watching.add(m_resumedCheck.get());
     } else {
         watching.add(m_check ? m_check->observer() : nullptr);
@@ -256,7 +354,7 @@ void JoinJob::keepOnlyPiecesBefore(int damaged)
     qint64 length = 0;
     for (int j = 1; j <= kept; ++j)
         length += m_job.PieceSizes[j];
-    if (QFile::resize(m_job.PartialPath, length))
+    if (FileOps::truncateOwnFile(m_job.PartialPath, length))
         m_job.PartialPieces = kept;
 }
 
@@ -285,7 +383,7 @@ const JobOutcome &JoinJob::finish()
     if (m_job.BigStream >= 0 && m_outcome.result.cause == TransferResult::Cause::RefusedBytes)
         m_outcome.failureText =
             Msg(OutputNotWrittenMessage) + QString::fromLocal8Bit(std::strerror(m_outcome.result.osError));
-    m_outcome.leftBehind = LeftBehindOf(m_job);
+    m_outcome.leftBehind = LeftBehindOf(m_job) + m_leftAlone;
     m_outcome.settle();
     return m_outcome;
 }

@@ -46,6 +46,7 @@ private:
     bool decline();
     // Whether the series is an unfinished split of the file in the big
     // file's place: shorter than it, its first piece its first bytes.
+    QString spelledOtherwiseBeyond(const FolderEntries &pieceFolder) const;
     bool unfinishedSplitInPlace() const;
     // The series' partly rebuilt files: which one to go on from or replace,
     // with the questions about it. False when the join is not to go ahead.
@@ -61,5 +62,7 @@ private:
     std::unique_ptr<ResumePlan> m_resume;     // the partly rebuilt file gone on from
     std::unique_ptr<ResumedCheck> m_resumedCheck;
     QString m_replacePartial;
+    FileOps::FileIdentity m_keptIdentity;     // the file m_replacePartial named when chosen
+    QList<LeftBehind> m_leftAlone;            // partly rebuilt files not taken over, and why
     JobOutcome m_outcome;
 };

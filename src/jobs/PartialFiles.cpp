@@ -145,7 +145,12 @@ QStringList PartialFilesOf(const QString &bigPath)
     return PartialFilesOf(bigPath, FolderEntries(FolderOf(bigPath)));
 }
 
-QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &entries)
+namespace {
+
+// The names in the listing that a join makes for the big file's partly
+// rebuilt files (.partial, .partial2, ... .partial10 in the engine's order),
+// with what lies under each.
+QList<UntrustedPartial> partialNamesOf(const QString &bigPath, const FolderEntries &entries)
 {
     // Named as the engine names them, shortened alike where the name is long.
     const long longest = FileOps::longestNameIn(FolderOf(bigPath));
@@ -158,32 +163,58 @@ QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &entries)
     const QString last = FileNamePart(FileOps::partialFileName(bigPath, FileOps::MostPartialFiles, longest));
     const QString stem = last.left(last.lastIndexOf(QLatin1Char('.')));
     const QDir folder(entries.folder());
-    QList<std::pair<int, QString>> found;
+    QList<std::pair<int, UntrustedPartial>> found;
     for (const QString &name : entries.startingWith(stem)) {
         const auto attempt = attempts.constFind(name);
-        if (attempt != attempts.cend() && FileEntryAt(folder.filePath(name)) == FileEntry::Regular)
-            found.append({*attempt, QDir::toNativeSeparators(folder.filePath(name))});
+        const QString path = QDir::toNativeSeparators(folder.filePath(name));
+        if (attempt != attempts.cend() && FileEntryAt(path) != FileEntry::Absent)
+            found.append({*attempt, {path, FileOps::untrustedAt(path)}});
     }
     // .partial, .partial2, ... in the engine's order.
-    std::sort(found.begin(), found.end());
-    QStringList paths;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<UntrustedPartial> names;
     for (const auto &partial : found)
-        paths.append(partial.second);
-    return paths;
+        names.append(partial.second);
+    return names;
+}
+
+} // namespace
+
+QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &entries)
+{
+    QStringList found;
+    for (const UntrustedPartial &name : partialNamesOf(bigPath, entries)) {
+        if (name.why == FileOps::Untrusted::None)
+            found.append(name.path);
+    }
+    return found;
+}
+
+QList<UntrustedPartial> UntrustedPartialFilesOf(const QString &bigPath, const FolderEntries &entries)
+{
+    QList<UntrustedPartial> found = partialNamesOf(bigPath, entries);
+    found.removeIf([](const UntrustedPartial &name) { return name.why == FileOps::Untrusted::None; });
+    return found;
 }
 
 QString NewestPartialFile(const QStringList &partials)
 {
-    QString newest;
-    QDateTime newestTime;
-    for (const QString &path : partials) {
-        const QDateTime modified = QFileInfo(path).lastModified();
-        if (newest.isEmpty() || modified >= newestTime) {
-            newest = path;
-            newestTime = modified;
-        }
-    }
-    return newest;
+    return NewestPartialFirst(partials).value(0);
+}
+
+// Of two written at the same time, the one later in the name order first.
+QStringList NewestPartialFirst(const QStringList &partials)
+{
+    QList<std::pair<QDateTime, QString>> byTime;
+    for (const QString &path : partials)
+        byTime.append({QFileInfo(path).lastModified(), path});
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [](const auto &one, const auto &other) { return one.first < other.first; });
+    QStringList newestFirst;
+    for (auto at = byTime.crbegin(); at != byTime.crend(); ++at)
+        newestFirst << at->second;
+    return newestFirst;
 }
 
 std::optional<SeriesCount> CountSeriesAfterPartial(const QString &pieceBase, const PieceNaming &naming,
@@ -256,6 +287,9 @@ ResumePlan PlanResume(const QString &path, const QString &pieceBase, const Piece
     plan.sizes.resize(count + 1);
     const ReadOnly partial(path);
     const qint64 length = partial.size();
+    struct stat opened;
+    if (partial.fd() >= 0 && ::fstat(partial.fd(), &opened) == 0)
+        plan.identity = FileOps::identityOf(opened);
     if (length < 0 || count < 1)
         return unusable(plan, Msg(NotReadableMessage));
     int first = 1;

@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include "CopyObserver.h"
+#include "FileOps.h"
 
 #include <memory>
 #include <optional>
@@ -21,12 +22,26 @@ class SeriesHasher;
 // (NAME.partial, NAME.partial2, ... as the engine names them), and how far a
 // join can go on from one.
 
-// Those of the big file at bigPath that are there, in the order of their names.
+// Those of the big file at bigPath that are there, in the order of their
+// names: only regular files of this user's with one name, which a join may
+// take over.
 QStringList PartialFilesOf(const QString &bigPath);
 // The same from a listing of the big file's folder already made.
 QStringList PartialFilesOf(const QString &bigPath, const FolderEntries &folder);
+
+// The names of partly rebuilt files of the big file that a join never takes
+// over nor replaces (a link, another user's file, anything but a regular
+// file, one of several names), and what each is.
+struct UntrustedPartial
+{
+    QString path;
+    FileOps::Untrusted why = FileOps::Untrusted::None;
+};
+QList<UntrustedPartial> UntrustedPartialFilesOf(const QString &bigPath, const FolderEntries &folder);
 // The one written last of them; empty when there is none.
 QString NewestPartialFile(const QStringList &partials);
+// All of them, the one written last first.
+QStringList NewestPartialFirst(const QStringList &partials);
 
 // A series whose first pieces are gone, as a join that deleted them leaves
 // it with a partly rebuilt file of the big file at bigPath: counted from its
@@ -49,6 +64,7 @@ struct ResumePlan
     qint64 wholeLength = 0;     // their bytes; anything past them is cut off
     int firstPresent = 1;       // the lowest piece still there
     QString problem;            // Unusable: the sentence that says why
+    FileOps::FileIdentity identity;   // the file that was read
     QList<qint64> sizes;        // the series' sizes, those of pieces gone worked out
 };
 

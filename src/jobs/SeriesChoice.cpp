@@ -4,6 +4,7 @@
 #include "MessageTexts.h"
 #include "PartialFiles.h"
 #include "PieceFile.h"
+#include "SeriesRecovery.h"
 
 namespace {
 
@@ -52,6 +53,22 @@ bool CountChosenSeries(ChosenSeries &series, const QString &bigPath)
     else if (!series.count.firstFound)
         series.problem = ChosenFileMissingText(series.count.firstMissing);
     return series.problem.isEmpty();
+}
+
+bool CountByRecovery(ChosenSeries &series)
+{
+    if (series.count.firstFound || series.count.notRegular != 0)
+        return false;
+    const SeriesRepair recovery(series.pieceBase, series.naming);
+    if (!recovery.present())
+        return false;
+    series.count.firstFound = true;
+    series.count.sizes = recovery.pieceSizes();
+    series.count.total = 0;
+    for (qsizetype n = 1; n < series.count.sizes.size(); ++n)
+        series.count.total += series.count.sizes[n];
+    series.problem.clear();
+    return true;
 }
 
 void TakeGivenCount(ChosenSeries &series, int count)

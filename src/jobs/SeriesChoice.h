@@ -39,6 +39,11 @@ bool CountIsGiven(PauseMode mode, const QString &pieceBase);
 // empty). False, with problem set, when it cannot be joined.
 bool CountChosenSeries(ChosenSeries &series, const QString &bigPath);
 
+// Without its first piece, a series that recovery files protect is counted
+// by them (the join rebuilds what is missing first); false when none do or
+// a piece is no regular file.
+bool CountByRecovery(ChosenSeries &series);
+
 // The series as the user gives it: count pieces on media that are asked for
 // in turn, each measured when its medium is in.
 void TakeGivenCount(ChosenSeries &series, int count);

@@ -1,5 +1,8 @@
 #include "SplitJob.h"
 
+#include "SeriesRecovery.h"
+#include "TransferUi.h"
+
 #include "Convert.h"
 #include "CopyObserver.h"
 #include "FileOps.h"
@@ -15,6 +18,8 @@ namespace {
 constexpr int WouldOverwriteOwnFileMessage = 907;
 constexpr int TooManyFilesMessage = 48;
 constexpr int ChooseBiggerBaseMessage = 112;
+constexpr int ChangeDisketteMessage = 56;
+constexpr int ReadyForRecoveryFileMessage = 561;
 
 // The number j >= 1 when the big file itself bears the name of piece j of the
 // series about to be written; 0 otherwise. Writing that piece would truncate
@@ -67,6 +72,12 @@ bool SplitJob::prepare(JobQuestions &questions)
             question.last = PieceName(m_job.PieceBase, ending, m_earlier.highest());
         question.more = m_earlier.numbers.size() > 2;
         question.higherGo = countUnknown || m_earlier.highest() > m_job.PieceCount;
+        for (const int j : m_earlier.numbers) {
+            const QString piece = PieceName(m_job.PieceBase, ending, j);
+            if ((countUnknown || j <= m_job.PieceCount)
+                && FileOps::untrustedAt(piece) == FileOps::Untrusted::Link)
+                question.links << piece;
+        }
         if (!questions.ask(question)) {
             m_outcome.status = JobOutcome::Status::Declined;
             return false;
@@ -75,6 +86,8 @@ bool SplitJob::prepare(JobQuestions &questions)
     // The check file's sums are taken on the way; it is written once the
     // split has ended.
     m_check = std::make_unique<SplitCheck>(m_settings.writeCheckFile, m_job, ending);
+    // So are the recovery data; the files are written after the check file.
+    m_recovery = std::make_unique<SplitRecovery>(m_settings.recovery, m_job, ending);
     return true;
 }
 
@@ -82,27 +95,61 @@ TransferResult SplitJob::transfer()
 {
     TransferOptions options = m_settings.transfer;
     // Those who watch the copy: the check file's sums, and beside them
-    // whoever else needs the pieces' bytes.
+    // the recovery data.
     ObserverFan watching;
     watching.add(m_check ? m_check->observer() : nullptr);
+    watching.add(m_recovery ? m_recovery->observer() : nullptr);
     options.observer = watching.forEngine();
     options.beforeFirstPiece = [this] {
         if (m_check)
             m_check->earlierSeriesGoes();
     };
-    // The check file is written before the big file goes: without it, and
-    // without the big file, damaged pieces could not be told.
+    // The earlier pieces beyond the new series go before the big file, while
+    // the series is still locked: left behind it, they would be joined to the
+    // new pieces as the big file's end. The check file is written before the
+    // big file goes too: without it, and without the big file, damaged
+    // pieces could not be told.
     options.beforeDeletingBig = [this] {
-        if (!m_check)
-            return true;
-        const SplitCheck::Result written =
-            m_check->finish(m_job, 0, m_settings.transfer.useFreeSpace);
-        m_checkResult = int(written);
-        m_bigKept = written != SplitCheck::Result::Written && written != SplitCheck::Result::Off;
+        removeEarlierBeyond();
+        if (!m_outcome.notRemoved.isEmpty()) {
+            m_bigKept = true;
+            return false;
+        }
+        if (m_check) {
+            const SplitCheck::Result written =
+                m_check->finish(m_job, 0, m_settings.transfer.useFreeSpace);
+            m_checkResult = int(written);
+            m_bigKept = written != SplitCheck::Result::Written && written != SplitCheck::Result::Off;
+        }
+        // Nor without the recovery files that were asked for.
+        if (!m_bigKept && m_recovery) {
+            m_recoveryResult = finishRecovery(0);
+            const auto written = SplitRecovery::Result(m_recoveryResult);
+            m_bigKept = written != SplitRecovery::Result::Written && written != SplitRecovery::Result::Off;
+        }
         return !m_bigKept;
     };
     m_outcome.result = Engine::Split(m_job, options);
+    // The recovery files follow the check file, still on the transfer's
+    // thread, where its questions are asked.
+    if (m_outcome.result.code == 0 && m_recovery && m_recoveryResult < 0
+        && m_recovery->observer() != nullptr) {
+        if (m_check && m_checkResult < 0)
+            m_checkResult = int(m_check->finish(m_job, 0, m_settings.transfer.useFreeSpace));
+        m_recoveryResult = finishRecovery(0);
+    }
     return m_outcome.result;
+}
+
+int SplitJob::finishRecovery(int code)
+{
+    if (!m_settings.transfer.media.pauseBeforeEachPiece || !m_job.Ui)
+        return int(m_recovery->finish(m_job, code));
+    return int(m_recovery->finish(m_job, code, [this](const QString &path) {
+        const QString question = Msg(ReadyForRecoveryFileMessage) + FileNamePart(path) + QLatin1Char('?');
+        return m_job.Ui->askYesNo(question, Msg(ChangeDisketteMessage), TransferUi::Icon::Question)
+               == TransferUi::Answer::Yes;
+    }));
 }
 
 const JobOutcome &SplitJob::finish()
@@ -114,6 +161,14 @@ const JobOutcome &SplitJob::finish()
                                : m_check->finish(m_job, code, m_settings.transfer.useFreeSpace);
         m_outcome.doneText = SplitDoneText(written, m_check->path());
     }
+    if (m_recovery) {
+        const SplitRecovery::Result written =
+            m_recoveryResult >= 0 ? SplitRecovery::Result(m_recoveryResult) : m_recovery->finish(m_job, code);
+        const QString text = SplitRecoveryText(*m_recovery, written);
+        if (!text.isEmpty() && code == 0)
+            m_outcome.doneText = (m_outcome.doneText.isEmpty() ? Msg(37) : m_outcome.doneText)
+                                 + QLatin1Char('\n') + text;
+    }
     m_outcome.leftBehind = LeftBehindOf(m_job);
     if (m_bigKept)
         m_outcome.leftBehind.append({LeftBehind::Kind::BigFileKept, m_job.BigPath});
@@ -122,9 +177,14 @@ const JobOutcome &SplitJob::finish()
         m_outcome.failureText = Msg(TooManyFilesMessage) + QLatin1Char(' ') + Msg(ChooseBiggerBaseMessage);
     // What is left of the earlier series beyond the new one would be joined
     // to it.
-    if (code == 0) {
-        m_outcome.notRemoved = RemovePieces(m_job.PieceBase, m_settings.transfer.ending,
-                                            m_earlier.above(m_job.PieceCount), m_job.BigPath);
-    }
+    if (code == 0 && !m_earlierRemoved)
+        removeEarlierBeyond();
     return m_outcome;
+}
+
+void SplitJob::removeEarlierBeyond()
+{
+    m_outcome.notRemoved = RemovePieces(m_job.PieceBase, m_settings.transfer.ending,
+                                        m_earlier.above(m_job.PieceCount), m_job.BigPath);
+    m_earlierRemoved = true;
 }

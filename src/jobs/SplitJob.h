@@ -8,11 +8,13 @@
 class Convert;
 class JobQuestions;
 class SplitCheck;
+class SplitRecovery;
 
 struct SplitSettings
 {
     TransferOptions transfer;     // its check is the job's own
     bool writeCheckFile = true;
+    int recovery = 0;             // recovery files for any this many lost pieces; 0 none
 };
 
 // A split, from a planned job to its outcome, the same for the window and the
@@ -37,11 +39,22 @@ public:
     const JobOutcome &outcome() const { return m_outcome; }
 
 private:
+    // The earlier series' pieces beyond the new one; those left in place
+    // go to the outcome.
+    void removeEarlierBeyond();
+    // The recovery files once the pieces are written: with pauses, each
+    // asked for on its medium as a piece is.
+    int finishRecovery(int code);
+
     Convert &m_job;
     SplitSettings m_settings;
     EarlierSeries m_earlier;
     std::unique_ptr<SplitCheck> m_check;
+    std::unique_ptr<SplitRecovery> m_recovery;
+    int m_recoveryResult = -1;    // SplitRecovery::Result, once written
     int m_checkResult = -1;       // the check file's SplitCheck::Result, once written
-    bool m_bigKept = false;       // the big file stayed: its check file could not be written
+    bool m_bigKept = false;       // the big file stayed: its check file could not be written,
+                                  // or an earlier piece beyond the new series not removed
+    bool m_earlierRemoved = false;   // the earlier pieces beyond the new series were removed
     JobOutcome m_outcome;
 };

@@ -45,6 +45,8 @@ VerifyReport VerifyChosenSeries(const ChosenSeries &series, bool withPartials)
         report.partials = PartialFilesText(series.pieceBase, series.naming, counted.count, series.pieceBase);
     }
     const SeriesVerdict verdict = VerifySeries(series.pieceBase, series.naming);
+    report.repair = VerifyRepair(series.pieceBase, series.naming);
+    report.checkFilePresent = verdict.present;
     if (!verdict.present) {
         report.problem = Msg(NoCheckFileMessage) + verdict.checkPath;
         return report;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JoinRepair.h"
 #include "SeriesChoice.h"
 
 #include <QList>
@@ -22,7 +23,11 @@ struct VerifyReport
     // Why the pieces could not be checked (no check file, or one that
     // cannot be used), worded; empty when they were.
     QString problem;
+    bool checkFilePresent = false;
     QList<Piece> pieces;
+    // What the series' recovery files say of the pieces: whether what is
+    // damaged can be rebuilt; without a check file they alone judge them.
+    RepairVerdict repair;
 
     bool allOk() const;
 };

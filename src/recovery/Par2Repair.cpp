@@ -1,7 +1,9 @@
 #include "Par2Repair.h"
 
+#include "FileBytes.h"
 #include "Galois16.h"
 #include "RegionSums.h"
+#include "Sha256.h"
 #include "WorkThreads.h"
 
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,55 +23,13 @@
 
 namespace {
 
-constexpr qint64 Alignment = 64;
+using FileBytes::Alignment;
 constexpr qint64 ReadBlock = qint64(1) << 20;
 const char Zeros[64 * 1024] = {};
 
-qint64 readAt(int fd, char *to, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, to + done, size_t(size - done), offset + done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
+;
 
-bool writeAt(int fd, const char *data, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t put = ::pwrite(fd, data + done, size_t(size - done), offset + done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += put;
-    }
-    return true;
-}
-
-// A buffer aligned for the field's region code.
-struct Aligned
-{
-    explicit Aligned(qint64 size)
-        : storage(std::make_unique<char[]>(size_t(size + Alignment + 2)))
-    {
-        const auto at = reinterpret_cast<std::uintptr_t>(storage.get());
-        data = storage.get() + (Alignment - at % Alignment) % Alignment;
-        std::memset(data, 0, size_t(size + 2));
-    }
-    std::unique_ptr<char[]> storage;
-    char *data = nullptr;
-};
-
-void checkFile(const Par2Set &set, ProtectedFile &file)
+void checkFile(const Par2Set &set, ProtectedFile &file, const QByteArray &sha256)
 {
     const Par2::FileEntry &entry = set.files().at(file.file);
     const QList<Par2::SliceSum> &sums = set.sliceSums().at(file.file);
@@ -81,8 +43,14 @@ void checkFile(const Par2Set &set, ProtectedFile &file)
     }
     file.present = true;
     file.sizeOnDisk = info.st_size;
+    if (!sha256.isEmpty() && file.sizeOnDisk == qint64(entry.length)
+        && Sha256::ofDescriptor(::dup(fd)) == sha256) {
+        file.goodSlices.fill(true);
+        ::close(fd);
+        return;
+    }
     const qint64 sliceSize = set.sliceSize();
-    Aligned block(ReadBlock);
+    FileBytes::Aligned block(ReadBlock);
     Par2::Md5 md5;
     for (int k = 0; k < sums.size(); ++k) {
         const qint64 start = k * sliceSize;
@@ -93,12 +61,12 @@ void checkFile(const Par2Set &set, ProtectedFile &file)
         bool read = true;
         for (qint64 at = 0; at < length;) {
             const qint64 step = std::min(ReadBlock, length - at);
-            if (readAt(fd, block.data, step, start + at) != step) {
+            if (FileBytes::readAt(fd, block.data(), step, start + at) != step) {
                 read = false;
                 break;
             }
-            md5.add(block.data, step);
-            crc = Par2::crc32Of(block.data, step, crc);
+            md5.add(block.data(), step);
+            crc = Par2::crc32Of(block.data(), step, crc);
             at += step;
         }
         if (!read) {
@@ -189,7 +157,7 @@ int SetCheck::missingSlices() const
     return missing;
 }
 
-SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder)
+SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder, const QHash<int, QByteArray> &sha256)
 {
     SetCheck check;
     check.recoverySlices = int(set.recoverySlices().size());
@@ -202,7 +170,7 @@ SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder)
     std::atomic<int> next{0};
     RunOnThreads(UsefulThreads(8), [&] {
         for (int f = next++; f < check.files.size(); f = next++)
-            checkFile(set, check.files[f]);
+            checkFile(set, check.files[f], sha256.value(f));
     });
     return check;
 }
@@ -261,7 +229,7 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
         rebuilt.error = error;
         return rebuilt;
     };
-    Aligned block(ReadBlock);
+    FileBytes::Aligned block(ReadBlock);
     for (const ProtectedFile &file : check.files) {
         if (file.whole(set) || !targets.contains(file.file))
             continue;
@@ -286,11 +254,11 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
             const qint64 end = std::min(start + sliceSize, length);
             for (qint64 at = start; at < end; at += ReadBlock) {
                 const qint64 step = std::min(ReadBlock, end - at);
-                if (readAt(from, block.data, step, at) != step) {
+                if (FileBytes::readAt(from, block.data(), step, at) != step) {
                     ::close(from);
                     return fail(Rebuilt::Result::ReadFailed, file.path, errno ? errno : EIO);
                 }
-                if (!writeAt(fd, block.data, step, at)) {
+                if (!FileBytes::writeAt(fd, block.data(), step, at)) {
                     ::close(from);
                     return fail(Rebuilt::Result::WriteFailed, target, errno);
                 }
@@ -324,43 +292,72 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
         for (int r = 0; r < count; ++r) {
             const Par2Set::RecoverySlice where = set.recoverySlices().value(exponents.at(r));
             const int fd = openFile(where.path);
-            if (fd < 0 || readAt(fd, sums.buffer(r), to - from, where.dataOffset + from) != to - from) {
+            if (fd < 0 || FileBytes::readAt(fd, sums.buffer(r), to - from, where.dataOffset + from) != to - from) {
                 closeOpened();
                 return fail(Rebuilt::Result::ReadFailed, where.path, errno ? errno : EIO);
             }
         }
-        for (const ProtectedFile &file : check.files) {
-            const qint64 length = qint64(set.files().at(file.file).length);
-            int fd = -1;
-            for (int k = 0; k < file.goodSlices.size(); ++k) {
-                if (!file.goodSlices.at(k))
+        // The right slices' share, several files at once, each stripe of
+        // the sums under its own lock.
+        std::vector<std::unique_ptr<std::mutex>> stripes;
+        for (qint64 at = from; at < to; at += ReadBlock)
+            stripes.push_back(std::make_unique<std::mutex>());
+        std::atomic<int> next{0};
+        std::atomic<bool> failed{false};
+        std::mutex failure;
+        QString failedPath;
+        int failedError = 0;
+        RunOnThreads(UsefulThreads(8), [&] {
+            FileBytes::Aligned own(ReadBlock);
+            for (int f = next++; f < check.files.size() && !failed; f = next++) {
+                const ProtectedFile &file = check.files.at(f);
+                if (file.badSlices() == file.goodSlices.size())
                     continue;
-                if (fd < 0)
-                    fd = openFile(file.path);
-                const qint64 inSlice = std::min(sliceSize, length - k * sliceSize);
-                for (qint64 offset = from; offset < std::min(to, inSlice); offset += ReadBlock) {
-                    const qint64 want = std::min({ReadBlock, to - offset, inSlice - offset});
-                    if (fd < 0 || readAt(fd, block.data, want, k * sliceSize + offset) != want) {
-                        closeOpened();
-                        return fail(Rebuilt::Result::ReadFailed, file.path, errno ? errno : EIO);
+                const qint64 length = qint64(set.files().at(file.file).length);
+                const int fd = ::open(QFile::encodeName(file.path).constData(), O_RDONLY | O_CLOEXEC);
+                bool read = fd >= 0;
+                for (int k = 0; k < file.goodSlices.size() && read; ++k) {
+                    if (!file.goodSlices.at(k))
+                        continue;
+                    const qint64 inSlice = std::min(sliceSize, length - k * sliceSize);
+                    for (qint64 offset = from; offset < std::min(to, inSlice) && read; offset += ReadBlock) {
+                        const qint64 want = std::min({ReadBlock, to - offset, inSlice - offset});
+                        read = FileBytes::readAt(fd, own.data(), want, k * sliceSize + offset) == want;
+                        if (!read)
+                            break;
+                        own.data()[want] = '\0';
+                        std::lock_guard lock(*stripes[size_t((offset - from) / ReadBlock)]);
+                        sums.add(set.firstSlice(file.file) + k, offset, own.data(), want);
                     }
-                    block.data[want] = '\0';
-                    sums.add(set.firstSlice(file.file) + k, offset, block.data, want);
+                }
+                const int error = errno ? errno : EIO;
+                if (fd >= 0)
+                    ::close(fd);
+                if (!read) {
+                    std::lock_guard lock(failure);
+                    if (!failed.exchange(true)) {
+                        failedPath = file.path;
+                        failedError = error;
+                    }
                 }
             }
+        });
+        if (failed) {
+            closeOpened();
+            return fail(Rebuilt::Result::ReadFailed, failedPath, failedError);
         }
-        Aligned result(to - from);
+        FileBytes::Aligned result(to - from);
         for (int c = 0; c < count; ++c) {
-            std::memset(result.data, 0, size_t(to - from));
+            std::memset(result.data(), 0, size_t(to - from));
             for (int r = 0; r < count; ++r)
-                field.multiplyAdd(sums.buffer(r), result.data, inverse.at(c * count + r), int(to - from));
+                field.multiplyAdd(sums.buffer(r), result.data(), inverse.at(c * count + r), int(to - from));
             const MissingSlice &slice = missing.at(c);
             if (!out.contains(slice.file))
                 continue;
             const qint64 length = qint64(set.files().at(slice.file).length);
             const qint64 start = slice.slice * sliceSize + from;
             const qint64 bytes = std::min(to - from, length - start);
-            if (bytes > 0 && !writeAt(out.value(slice.file), result.data, bytes, start)) {
+            if (bytes > 0 && !FileBytes::writeAt(out.value(slice.file), result.data(), bytes, start)) {
                 closeOpened();
                 return fail(Rebuilt::Result::WriteFailed, targets.value(slice.file), errno);
             }
@@ -378,9 +375,9 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
         const qint64 length = qint64(set.files().at(it.key()).length);
         for (qint64 at = 0; at < length; at += ReadBlock) {
             const qint64 step = std::min(ReadBlock, length - at);
-            if (readAt(fd, block.data, step, at) != step)
+            if (FileBytes::readAt(fd, block.data(), step, at) != step)
                 return fail(Rebuilt::Result::ReadFailed, target, errno ? errno : EIO);
-            md5.add(block.data, step);
+            md5.add(block.data(), step);
         }
         if (md5.take() != set.files().at(it.key()).md5)
             return fail(Rebuilt::Result::Differs, target, 0);

@@ -35,8 +35,12 @@ struct SetCheck
 };
 
 // Checks the set's files as they lie in folder (each under its name in the
-// set), several at once.
-SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder);
+// set), several at once. A file whose SHA-256 is known (sha256 by the set's
+// file index, a check file's) is whole when its size and that sum are right,
+// and only otherwise checked slice by slice: the sum costs a third of the
+// slices' MD5 and CRC-32.
+SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder,
+                         const QHash<int, QByteArray> &sha256 = {});
 
 struct Rebuilt
 {

@@ -1,5 +1,7 @@
 #include "Par2Set.h"
 
+#include "FileBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,26 +20,12 @@ namespace {
 constexpr qint64 LargestPacket = qint64(64) << 20;
 constexpr qint64 ScanBlock = qint64(1) << 20;
 
-qint64 readAt(int fd, char *to, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, to + done, size_t(size - done), offset + done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
 // The next place from `from` on where the magic starts; -1 when none.
 qint64 nextMagic(int fd, qint64 from, qint64 fileSize)
 {
     QByteArray block(int(ScanBlock + 8), '\0');
     for (qint64 at = from; at + 8 <= fileSize; at += ScanBlock) {
-        const qint64 got = readAt(fd, block.data(), std::min<qint64>(ScanBlock + 7, fileSize - at), at);
+        const qint64 got = FileBytes::readAt(fd, block.data(), std::min<qint64>(ScanBlock + 7, fileSize - at), at);
         if (got < 8)
             return -1;
         const char *found = static_cast<const char *>(
@@ -74,7 +62,7 @@ void Par2Set::readFile(const QString &path)
     qint64 at = nextMagic(fd, 0, fileSize);
     while (at >= 0 && at + Par2::HeaderSize <= fileSize) {
         char header[Par2::HeaderSize];
-        bool good = readAt(fd, header, Par2::HeaderSize, at) == Par2::HeaderSize
+        bool good = FileBytes::readAt(fd, header, Par2::HeaderSize, at) == Par2::HeaderSize
             && std::memcmp(header, Par2::Magic, 8) == 0;
         const qint64 length = good ? qint64(Par2::readU64(header + 8)) : 0;
         good = good && length >= Par2::HeaderSize && length % 4 == 0 && length <= fileSize - at;
@@ -85,21 +73,21 @@ void Par2Set::readFile(const QString &path)
             md5.add(header + 32, 32);
             for (qint64 done = Par2::HeaderSize; done < length && good;) {
                 const qint64 step = std::min(ScanBlock, length - done);
-                good = readAt(fd, block.data(), step, at + done) == step;
+                good = FileBytes::readAt(fd, block.data(), step, at + done) == step;
                 md5.add(block.constData(), step);
                 done += step;
             }
             good = good && length >= Par2::RecoveryHeaderSize && md5.take() == QByteArray(header + 16, 16);
             if (good) {
                 char exponent[4];
-                good = readAt(fd, exponent, 4, at + Par2::HeaderSize) == 4;
+                good = FileBytes::readAt(fd, exponent, 4, at + Par2::HeaderSize) == 4;
                 if (good)
                     m_foundSlices.append({setId, Par2::readU32(exponent),
                                           {path, at + Par2::RecoveryHeaderSize}});
             }
         } else if (good && length <= LargestPacket) {
             QByteArray whole(int(length), '\0');
-            good = readAt(fd, whole.data(), length, at) == length
+            good = FileBytes::readAt(fd, whole.data(), length, at) == length
                 && Par2::md5Of(whole.mid(32)) == whole.mid(16, 16);
             if (good)
                 m_found.append({setId, type, whole});

@@ -1,5 +1,6 @@
 #include "RecoveryCreator.h"
 
+#include "FileBytes.h"
 #include "Galois16.h"
 #include "RegionSums.h"
 #include "WorkThreads.h"
@@ -24,32 +25,15 @@ namespace {
 // of this within their slice, so that every block is aligned alike with
 // the recovery slices' buffers.
 constexpr qint64 BlockBytes = qint64(1) << 20;
-constexpr int RingBlocks = 16;
 constexpr qint64 First16k = 16384;
 constexpr qint64 Alignment = 64;
 
 const char Zeros[64 * 1024] = {};
 
-qint64 readAt(int fd, char *to, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, to + done, size_t(size - done), offset + done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
 QByteArray digestOfStart(int fd, qint64 offset, qint64 size)
 {
     QByteArray bytes(int(std::min(size, First16k)), '\0');
-    if (readAt(fd, bytes.data(), bytes.size(), offset) != bytes.size())
+    if (FileBytes::readAt(fd, bytes.data(), bytes.size(), offset) != bytes.size())
         return QByteArray();
     return Par2::md5Of(bytes);
 }
@@ -84,18 +68,19 @@ QList<QByteArray> FirstBytesDigestsOf(const QStringList &paths)
     return digests;
 }
 
-struct RecoveryCreator::Block
+// What one piece's bytes have given so far; the block gathers them to
+// whole runs of a slice, aligned alike with the recovery slices' buffers.
+struct RecoveryCreator::Feed
 {
-    std::unique_ptr<char[]> storage;
-    char *data = nullptr;        // aligned
-    int file = 0;
-    qint64 fileOffset = 0;
-    int slice = 0;               // in the code's order
-    int seriesSlice = 0;         // in series order
-    qint64 sliceOffset = 0;
-    qint64 size = 0;
-    bool endsSlice = false;
-    bool endsFile = false;
+    explicit Feed(qint64 blockBytes) : block(blockBytes) {}
+    FileBytes::Aligned block;
+    qint64 offset = 0;            // bytes of the piece given
+    qint64 blockStart = 0;        // where the block's first byte lies in the piece
+    qint64 blockSize = 0;
+    Par2::Md5 whole;
+    Par2::Md5 first16k;
+    Par2::Md5 slice;
+    quint32 sliceCrc = 0;
 };
 
 RecoveryCreator::RecoveryCreator(const RecoveryLayout &layout, const QList<QByteArray> &first16k,
@@ -107,7 +92,6 @@ RecoveryCreator::RecoveryCreator(const RecoveryLayout &layout, const QList<QByte
     for (int f = 0; f < files; ++f) {
         m_fileIds.append(Par2::fileIdOf(first16k.value(f), quint64(layout.fileSizes.at(f)),
                                         layout.fileNames.at(f)));
-        m_total += layout.fileSizes.at(f);
     }
     // The code numbers the slices file after file in the order of their IDs.
     QList<int> order(files);
@@ -129,6 +113,7 @@ RecoveryCreator::RecoveryCreator(const RecoveryLayout &layout, const QList<QByte
     m_sliceSums.resize(next);
     m_fileDigests.resize(files);
     m_file16kDigests.resize(files);
+    m_feeds.resize(size_t(files));
 
     const qint64 perSlice = std::max<qint64>(memoryCap / std::max(1, layout.recoverySlices), Alignment);
     m_window = std::min(perSlice / Alignment * Alignment, layout.sliceSize);
@@ -136,29 +121,11 @@ RecoveryCreator::RecoveryCreator(const RecoveryLayout &layout, const QList<QByte
     for (int e = 0; e < layout.recoverySlices; ++e)
         exponents.append(quint32(e));
     m_firstPass = std::make_unique<RegionSums>(0, m_window, exponents);
-
-    m_fileMd5 = std::make_unique<Par2::Md5>();
-    m_file16kMd5 = std::make_unique<Par2::Md5>();
-    m_sliceMd5 = std::make_unique<Par2::Md5>();
-    for (int b = 0; b < RingBlocks; ++b) {
-        auto block = std::make_unique<Block>();
-        block->storage = std::make_unique<char[]>(size_t(BlockBytes + Alignment + 2));
-        const auto at = reinterpret_cast<std::uintptr_t>(block->storage.get());
-        block->data = block->storage.get() + (Alignment - at % Alignment) % Alignment;
-        m_ring.push_back(std::move(block));
-    }
-    // The recovery slices' share grows with their count; the sums take a
-    // lane each.
-    m_regionLanes = std::clamp((layout.recoverySlices + 3) / 4, 1, std::max(1, UsefulThreads(16) - 3));
-    m_laneDone.assign(size_t(FirstRegion + m_regionLanes), 0);
-    m_laneBusy.assign(m_laneDone.size(), false);
-    startThreads();
+    for (qint64 at = 0; at < m_window; at += BlockBytes)
+        m_stripes.push_back(std::make_unique<std::mutex>());
 }
 
-RecoveryCreator::~RecoveryCreator()
-{
-    finish(false);
-}
+RecoveryCreator::~RecoveryCreator() = default;
 
 int RecoveryCreator::passes() const
 {
@@ -167,170 +134,111 @@ int RecoveryCreator::passes() const
     return int((m_layout.sliceSize + m_window - 1) / m_window);
 }
 
-void RecoveryCreator::startThreads()
+void RecoveryCreator::addTo(int file, const char *data, qint64 size)
 {
-    m_threads = std::make_unique<WorkThreads>();
-    const int lanes = int(m_laneDone.size());
-    m_threads->start(std::min(lanes, UsefulThreads(lanes)), [this] { work(); });
-}
-
-void RecoveryCreator::work()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        if (step(lock))
-            continue;
-        if (m_stopping)
-            return;
-        m_wake.wait(lock);
+    if (file < 0 || file >= m_layout.fileSizes.size()) {
+        m_overflow = m_overflow || size > 0;
+        return;
     }
-}
-
-bool RecoveryCreator::step(std::unique_lock<std::mutex> &lock)
-{
-    for (size_t lane = 0; lane < m_laneDone.size(); ++lane) {
-        if (m_laneBusy[lane] || m_laneDone[lane] >= m_filled)
-            continue;
-        m_laneBusy[lane] = true;
-        Block &block = *m_ring[size_t(m_laneDone[lane] % RingBlocks)];
-        lock.unlock();
-        run(int(lane), block);
-        lock.lock();
-        m_laneBusy[lane] = false;
-        ++m_laneDone[lane];
-        m_wake.notify_all();
-        return true;
+    Feed *feed = nullptr;
+    {
+        std::lock_guard lock(m_feedsMutex);
+        std::unique_ptr<Feed> &slot = m_feeds[size_t(file)];
+        if (!slot)
+            slot = std::make_unique<Feed>(BlockBytes);
+        feed = slot.get();
     }
-    return false;
-}
-
-void RecoveryCreator::run(int lane, Block &block)
-{
     const qint64 sliceSize = m_layout.sliceSize;
-    switch (lane) {
-    case FileSums:
-        m_fileMd5->add(block.data, block.size);
-        if (block.fileOffset < First16k)
-            m_file16kMd5->add(block.data, std::min(block.size, First16k - block.fileOffset));
-        if (block.endsFile) {
-            m_fileDigests[block.file] = m_fileMd5->take();
-            m_file16kDigests[block.file] = m_file16kMd5->take();
-        }
-        return;
-    case SliceDigests:
-    case SliceCrcs: {
-        const bool digests = lane == SliceDigests;
-        if (digests)
-            m_sliceMd5->add(block.data, block.size);
-        else
-            m_sliceCrc = Par2::crc32Of(block.data, block.size, m_sliceCrc);
-        if (!block.endsSlice)
+    const qint64 fileSize = m_layout.fileSizes.at(file);
+    while (size > 0) {
+        if (feed->offset >= fileSize) {
+            m_overflow = true;
             return;
-        // The last slice of a file counts with zeros to its full size.
-        for (qint64 at = block.sliceOffset + block.size; at < sliceSize;) {
-            const qint64 step = std::min<qint64>(sliceSize - at, sizeof Zeros);
-            if (digests)
-                m_sliceMd5->add(Zeros, step);
-            else
-                m_sliceCrc = Par2::crc32Of(Zeros, step, m_sliceCrc);
-            at += step;
         }
-        if (digests)
-            m_sliceSums[block.seriesSlice].md5 = m_sliceMd5->take();
-        else {
-            m_sliceSums[block.seriesSlice].crc = m_sliceCrc;
-            m_sliceCrc = 0;
+        // Blocks start at multiples of BlockBytes within their slice.
+        const qint64 sliceStart = feed->blockStart / sliceSize * sliceSize;
+        const qint64 blockEnd = std::min({feed->blockStart - sliceStart + BlockBytes, sliceSize,
+                                          fileSize - sliceStart}) + sliceStart;
+        const qint64 step = std::min(size, blockEnd - feed->offset);
+        std::memcpy(feed->block.data() + feed->blockSize, data, size_t(step));
+        feed->blockSize += step;
+        feed->offset += step;
+        data += step;
+        size -= step;
+        if (feed->offset == blockEnd) {
+            takeBlock(file, *feed);
+            feed->blockStart = feed->offset;
+            feed->blockSize = 0;
         }
-        return;
-    }
-    default: {
-        // Each lane takes its stripe of the block for every recovery slice.
-        const int index = lane - FirstRegion;
-        const qint64 stripe = (block.size + m_regionLanes - 1) / m_regionLanes;
-        const qint64 rounded = (stripe + Alignment - 1) / Alignment * Alignment;
-        const qint64 from = rounded * index;
-        const qint64 to = std::min(block.size, from + rounded);
-        if (from < to)
-            m_firstPass->add(block.slice, block.sliceOffset + from, block.data + from, to - from);
-        return;
-    }
     }
 }
 
 void RecoveryCreator::add(const char *data, qint64 size)
 {
-    const qint64 sliceSize = m_layout.sliceSize;
-    std::unique_lock lock(m_mutex);
     while (size > 0 && m_file < m_layout.fileSizes.size()) {
-        Block &block = *m_ring[size_t(m_filled % RingBlocks)];
-        const qint64 fileSize = m_layout.fileSizes.at(m_file);
-        const qint64 sliceIndex = m_fileOffset / sliceSize;
-        if (!m_blockOpen) {
-            // The block to fill must be free: every lane past its last use.
-            const qint64 oldest = *std::min_element(m_laneDone.begin(), m_laneDone.end());
-            if (m_filled - oldest >= RingBlocks) {
-                if (!step(lock))
-                    m_wake.wait(lock);
-                continue;
-            }
-            block.file = m_file;
-            block.fileOffset = m_fileOffset;
-            block.slice = m_firstSlice.at(m_file) + int(sliceIndex);
-            block.seriesSlice = m_firstInSeries.at(m_file) + int(sliceIndex);
-            block.sliceOffset = m_fileOffset % sliceSize;
-            block.size = 0;
-            block.endsSlice = false;
-            block.endsFile = false;
-            m_blockOpen = true;
-        }
-        const qint64 blockEnd = std::min({block.sliceOffset + BlockBytes, sliceSize,
-                                          fileSize - sliceIndex * sliceSize});
-        const qint64 step = std::min(size, blockEnd - (block.sliceOffset + block.size));
-        lock.unlock();
-        std::memcpy(block.data + block.size, data, size_t(step));
-        lock.lock();
-        block.size += step;
+        const qint64 given = m_feeds[size_t(m_file)] ? m_feeds[size_t(m_file)]->offset : 0;
+        const qint64 step = std::min(size, m_layout.fileSizes.at(m_file) - given);
+        addTo(m_file, data, step);
         data += step;
         size -= step;
-        m_fileOffset += step;
-        m_added += step;
-        if (block.sliceOffset + block.size < blockEnd)
-            continue;
-        block.endsFile = m_fileOffset == fileSize;
-        block.endsSlice = block.endsFile || block.sliceOffset + block.size == sliceSize;
-        if (block.endsFile) {
-            block.data[block.size] = '\0';   // an odd end's last word
+        if (given + step == m_layout.fileSizes.at(m_file))
             ++m_file;
-            m_fileOffset = 0;
-        }
-        m_blockOpen = false;
-        ++m_filled;
-        m_wake.notify_all();
     }
-    m_added += size;   // beyond the pieces: finish() says so
+    m_overflow = m_overflow || size > 0;
+}
+
+void RecoveryCreator::takeBlock(int file, Feed &feed)
+{
+    const qint64 sliceSize = m_layout.sliceSize;
+    const qint64 fileSize = m_layout.fileSizes.at(file);
+    const char *data = feed.block.data();
+    const qint64 size = feed.blockSize;
+    feed.whole.add(data, size);
+    if (feed.blockStart < First16k)
+        feed.first16k.add(data, std::min(size, First16k - feed.blockStart));
+    feed.slice.add(data, size);
+    feed.sliceCrc = Par2::crc32Of(data, size, feed.sliceCrc);
+
+    const int sliceIndex = int(feed.blockStart / sliceSize);
+    const qint64 sliceOffset = feed.blockStart % sliceSize;
+    // The recovery slices' share, stripe by stripe under its lock.
+    const qint64 end = std::min(sliceOffset + size, m_window);
+    if (sliceOffset < end) {
+        feed.block.data()[size] = '\0';   // an odd end's last word
+        std::lock_guard lock(*m_stripes[size_t(sliceOffset / BlockBytes)]);
+        m_firstPass->add(m_firstSlice.at(file) + sliceIndex, sliceOffset, data, end - sliceOffset);
+    }
+
+    const bool endsFile = feed.offset == fileSize;
+    if (!endsFile && sliceOffset + size < sliceSize)
+        return;
+    // The last slice of a file counts with zeros to its full size.
+    for (qint64 at = sliceOffset + size; at < sliceSize;) {
+        const qint64 step = std::min<qint64>(sliceSize - at, sizeof Zeros);
+        feed.slice.add(Zeros, step);
+        feed.sliceCrc = Par2::crc32Of(Zeros, step, feed.sliceCrc);
+        at += step;
+    }
+    Par2::SliceSum &sum = m_sliceSums[m_firstInSeries.at(file) + sliceIndex];
+    sum.md5 = feed.slice.take();
+    sum.crc = feed.sliceCrc;
+    feed.sliceCrc = 0;
+    if (endsFile) {
+        m_fileDigests[file] = feed.whole.take();
+        m_file16kDigests[file] = feed.first16k.take();
+    }
 }
 
 bool RecoveryCreator::finish(bool complete)
 {
     if (m_finished)
         return m_complete;
-    {
-        std::unique_lock lock(m_mutex);
-        if (complete) {
-            for (;;) {
-                const qint64 oldest = *std::min_element(m_laneDone.begin(), m_laneDone.end());
-                if (oldest >= m_filled)
-                    break;
-                if (!step(lock))
-                    m_wake.wait(lock);
-            }
-        }
-        m_stopping = true;
-        m_wake.notify_all();
-    }
-    m_threads->join();
     m_finished = true;
-    m_complete = complete && m_added == m_total && m_file16kDigests == m_first16k;
+    bool whole = complete && !m_overflow;
+    for (int f = 0; f < m_layout.fileSizes.size() && whole; ++f)
+        whole = m_feeds[size_t(f)] && m_feeds[size_t(f)]->offset == m_layout.fileSizes.at(f);
+    m_feeds.clear();
+    m_complete = whole && m_file16kDigests == m_first16k;
     if (m_complete)
         makePackets();
     return m_complete;
@@ -380,28 +288,13 @@ QString temporaryFor(const QString &path)
     return info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".tmp"));
 }
 
-bool writeAt(int fd, const char *data, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t put = ::pwrite(fd, data + done, size_t(size - done), offset + done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += put;
-    }
-    return true;
-}
-
 } // namespace
 
 bool RecoveryCreator::readPass(qint64 from, qint64 to, const QStringList &piecePaths,
                                RegionSums &sums, Written &written)
 {
-    auto storage = std::make_unique<char[]>(size_t(BlockBytes + Alignment + 2));
-    const auto at = reinterpret_cast<std::uintptr_t>(storage.get());
-    char *buffer = storage.get() + (Alignment - at % Alignment) % Alignment;
+    FileBytes::Aligned aligned(BlockBytes);
+    char *buffer = aligned.data();
     const qint64 sliceSize = m_layout.sliceSize;
     for (int f = 0; f < m_layout.fileSizes.size(); ++f) {
         const QString path = piecePaths.value(f);
@@ -417,7 +310,7 @@ bool RecoveryCreator::readPass(qint64 from, qint64 to, const QStringList &pieceP
             const qint64 inSlice = std::min(sliceSize, fileSize - k * sliceSize);
             for (qint64 offset = from; offset < std::min(to, inSlice); offset += BlockBytes) {
                 const qint64 want = std::min({BlockBytes, to - offset, inSlice - offset});
-                if (readAt(fd, buffer, want, k * sliceSize + offset) != want) {
+                if (FileBytes::readAt(fd, buffer, want, k * sliceSize + offset) != want) {
                     written.failedPath = path;
                     written.error = errno != 0 ? errno : EIO;
                     read = false;
@@ -465,7 +358,7 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
     }
     // The index holds the description; each volume its recovery packets,
     // then the description where it fits.
-    if (!writeAt(out[0].fd, m_description.constData(), m_description.size(), 0))
+    if (!FileBytes::writeAt(out[0].fd, m_description.constData(), m_description.size(), 0))
         return fail(out[0].path, errno);
     std::vector<qint64> dataAt(size_t(m_layout.recoverySlices));
     std::vector<int> fileOf(size_t(m_layout.recoverySlices));
@@ -476,7 +369,7 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
             fileOf[volume.firstExponent + i] = v + 1;
         }
         if (m_layout.descriptionInVolumes
-            && !writeAt(out[size_t(v) + 1].fd, m_description.constData(), m_description.size(),
+            && !FileBytes::writeAt(out[size_t(v) + 1].fd, m_description.constData(), m_description.size(),
                         volume.count * packetBytes))
             return fail(out[size_t(v) + 1].path, errno);
     }
@@ -505,7 +398,7 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
             const char *bytes = sums->buffer(e);
             digests[size_t(e)]->add(bytes, to - from);
             OutFile &file = out[size_t(fileOf[size_t(e)])];
-            if (!writeAt(file.fd, bytes, to - from, dataAt[size_t(e)] + from))
+            if (!FileBytes::writeAt(file.fd, bytes, to - from, dataAt[size_t(e)] + from))
                 return fail(file.path, errno);
         }
     }
@@ -513,7 +406,7 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
         const QByteArray header = Par2::recoveryHeader(m_setId, quint32(e), sliceSize,
                                                        digests[size_t(e)]->take());
         OutFile &file = out[size_t(fileOf[size_t(e)])];
-        if (!writeAt(file.fd, header.constData(), header.size(),
+        if (!FileBytes::writeAt(file.fd, header.constData(), header.size(),
                      dataAt[size_t(e)] - Par2::RecoveryHeaderSize))
             return fail(file.path, errno);
     }
@@ -542,6 +435,74 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
+    }
+    written.ok = true;
+    return written;
+}
+
+RecoveryCreator::Written RecoveryCreator::writeEach(const QString &base,
+                                                    const std::function<bool(const QString &path)> &beforeFile)
+{
+    Written written;
+    if (!m_complete || passes() != 1 || !m_firstPass)
+        return written;
+    const qint64 sliceSize = m_layout.sliceSize;
+    // Each file in full: the index, then the volumes with their packets and
+    // the set's description.
+    auto writeFile = [&](const QString &path, const RecoveryLayout::Volume *volume) {
+        const QString temporary = temporaryFor(path);
+        const int fd = ::open(QFile::encodeName(temporary).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            written.failedPath = path;
+            written.error = errno;
+            return false;
+        }
+        bool good = true;
+        qint64 at = 0;
+        for (int i = 0; volume && i < volume->count && good; ++i) {
+            const quint32 exponent = volume->firstExponent + quint32(i);
+            const char *bytes = m_firstPass->buffer(int(exponent));
+            Par2::Md5 md5;
+            const QByteArray start = Par2::recoveryDigestStart(m_setId, exponent);
+            md5.add(start.constData(), start.size());
+            md5.add(bytes, sliceSize);
+            const QByteArray header = Par2::recoveryHeader(m_setId, exponent, sliceSize, md5.take());
+            good = FileBytes::writeAt(fd, header.constData(), header.size(), at)
+                && FileBytes::writeAt(fd, bytes, sliceSize, at + header.size());
+            at += header.size() + sliceSize;
+        }
+        if (good && (!volume || m_layout.descriptionInVolumes))
+            good = FileBytes::writeAt(fd, m_description.constData(), m_description.size(), at);
+        good = good && ::fsync(fd) == 0;
+        const int error = errno;
+        ::close(fd);
+        good = good && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
+        if (!good) {
+            written.failedPath = path;
+            written.error = error != 0 ? error : errno;
+            ::unlink(QFile::encodeName(temporary).constData());
+            return false;
+        }
+        const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+        written.paths.append(path);
+        return true;
+    };
+    QList<std::pair<QString, const RecoveryLayout::Volume *>> files{{RecoveryIndexPath(base), nullptr}};
+    for (const RecoveryLayout::Volume &volume : m_layout.volumes)
+        files.append({RecoveryVolumePath(base, m_layout, volume), &volume});
+    for (const auto &[path, volume] : files) {
+        if (!beforeFile(path)) {
+            written.declined = true;
+            return written;
+        }
+        if (!writeFile(path, volume))
+            return written;
     }
     written.ok = true;
     return written;

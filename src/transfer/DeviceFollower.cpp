@@ -7,15 +7,22 @@
 
 namespace {
 
-// Probed once this much has been written: enough that the time of its
+// First judged once this much has been written: enough that the time of its
 // flush measures the device rather than the call, little enough that a
-// fast disk pays a few milliseconds.
+// fast disk pays a few milliseconds. Judged again each time the bytes
+// written have doubled, so that what is left unjudged never outgrows what
+// was judged.
 constexpr qint64 ProbeAfter = qint64(8) << 20;
-// A target smaller than this is timed with the rest of its volume.
-constexpr qint64 SmallestProbe = qint64(1) << 20;
 // Below this a device counts as slow: a USB stick, a disk behind a
 // throttle or a slow network. A fixed disk takes several times as much.
 constexpr double SlowBytesPerSecond = 32.0 * (1 << 20);
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 } // namespace
 
@@ -23,6 +30,8 @@ bool DeviceFollower::written(int target, qint64 offset, qint64 bytes, int &error
 {
     if (bytes <= 0)
         return true;
+    if (m_presumed)
+        return followPresumed(target, offset, bytes, error);
     if (m_following) {
         if (FileOps::flushRange(target, offset, bytes))
             return true;
@@ -30,31 +39,53 @@ bool DeviceFollower::written(int target, qint64 offset, qint64 bytes, int &error
         return false;
     }
     m_writtenSoFar += bytes;
-    if (m_probed || m_writtenSoFar < ProbeAfter)
+    if (!m_mayProbe || m_writtenSoFar < (m_nextProbe > 0 ? m_nextProbe : ProbeAfter))
         return true;
-    m_probed = true;
-    return probe(target, offset + bytes, error);
+    m_nextProbe = 2 * m_writtenSoFar;
+    return probe(target, error);
 }
 
-// Flushes what the target holds so far and times it; where the target is
-// a small piece, the volume's writes (this transfer's other pieces) with it.
-// A device found slow is then also given what went to other targets before
-// (the earlier pieces of a split), so that from here on the progress counts
-// only bytes that are on it.
-bool DeviceFollower::probe(int target, qint64 end, int &error)
+// Flushes everything written to the target's volume and times it against
+// the bytes written since the last judgement: all the transfer's targets
+// there (the earlier pieces of a split) are then on the device, so that a
+// device found slow is followed from here on with nothing left behind.
+bool DeviceFollower::probe(int target, int &error)
 {
-    const bool wholeVolume = end < SmallestProbe;
-    const auto start = std::chrono::steady_clock::now();
-    if (!(wholeVolume ? FileOps::flushVolume(target) : FileOps::flushRange(target, 0, end))) {
+    const auto start = Clock::now();
+    if (!FileOps::flushVolume(target)) {
         error = errno;
         return false;
     }
-    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
-    const double bytes = double(wholeVolume ? m_writtenSoFar : end);
-    m_following = taken.count() > 0 && bytes / taken.count() < SlowBytesPerSecond;
-    if (m_following && !wholeVolume && m_writtenSoFar > end && !FileOps::flushVolume(target)) {
+    const double taken = secondsSince(start);
+    const double bytes = double(m_writtenSoFar - m_flushedSoFar);
+    m_flushedSoFar = m_writtenSoFar;
+    m_following = taken > 0 && bytes / taken < SlowBytesPerSecond;
+    return true;
+}
+
+// A device presumed slow is followed chunk by chunk, each flush timed; once
+// as much as a first judgement takes has gone to it at a fixed disk's speed
+// it is let go, and judged as any other from then on.
+bool DeviceFollower::followPresumed(int target, qint64 offset, qint64 bytes, int &error)
+{
+    const auto start = Clock::now();
+    if (!FileOps::flushRange(target, offset, bytes)) {
         error = errno;
         return false;
     }
+    m_followedSeconds += secondsSince(start);
+    m_writtenSoFar += bytes;
+    if (m_writtenSoFar < ProbeAfter)
+        return true;
+    if (m_followedSeconds <= 0 || double(m_writtenSoFar) / m_followedSeconds >= SlowBytesPerSecond) {
+        m_presumed = false;
+        m_following = false;
+        m_mayProbe = true;
+        m_flushedSoFar = m_writtenSoFar;
+        m_nextProbe = 2 * m_writtenSoFar;
+        return true;
+    }
+    // Shown slow: followed for good.
+    m_presumed = false;
     return true;
 }

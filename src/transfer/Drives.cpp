@@ -10,6 +10,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #endif
 
@@ -49,9 +50,48 @@ bool folderOnRemovableMedia(const QString &folder)
         return sysfsFlagSet(FolderOf(device) + QLatin1String("/removable"));
     return sysfsFlagSet(device + QLatin1String("/removable"));
 }
+
+// The statfs type numbers of network filesystems and FUSE.
+bool networkOrUserSpace(long type)
+{
+    switch (static_cast<unsigned long>(type)) {
+    case 0x6969UL:       // NFS
+    case 0xFF534D42UL:   // CIFS
+    case 0xFE534D42UL:   // SMB2
+    case 0x517BUL:       // SMB
+    case 0x01021997UL:   // 9p
+    case 0x65735546UL:   // FUSE
+    case 0x00C36400UL:   // Ceph
+        return true;
+    default:
+        return false;
+    }
+}
 #endif
 
 } // namespace
+
+bool PresumedSlowDevice(const QString &path)
+{
+#ifdef Q_OS_LINUX
+    const QString folder = NearestExistingFolder(FolderOf(path));
+    const QByteArray name = QFile::encodeName(folder);
+    struct statfs volume;
+    if (::statfs(name.constData(), &volume) == 0 && networkOrUserSpace(long(volume.f_type)))
+        return true;
+    struct stat status;
+    if (::stat(name.constData(), &status) != 0)
+        return false;
+    const QString device = QFileInfo(QStringLiteral("/sys/dev/block/%1:%2")
+                                         .arg(major(status.st_dev))
+                                         .arg(minor(status.st_dev)))
+                               .canonicalFilePath();
+    return device.contains(QLatin1String("/mmcblk")) || device.contains(QLatin1String("/mmc_host/"));
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
 
 bool SystemPiecesOnDiskette(const QString &pieceBase)
 {
@@ -128,6 +168,7 @@ MediaPlan PlanMedia(PauseMode mode, const QString &pieceBase, const QString &wri
     if (!writtenTo.isEmpty())
         plan.followDevice = writtenTo == pieceBase && piecesRemovable ? *piecesRemovable
                                                                      : PiecesOnDiskette(writtenTo);
+    plan.presumeSlowDevice = !writtenTo.isEmpty() && !plan.followDevice && PresumedSlowDevice(writtenTo);
     return plan;
 }
 

@@ -19,6 +19,12 @@ bool PiecesOnDiskette(const QString &pieceBase);
 // Installs a probe; an empty one restores the system's. Returns the previous.
 DisketteProbe SetDisketteProbe(DisketteProbe probe);
 
+// Whether the files at path go to a kind of device that is mostly slow to
+// write, though neither removable nor attached by USB: an SD or MMC card
+// (a laptop's card reader), a network filesystem (NFS, SMB, 9p) or one in
+// user space (FUSE).
+bool PresumedSlowDevice(const QString &path);
+
 // When the next medium is asked for before each piece.
 enum class PauseMode { Always, RemovableOnly, Never };
 // The stored setting's number: 0 always, 1 removable media only; any other never.
@@ -37,6 +43,9 @@ struct MediaPlan
 {
     bool pauseBeforeEachPiece = false;
     bool followDevice = false;
+    // Not followed from the start, but watched from the start as a device
+    // that is presumed slow until shown fast (see PresumedSlowDevice).
+    bool presumeSlowDevice = false;
 };
 // The plan of a transfer of the pieces at pieceBase that writes to
 // writtenTo (a split's pieceBase, a join's big file; empty for a stream,

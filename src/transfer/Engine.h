@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Drives.h"
+#include "FileOps.h"
 #include "PieceNames.h"
 
 #include <QString>
@@ -40,6 +41,9 @@ struct TransferOptions
     // join: a partly rebuilt file that this join replaces, rebuilding in it
     // from its first byte (empty: a new file beside the big file's place).
     QString replacePartial{};
+    // join: the file that was checked under the name of resumePath or
+    // replacePartial; another file found there then is not taken over.
+    FileOps::FileIdentity keptIdentity{};
 };
 
 // How a split or join ended: the outcome code the texts are chosen by (see
@@ -59,6 +63,7 @@ struct TransferResult
         NotAllMedia,          // No to a question for the next medium
         Cancelled,
         InUse,                // another transfer holds the big file or the series
+        NoLock,               // no private folder can hold the series' lock
         EmptyStream,          // split: the big file's stream ended before its first byte
         TooManyPieces,        // split: the stream goes on beyond the most pieces a series has
     };

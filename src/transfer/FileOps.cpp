@@ -111,7 +111,9 @@ bool unchangedSince(int fd, const struct stat &status)
     struct stat now;
     return ::fstat(fd, &now) == 0 && now.st_size == status.st_size
            && now.st_mtim.tv_sec == status.st_mtim.tv_sec
-           && now.st_mtim.tv_nsec == status.st_mtim.tv_nsec;
+           && now.st_mtim.tv_nsec == status.st_mtim.tv_nsec
+           && now.st_ctim.tv_sec == status.st_ctim.tv_sec
+           && now.st_ctim.tv_nsec == status.st_ctim.tv_nsec;
 }
 
 // Brings the file's bytes to the disk; false when the disk did not take them.
@@ -136,13 +138,19 @@ bool flushVolume(int fd)
 }
 
 // Makes the entries of a folder (a file just created or renamed) durable.
-void flushFolder(const QString &folder)
+bool flushFolder(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (fd < 0)
+        return true;
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return result == 0 || error == EINVAL || error == EROFS;
 }
 
 // Whether the volume holding fd takes a file's bytes faster into blocks set
@@ -407,6 +415,235 @@ bool SameFile(const QString &first, const QString &second)
     return identityOfPath(first).sameFileAs(identityOfPath(second));
 }
 
+Untrusted untrustedFile(const struct stat &status)
+{
+    if (S_ISLNK(status.st_mode))
+        return Untrusted::Link;
+    if (!S_ISREG(status.st_mode))
+        return Untrusted::NotRegular;
+    if (status.st_uid != ::geteuid())
+        return Untrusted::OtherOwner;
+    if (status.st_nlink > 1)
+        return Untrusted::MoreNames;
+    return Untrusted::None;
+}
+
+Untrusted untrustedAt(const QString &path)
+{
+    struct stat status;
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return Untrusted::None;
+    return untrustedFile(status);
+}
+
+FolderAndName openFolderOf(const QString &path)
+{
+#ifdef O_PATH
+    constexpr int LookUpOnly = O_PATH;
+#else
+    constexpr int LookUpOnly = O_RDONLY;
+#endif
+    const QString folder = FolderOf(path);
+    FolderAndName place;
+    place.folder = Descriptor(::open(folder.isEmpty() ? "." : QFile::encodeName(folder).constData(),
+                                     LookUpOnly | O_DIRECTORY | O_CLOEXEC));
+    place.name = QFile::encodeName(FileNamePart(path));
+    return place;
+}
+
+namespace {
+
+int openNoFollow(int folder, const QByteArray &name, int flags)
+{
+    int fd;
+    do {
+        fd = ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The errno that goes with a file refused for what it is.
+int errorFor(Untrusted why, const struct stat &status)
+{
+    switch (why) {
+    case Untrusted::Link:
+        return ELOOP;
+    case Untrusted::NotRegular:
+        return S_ISDIR(status.st_mode) ? EISDIR : 0;
+    case Untrusted::OtherOwner:
+        return EPERM;
+    case Untrusted::MoreNames:
+        return EMLINK;
+    case Untrusted::None:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+Descriptor openOwnFile(int folder, const QByteArray &name, int flags, struct stat &status,
+                       Untrusted &why)
+{
+    why = Untrusted::None;
+    Descriptor file(openNoFollow(folder, name, flags & ~O_CREAT & ~O_TRUNC));
+    if (!file) {
+        // O_NOFOLLOW refuses a link at the name with ELOOP.
+        if (errno == ELOOP && ::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISLNK(status.st_mode)) {
+            why = Untrusted::Link;
+            errno = ELOOP;
+        }
+        return {};
+    }
+    if (::fstat(file.get(), &status) != 0)
+        return {};
+    why = untrustedFile(status);
+    if (why != Untrusted::None) {
+        const int error = errorFor(why, status);
+        file.reset();
+        errno = error;
+        return {};
+    }
+    // Emptied only once it is known to be the user's own.
+    if ((flags & O_TRUNC) && ::ftruncate(file.get(), 0) != 0)
+        return {};
+    return file;
+}
+
+Descriptor createNewFile(int folder, const QByteArray &name, int flags)
+{
+    return Descriptor(openNoFollow(folder, name, flags | O_CREAT | O_EXCL));
+}
+
+Descriptor openToWriteAnew(int folder, const QByteArray &name, struct stat &status, Untrusted &found)
+{
+    found = Untrusted::None;
+    // A few tries: someone else may put a file under the name between its
+    // removal and the new one.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        Descriptor file(openNoFollow(folder, name, O_WRONLY | O_CREAT));
+        if (file) {
+            if (::fstat(file.get(), &status) != 0)
+                return {};
+            const Untrusted why = untrustedFile(status);
+            if (why == Untrusted::None)
+                return file;
+            if (why == Untrusted::NotRegular) {
+                file.reset();
+                errno = errorFor(why, status);
+                return {};
+            }
+            found = why;
+        } else if (errno == ELOOP) {
+            found = Untrusted::Link;
+        } else {
+            return {};
+        }
+        file.reset();
+        if (::unlinkat(folder, name.constData(), 0) != 0 && errno != ENOENT)
+            return {};
+        Descriptor made = createNewFile(folder, name);
+        if (made)
+            return ::fstat(made.get(), &status) == 0 ? std::move(made) : Descriptor();
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+bool truncateOwnFile(const QString &path, qint64 length)
+{
+    const FolderAndName place = openFolderOf(path);
+    struct stat status;
+    Untrusted why;
+    const Descriptor file = place.folder ? openOwnFile(place.folder.get(), place.name, O_WRONLY, status, why)
+                                         : Descriptor();
+    return file && ::ftruncate(file.get(), off_t(length)) == 0;
+}
+
+bool stillNamedBy(int folder, const QByteArray &name, int fd)
+{
+    struct stat named;
+    struct stat open;
+    return ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+           && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+mode_t currentUmask()
+{
+    // Linux tells it in the process's status; elsewhere it is read by
+    // setting it, which is put back at once.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+bool writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode, int &error)
+{
+    const FolderAndName place = openFolderOf(path);
+    if (!place.folder || place.name.isEmpty()) {
+        error = place.folder ? EISDIR : errno;
+        return false;
+    }
+    // A folder under the name is never replaced, nor anything else that is
+    // not a file; nor a file the user may not write.
+    struct stat there;
+    if (::fstatat(place.folder.get(), place.name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
+            error = S_ISDIR(there.st_mode) ? EISDIR : EEXIST;
+            return false;
+        }
+        if (S_ISREG(there.st_mode)
+            && ::faccessat(place.folder.get(), place.name.constData(), W_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+            error = errno;
+            return false;
+        }
+    }
+    QByteArray temporary;
+    Descriptor file;
+    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+        temporary = '.' + place.name.left(200) + ".new" + QByteArray::number(::getpid())
+                    + (attempt > 0 ? '-' + QByteArray::number(attempt) : QByteArray());
+        file = createNewFile(place.folder.get(), temporary);
+        if (!file && errno != EEXIST) {
+            error = errno;
+            return false;
+        }
+    }
+    if (!file) {
+        error = EEXIST;
+        return false;
+    }
+    int writeError = 0;
+    if (writeBlock(file.get(), bytes.constData(), bytes.size(), writeError) != bytes.size())
+        error = writeError != 0 ? writeError : ENOSPC;
+    else if (::fchmod(file.get(), mode & ~currentUmask() & 0777) != 0 || ::fsync(file.get()) != 0
+             || ::renameat(place.folder.get(), temporary.constData(), place.folder.get(),
+                           place.name.constData())
+                    != 0)
+        error = errno != 0 ? errno : EIO;
+    else
+        error = 0;
+    if (error != 0) {
+        ::unlinkat(place.folder.get(), temporary.constData(), 0);
+        return false;
+    }
+    return true;
+}
+
 // Where a join rebuilds the big file: a new file beside it, in the same
 // folder and so on the same filesystem, named after it and never one that
 // exists already. Its name is cut short where the folder allows no longer
@@ -437,16 +674,22 @@ QString partialFileName(const QString &bigPath, int attempt, long longestName)
     return folderPart + stem + ending;
 }
 
-Descriptor createRebuildFile(const QString &bigPath, QString &created, int &error)
+Descriptor createRebuildFile(const QString &bigPath, QString &created, int &error, Descriptor *folder)
 {
+    FolderAndName place = openFolderOf(bigPath);
+    if (!place.folder) {
+        error = errno;
+        return {};
+    }
     const long longest = longestNameIn(FolderOf(bigPath));
     for (int attempt = 1; attempt <= MostPartialFiles;) {
         const QString name = partialFileName(bigPath, attempt, longest);
-        const int fd = ::open(QFile::encodeName(name).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
+        Descriptor file = createNewFile(place.folder.get(), QFile::encodeName(FileNamePart(name)));
+        if (file) {
             created = name;
-            return Descriptor(fd);
+            if (folder)
+                *folder = std::move(place.folder);
+            return file;
         }
         if (errno != EEXIST && errno != EINTR) {
             error = errno;

@@ -73,7 +73,8 @@ bool lockFile(int fd, const QString &path);
 
 qint64 sizeOf(int fd);
 // Whether the open file is still as it was when status was taken: same
-// size, no change to its bytes since.
+// size, no change to its bytes since, its modification time set back or not
+// (the change time cannot be).
 bool unchangedSince(int fd, const struct stat &status);
 
 // Brings the file's bytes to the disk; false when the disk did not take them.
@@ -83,8 +84,10 @@ bool flushData(int fd);
 bool flushFile(const QString &path);
 // Brings everything written to the volume holding fd to the disk.
 bool flushVolume(int fd);
-// Makes the entries of a folder (a file just created or renamed) durable.
-void flushFolder(const QString &folder);
+// Makes the entries of a folder (a file just created or renamed) durable;
+// false when the disk did not take them. A folder that cannot be opened, or
+// whose filesystem flushes no folder, is not flushed and not failed.
+bool flushFolder(const QString &folder);
 
 // Whether the volume holding fd takes a file's bytes faster into blocks set
 // aside for them in one go (ext2, ext3 and ext4).
@@ -147,6 +150,80 @@ bool flushRange(int fd, qint64 offset, qint64 length);
 // or broken: the bytes then go through the program.
 bool kernelCannotCopyHere(int error);
 
+// --- The files the program writes or adopts ---
+//
+// What lies in a folder never steers a write. A file is written, or taken
+// over to be written on (a partly rebuilt file), only when it is a regular
+// file of this user's with one name, opened without following a link at its
+// name, by its name in the folder that was looked at; a name holding
+// anything else is replaced by a new file or refused.
+
+// What keeps a file from being written or taken over.
+enum class Untrusted {
+    None,         // a regular file of this user's with one name
+    Link,         // a symbolic link: writing through it would write where it points
+    NotRegular,   // a folder, a pipe, a socket, a device
+    OtherOwner,   // another user's file: that user could still change it
+    MoreNames,    // one of several names of a file (hard links): the others would change too
+};
+
+// How a file's state, taken without following a link (lstat, or fstat of a
+// file opened with O_NOFOLLOW), rates.
+Untrusted untrustedFile(const struct stat &status);
+// How whatever lies at path rates, looked at without following a link
+// there; None also when nothing is there.
+Untrusted untrustedAt(const QString &path);
+
+// The folder of a path, opened only to look names up in, and the path's
+// last part: every later step on that name goes through the one folder
+// looked at, whatever is renamed above it meanwhile.
+struct FolderAndName
+{
+    Descriptor folder;
+    QByteArray name;
+};
+FolderAndName openFolderOf(const QString &path);
+
+// Opens an existing file to write on or take over, by name in folder and
+// without following a link there: refused (an invalid descriptor) when it
+// is not a regular file of this user's with one name, and why says what it
+// is (None when it could not be opened at all: errno says why). status
+// receives its state.
+Descriptor openOwnFile(int folder, const QByteArray &name, int flags, struct stat &status,
+                       Untrusted &why);
+
+// Creates a new file under name in folder, never one that is there (a link
+// or a dangling link counts as there): the usual mode 0666 less the umask.
+Descriptor createNewFile(int folder, const QByteArray &name, int flags = O_WRONLY);
+
+// Opens the file under name in folder to write it anew, never through
+// anything that lies there: a regular file of this user's with one name is
+// opened as it is (not emptied); a link, another user's file or one of
+// several names is removed and a new file made in its place. A folder, a
+// pipe, a socket or a device is refused (errno EISDIR for a folder, 0 for
+// the others). found says what lay there before; status receives the state
+// of the file opened.
+Descriptor openToWriteAnew(int folder, const QByteArray &name, struct stat &status, Untrusted &found);
+
+// Cuts the file at path to length bytes when it is a regular file of this
+// user's with one name (opened without following a link); false otherwise.
+bool truncateOwnFile(const QString &path, qint64 length);
+
+// Whether name in folder still names the open file itself (not a link to
+// it, not a file put there meanwhile).
+bool stillNamedBy(int folder, const QByteArray &name, int fd);
+
+// Writes bytes as the file at path: into a new file of this user's beside
+// it, brought to the disk, which then takes the name over, replacing
+// whatever lay under it (a link is replaced itself, never followed; a
+// folder, a device and a file the user may not write are not). mode less
+// the umask. False with error set when the bytes could not be written
+// whole; then the name is left as it was and nothing half-written stays.
+bool writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode, int &error);
+
+// The umask of the process, read without changing it for other threads.
+mode_t currentUmask();
+
 // How many partly rebuilt files of one big file there may be beside it.
 constexpr int MostPartialFiles = 100;
 // The longest file name the folder takes, in bytes of the file name
@@ -158,8 +235,10 @@ long longestNameIn(const QString &folder);
 // whole name fits a folder that takes names of longestName bytes, and 255
 // characters. Whoever makes one and whoever looks for one names it so.
 QString partialFileName(const QString &bigPath, int attempt, long longestName);
-// Creates the file a join rebuilds the big file in, the first of the
-// partial file names that is free; created receives its path.
-Descriptor createRebuildFile(const QString &bigPath, QString &created, int &error);
+// Creates the file a join rebuilds the big file in, beside it and named
+// after it, never one that exists (nor a link); created receives its path
+// and folder, when given, the folder it was made in.
+Descriptor createRebuildFile(const QString &bigPath, QString &created, int &error,
+                             Descriptor *folder = nullptr);
 
 } // namespace FileOps

@@ -28,7 +28,32 @@ int OutcomeCode(TransferResult::Cause cause, int piece)
     case Cause::Cancelled:
         return CancelledOutcome;
     case Cause::InUse:
+    case Cause::NoLock:
         return InUseOutcome;
     }
     return SizesDifferOutcome;
+}
+
+namespace {
+constexpr int NotRegularFileMessage = 909;
+constexpr int LinkMessage = 930;
+constexpr int OtherOwnerMessage = 931;
+constexpr int MoreNamesMessage = 932;
+} // namespace
+
+int UntrustedReason(FileOps::Untrusted why)
+{
+    switch (why) {
+    case FileOps::Untrusted::Link:
+        return LinkMessage;
+    case FileOps::Untrusted::NotRegular:
+        return NotRegularFileMessage;
+    case FileOps::Untrusted::OtherOwner:
+        return OtherOwnerMessage;
+    case FileOps::Untrusted::MoreNames:
+        return MoreNamesMessage;
+    case FileOps::Untrusted::None:
+        break;
+    }
+    return 0;
 }

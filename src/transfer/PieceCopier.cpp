@@ -62,7 +62,7 @@ void ProgressMeter::reset()
 }
 
 PieceCopier::PieceCopier(const CopierSettings &settings, TransferUi &ui, ProgressMeter &progress)
-    : m_settings(settings), m_ui(ui), m_progress(progress), m_device(settings.followDevice, !settings.streamTarget),
+    : m_settings(settings), m_ui(ui), m_progress(progress), m_device(settings.followDevice, !settings.streamTarget, settings.presumeSlowDevice),
       m_kernelCopy(settings.kernelCopy && settings.bufferLimit > 0),
       m_kernelChunk(SmallestKernelChunk)
 {

@@ -40,6 +40,7 @@ struct CopierSettings
     int bufferLimit = 100000;            // the most bytes a buffer holds; 0: byte by byte
     bool kernelCopy = true;              // the kernel may copy (and share blocks)
     bool followDevice = false;           // the progress waits for the target's device
+    bool presumeSlowDevice = false;      // followed until the device is shown fast
     // The source is a stream (a pipe): each chunk is what one read gives,
     // as soon as it comes, instead of a full buffer waited for.
     bool streamSource = false;

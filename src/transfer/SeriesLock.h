@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
-// Keeps two transfers off one piece series. The lock lives in a file of the
-// user's own runtime folder, named after the series (the real path of the
-// pieces' folder, their name and ending), never on the medium that holds the
-// pieces: a medium must stay free to be unmounted and changed between pieces.
-// The lock goes with the object (its file too), or with the process
-// however it ends.
+// Keeps two transfers of one user off one piece series. The lock lives in a
+// file of a folder private to the user (the session's runtime folder, else
+// one in the temporary folder, else one in the user's cache folder), named
+// after the series (the real path of the pieces' folder, their name and
+// ending), never on the medium that holds the pieces: a medium must stay
+// free to be unmounted and changed between pieces. The lock goes with the
+// object (its file too, and the folder with the last lock in it), or with
+// the process however it ends.
 class SeriesLock
 {
 public:
@@ -22,7 +24,7 @@ public:
     enum class State {
         Held,        // this transfer has the series to itself
         InUse,       // another transfer holds it
-        Unavailable  // no private folder for locks: the transfer goes on unguarded
+        Unavailable  // no private folder for locks, or no lock in it: the transfer must not go on
     };
 
     // Takes the lock of the series whose pieces are pieceBase + ending + number.

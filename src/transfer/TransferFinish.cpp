@@ -17,6 +17,12 @@
 using namespace FileOps;
 using Cause = TransferResult::Cause;
 
+namespace {
+
+constexpr int ReplacedMeanwhileMessage = 933;
+
+} // namespace
+
 // Each piece's bytes go to the disk when it is done where the pieces are
 // asked for one by one, where the big file is to go with them, and where
 // the copy follows a slow device.
@@ -39,8 +45,8 @@ int TransferRun::finishPiece(int j, const Descriptor &piece)
                         m_splitting ? m_job.PiecePath : m_bigTarget, errno);
     }
     // Before the medium is changed, its folder must know the new piece.
-    if (m_splitting && m_pause)
-        flushFolder(FolderOf(m_job.PiecePath));
+    if (m_splitting && m_pause && !flushFolder(FolderOf(m_job.PiecePath)))
+        return fail(Cause::RefusedBytes, FolderOf(m_job.PiecePath), errno);
     if (const int refused = observePieceDone(j, piece)) {
         m_result.piece = refused;
         return failAt(refused, Cause::Damaged, PieceName(m_job.PieceBase, m_options.ending, refused));
@@ -65,14 +71,15 @@ int TransferRun::observePieceDone(int j, const Descriptor &piece)
     return m_options.observer->pieceDone(bytes);
 }
 
-// A piece goes only once the rebuilt file holds its bytes on disk. The one
-// before the last stays until the last is in too: whatever stops the join,
+// A piece goes only once the rebuilt file holds its bytes on disk. The last
+// two stay until the file is in its place: whatever stops the join before,
 // a piece that is not the last is then still there, and its size tells
-// where the pieces end in the partly rebuilt file when the join goes on.
+// where the pieces end in the partly rebuilt file when the join goes on;
+// a join stopped just before the file is put in place finds every piece
+// it needs to go on.
 int TransferRun::deleteJoinedPiece(int j)
 {
-    const int last = m_job.PieceCount;
-    if (j == last - 1)
+    if (j >= m_job.PieceCount - 1)
         return 0;
     if (!m_copier->writeHeld())
         return fail(Cause::RefusedBytes, m_bigTarget, m_copier->error());
@@ -80,16 +87,17 @@ int TransferRun::deleteJoinedPiece(int j)
         return fail(Cause::SizesDiffer, m_bigTarget);
     if (!flushesEachPiece() && !flushData(m_rebuild.get()))
         return fail(Cause::RefusedBytes, m_bigTarget, errno);
-    for (const int number : {j - 1, j}) {
-        if (number < 1 || (number == j - 1 && (j != last || number <= m_options.resumeAfter)))
-            continue;
-        const QString path = PieceName(m_job.PieceBase, m_options.ending, number);
-        if (removeFile(path))
-            m_piecesDeleted = true;
-        else
-            m_job.NotDeleted << path;
-    }
+    deletePiece(j);
     return 0;
+}
+
+void TransferRun::deletePiece(int j)
+{
+    const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
+    if (removeFile(path))
+        m_piecesDeleted = true;
+    else
+        m_job.NotDeleted << path;
 }
 
 int TransferRun::finishSplit()
@@ -97,10 +105,11 @@ int TransferRun::finishSplit()
     // A big file that grew while it was split (or since it was measured for
     // the plan) is not all in the pieces.
     // The check file's sums were read from the big file beside the copy:
-    // they are the pieces' only while it stayed as it was.
+    // they are the pieces' only while it stayed as it was; and a big file
+    // that is to go must go with its bytes as the pieces hold them.
     if (!m_stream
         && (sizeOf(m_big.get()) != m_pieceTotal
-            || (m_options.observer && !unchangedSince(m_big.get(), m_bigStatus))))
+            || ((m_options.observer || m_options.deleteBig) && !unchangedSince(m_big.get(), m_bigStatus))))
         return fail(Cause::BigFileChanged, m_job.BigPath);
     // Onto a slow medium, done means on the medium.
     if (!m_options.deleteBig && !m_copier->followsDevice())
@@ -117,6 +126,7 @@ int TransferRun::finishSplit()
     }
     if (!m_options.deleteBig)
         return 0;
+    QStringList folders;
     for (int j = m_firstOnMedium; j <= m_job.PieceCount; ++j) {
         struct stat status;
         const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
@@ -125,10 +135,18 @@ int TransferRun::finishSplit()
         if (!identityOf(status).sameFileAs(m_pieceIdentities[size_t(j)])
             || qint64(status.st_size) != m_job.PieceSizes[j])
             return fail(Cause::SizesDiffer, path);
+        if (!folders.contains(FolderOf(path)))
+            folders << FolderOf(path);
     }
-    // What must be on the disk before the big file goes (its check file).
+    // What must be on the disk before the big file goes (its check file),
+    // and what must be gone before it.
     if (m_options.beforeDeletingBig && !m_options.beforeDeletingBig())
         return 0;
+    // The pieces' names, and the names gone, must outlive a crash too.
+    for (const QString &folder : std::as_const(folders)) {
+        if (!flushFolder(folder))
+            return fail(Cause::RefusedBytes, folder, errno);
+    }
     if (!identityOfPath(m_job.BigPath).sameFileAs(m_bigIdentity) || !removeFile(m_job.BigPath))
         m_job.NotDeleted << m_job.BigPath;
     return 0;
@@ -140,15 +158,27 @@ int TransferRun::finishJoin()
         return 0;   // every piece went whole into the stream, and there is nothing to put in place
     if (sizeOf(m_rebuild.get()) != m_pieceTotal)
         return fail(Cause::SizesDiffer, m_bigTarget);
-    if (m_copier->followsDevice() && !flushData(m_rebuild.get()))
+    if ((m_copier->followsDevice() || m_options.deletePieces) && !flushData(m_rebuild.get()))
         return fail(Cause::RefusedBytes, m_bigTarget, errno);
-    if (::rename(QFile::encodeName(m_rebuildPath).constData(),
-                 QFile::encodeName(m_bigTarget).constData())
+    // The name must still be the file rebuilt: one put there meanwhile is
+    // never moved into the big file's place.
+    if (!stillNamedBy(m_rebuildPlace.folder.get(), m_rebuildPlace.name, m_rebuild.get()))
+        return fail(Cause::BigFileNotCreatable, m_rebuildPath, 0,
+                    ReplacedMeanwhileMessage);
+    if (::renameat(m_rebuildPlace.folder.get(), m_rebuildPlace.name.constData(), m_bigPlace.folder.get(),
+                   m_bigPlace.name.constData())
         != 0)
         return fail(Cause::BigFileNotCreatable, m_bigTarget, errno);
     m_rebuildPath.clear();
-    if (m_options.deletePieces)
-        flushFolder(FolderOf(m_bigTarget));
+    if (!m_options.deletePieces)
+        return 0;
+    // The last pieces go once the file's name in its place is on the disk.
+    if (!flushFolder(FolderOf(m_bigTarget)))
+        return fail(Cause::RefusedBytes, FolderOf(m_bigTarget), errno);
+    const int last = m_job.PieceCount;
+    if (last - 1 >= 1 && last - 1 > m_options.resumeAfter)
+        deletePiece(last - 1);
+    deletePiece(last);
     return 0;
 }
 
@@ -167,8 +197,9 @@ int TransferRun::leaveBehind(int code)
     if ((m_piecesDone == 0 || cannotBePlaced) && !m_resumed) {
         // Not one piece is in (or it could never be used): the rebuilt file
         // goes, and an old file at the big file's path was never touched.
+        if (stillNamedBy(m_rebuildPlace.folder.get(), m_rebuildPlace.name, m_rebuild.get()))
+            ::unlinkat(m_rebuildPlace.folder.get(), m_rebuildPlace.name.constData(), 0);
         m_rebuild.reset();
-        removeFile(m_rebuildPath);
         return code;
     }
     // The rebuilt file is kept holding exactly the pieces that were checked,

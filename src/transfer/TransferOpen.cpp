@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ namespace {
 constexpr int WouldOverwriteOwnFileMessage = 907;   // the big file or an earlier piece
 constexpr int WouldOverwritePieceMessage = 908;
 constexpr int NotRegularFileMessage = 909;
+constexpr int ReplacedMeanwhileMessage = 933;
 
 } // namespace
 
@@ -68,68 +70,111 @@ int TransferRun::refuseAliasedPieces()
 
 int TransferRun::openBigFileForJoin()
 {
-    // A link at the big file's path is followed: the file it names is replaced.
+    // A link at the big file's name is replaced itself: what it points to
+    // is left alone, unless it is a piece (then the join is refused, as for
+    // a file that is one).
     m_bigTarget = m_job.BigPath;
-    const QFileInfo info(m_job.BigPath);
-    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
-        m_bigTarget = info.canonicalFilePath();
-
+    m_bigPlace = openFolderOf(m_bigTarget);
     struct stat status;
-    const bool exists = statPath(m_bigTarget, status);
-    if (m_bigTarget.isEmpty() || (exists && !S_ISREG(status.st_mode)))
+    const bool exists = m_bigPlace.folder && !m_bigPlace.name.isEmpty()
+                        && ::fstatat(m_bigPlace.folder.get(), m_bigPlace.name.constData(), &status,
+                                     AT_SYMLINK_NOFOLLOW)
+                               == 0;
+    if (!m_bigPlace.folder || m_bigPlace.name.isEmpty())
         return fail(Cause::BigFileNotCreatable, m_job.BigPath,
-                    exists && S_ISDIR(status.st_mode) ? EISDIR : 0,
-                    exists ? NotRegularFileMessage : 0);
-    if (exists) {
-        // An old file there must be one this user may replace, and never one
-        // of the pieces.
-        if (::access(QFile::encodeName(m_bigTarget).constData(), W_OK) != 0)
-            return fail(Cause::BigFileNotCreatable, m_bigTarget, errno);
-        const FileIdentity old = identityOf(status);
+                    m_bigPlace.folder ? EISDIR : errno);
+    const bool link = exists && S_ISLNK(status.st_mode);
+    if (exists && !link && !S_ISREG(status.st_mode))
+        return fail(Cause::BigFileNotCreatable, m_job.BigPath,
+                    S_ISDIR(status.st_mode) ? EISDIR : 0, NotRegularFileMessage);
+    struct stat named;
+    if (exists && statPath(m_bigTarget, named)) {
+        const FileIdentity old = identityOf(named);
         for (int j = 1; j <= m_job.PieceCount; ++j) {
             if (identityOfPath(PieceName(m_job.PieceBase, m_options.ending, j)).sameFileAs(old))
                 return fail(Cause::BigFileNotCreatable, m_bigTarget, 0,
                             WouldOverwritePieceMessage);
         }
+    }
+    const bool oldFile = exists && !link;
+    if (oldFile) {
+        // An old file there must be one this user may replace.
+        if (::faccessat(m_bigPlace.folder.get(), m_bigPlace.name.constData(), W_OK, 0) != 0)
+            return fail(Cause::BigFileNotCreatable, m_bigTarget, errno);
         struct stat oldStatus;
-        m_oldBig = openRegular(m_bigTarget, O_RDONLY, oldStatus);
-        if (m_oldBig && !lockFile(m_oldBig.get(), m_bigTarget))
-            return fail(Cause::InUse, m_bigTarget);
+        Descriptor old(::openat(m_bigPlace.folder.get(), m_bigPlace.name.constData(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (old && ::fstat(old.get(), &oldStatus) == 0 && S_ISREG(oldStatus.st_mode)) {
+            m_oldBig = std::move(old);
+            if (!lockFile(m_oldBig.get(), m_bigTarget))
+                return fail(Cause::InUse, m_bigTarget);
+        }
     }
 
     if (const int code = openRebuildFile())
         return code;
-    if (exists)
-        ::fchmod(m_rebuild.get(), status.st_mode & 07777);   // the replaced file's permissions
-    if (m_options.deletePieces)
-        flushFolder(FolderOf(m_rebuildPath));   // the file must outlive a crash once pieces go
+    // The rebuilt file is the user's own: the replaced file's permissions,
+    // as far as the umask allows them, else the usual ones.
+    if (oldFile)
+        ::fchmod(m_rebuild.get(), status.st_mode & 0777 & ~currentUmask());
+    // The file must outlive a crash once pieces go.
+    if (m_options.deletePieces && !flushFolder(FolderOf(m_rebuildPath)))
+        return fail(Cause::RefusedBytes, FolderOf(m_rebuildPath), errno);
     m_reserveRebuild = reservingSpeedsUp(m_rebuild.get());
     return 0;
 }
 
 // The file the big file is rebuilt in: a new one beside its place, the
 // partly rebuilt file a stopped join left (cut back to its whole pieces and
-// appended to), or that file emptied when the join starts again in it.
+// appended to), or that file emptied when the join starts again in it. A
+// file left is taken over only when it is the one that was checked, still a
+// regular file of this user's with one name, and no other join has it.
 int TransferRun::openRebuildFile()
 {
     int error = 0;
     const QString &kept = m_options.resumePath.isEmpty() ? m_options.replacePartial
                                                          : m_options.resumePath;
     if (kept.isEmpty()) {
-        m_rebuild = createRebuildFile(m_bigTarget, m_rebuildPath, error);
+        m_rebuild = createRebuildFile(m_bigTarget, m_rebuildPath, error, &m_rebuildPlace.folder);
         if (!m_rebuild)
             return fail(Cause::BigFileNotCreatable, m_bigTarget, error);
+        m_rebuildPlace.name = QFile::encodeName(FileNamePart(m_rebuildPath));
+        ::flock(m_rebuild.get(), LOCK_EX | LOCK_NB);
         return 0;
     }
     struct stat status;
     const bool resuming = !m_options.resumePath.isEmpty();
-    m_rebuild = openRegular(kept, O_WRONLY | (resuming ? 0 : O_TRUNC), status);
-    if (!m_rebuild || (resuming && qint64(status.st_size) < m_options.resumeLength))
+    m_rebuildPlace = openFolderOf(kept);
+    Untrusted why = Untrusted::None;
+    if (m_rebuildPlace.folder)
+        m_rebuild = openOwnFile(m_rebuildPlace.folder.get(), m_rebuildPlace.name, O_WRONLY, status, why);
+    if (!m_rebuild) {
+        // A file refused for what it is gets the catalogue's reason.
+        const int error = errno;
+        return fail(Cause::BigFileNotCreatable, kept,
+                    why == Untrusted::None ? error : 0, UntrustedReason(why));
+    }
+    if (m_options.keptIdentity.known && !identityOf(status).sameFileAs(m_options.keptIdentity)) {
+        m_rebuild.reset();
+        return fail(Cause::BigFileNotCreatable, kept, 0,
+                    ReplacedMeanwhileMessage);
+    }
+    int locked;
+    do {
+        locked = ::flock(m_rebuild.get(), LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0 && errno == EWOULDBLOCK) {
+        m_rebuild.reset();
+        return fail(Cause::InUse, kept);
+    }
+    if ((resuming && qint64(status.st_size) < m_options.resumeLength)
+        || ::ftruncate(m_rebuild.get(), off_t(resuming ? m_options.resumeLength : 0)) != 0) {
+        m_rebuild.reset();
         return fail(Cause::BigFileNotCreatable, kept, errno);
+    }
     m_rebuildPath = kept;
     if (resuming) {
-        if (::ftruncate(m_rebuild.get(), off_t(m_options.resumeLength)) != 0
-            || ::lseek(m_rebuild.get(), 0, SEEK_END) != off_t(m_options.resumeLength))
+        if (::lseek(m_rebuild.get(), 0, SEEK_END) != off_t(m_options.resumeLength))
             return fail(Cause::BigFileNotCreatable, kept, errno);
         m_pieceTotal = m_options.resumeLength;
         m_piecesDone = m_options.resumeAfter;
@@ -142,6 +187,9 @@ int TransferRun::lockSeries()
 {
     SeriesLock::State state;
     m_seriesLock = SeriesLock::take(m_job.PieceBase, m_options.ending.ending(), state);
+    // Never without the lock: a second transfer of the series would go unseen.
+    if (state == SeriesLock::State::Unavailable)
+        return fail(Cause::NoLock, {}, errno);
     return state == SeriesLock::State::InUse
                ? fail(Cause::InUse, PieceName(m_job.PieceBase, m_options.ending, 1))
                : 0;
@@ -152,8 +200,22 @@ int TransferRun::openPieceForSplit(int j, Descriptor &piece, struct stat &status
     if (j == 1 && m_options.beforeFirstPiece)
         m_options.beforeFirstPiece();
     // Opened without truncating: a piece that turns out to be the big file
-    // or an earlier piece is left as it is.
-    piece = openPiece(O_WRONLY | O_CREAT, status);
+    // or an earlier piece is left as it is. Whatever else lies under the
+    // name and is not the user's own file (a link, another user's file, one
+    // of several names) is replaced by a new file, never written through.
+    const int opened = pieceFolder();
+    const FolderAndName place = opened >= 0 ? FolderAndName{} : openFolderOf(m_job.PiecePath);
+    const int folder = opened >= 0 ? opened : place.folder.get();
+    const QByteArray name = QFile::encodeName(FileNamePart(m_job.PiecePath));
+    struct stat there;
+    if (folder >= 0 && ::fstatat(folder, name.constData(), &there, 0) == 0) {
+        const FileIdentity identity = identityOf(there);
+        if (identity.sameFileAs(m_bigIdentity) || m_written.contains(identity))
+            return failAt(j, Cause::PieceNotOpened, m_job.PiecePath, 0, WouldOverwriteOwnFileMessage);
+    }
+    Untrusted found = Untrusted::None;
+    if (folder >= 0)
+        piece = openToWriteAnew(folder, name, status, found);
     if (!piece)
         return failOpening(Cause::PieceNotOpened, m_job.PiecePath, j);
     const FileIdentity identity = identityOf(status);
@@ -203,22 +265,20 @@ int TransferRun::openPieceForJoin(int j, Descriptor &piece, struct stat &status)
     return 0;
 }
 
-// The piece at m_job.PiecePath. Without a change of medium, the pieces are
-// opened by name in their folder, which is looked up once (again after any
-// question).
+// The pieces' folder: without a change of medium the pieces are opened by
+// name in it, and it is looked up once (again after any question); -1
+// while media change.
+int TransferRun::pieceFolder()
+{
+    if (!m_pause && !m_pieceFolder)
+        m_pieceFolder = openFolderOf(m_job.PieceBase).folder;
+    return m_pieceFolder ? m_pieceFolder.get() : -1;
+}
+
+// The piece at m_job.PiecePath.
 Descriptor TransferRun::openPiece(int flags, struct stat &status)
 {
-    if (!m_pause && !m_pieceFolder) {
-#ifdef O_PATH
-        constexpr int LookUpOnly = O_PATH;
-#else
-        constexpr int LookUpOnly = O_RDONLY;
-#endif
-        m_pieceFolder = Descriptor(::open(QFile::encodeName(FolderOf(m_job.PieceBase)).constData(),
-                                          LookUpOnly | O_DIRECTORY | O_CLOEXEC));
-    }
-    if (m_pieceFolder) {
-        return openRegular(FileNamePart(m_job.PiecePath), flags, status, m_pieceFolder.get());
-    }
+    if (const int folder = pieceFolder(); folder >= 0)
+        return openRegular(FileNamePart(m_job.PiecePath), flags, status, folder);
     return openRegular(m_job.PiecePath, flags, status);
 }

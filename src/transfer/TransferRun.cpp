@@ -21,6 +21,7 @@ namespace {
 constexpr int ReadyForPieceMessage = 55;
 constexpr int ChangeDisketteMessage = 56;
 constexpr int NoSpaceMessage = 230;
+constexpr int FileMissingMessage = 95;
 // The reason the engine gives where the system has none.
 constexpr int NotRegularFileMessage = 909;
 
@@ -137,6 +138,7 @@ int TransferRun::prepare()
     settings.streamSource = m_stream && m_splitting;
     settings.streamTarget = m_stream && !m_splitting;
     settings.followDevice = !m_stream && m_options.media.followDevice;
+    settings.presumeSlowDevice = !m_stream && m_options.media.presumeSlowDevice;
     settings.allocate = m_job.AllocateBuffer;
     // A join's small pieces go into the rebuilt file many to a write, where
     // nothing is flushed piece by piece.
@@ -214,10 +216,24 @@ int TransferRun::preparePiece(int j)
     return 0;
 }
 
+// A join asks again while the medium given does not hold piece j: an
+// empty medium, or the wrong one, is a slip of the hand, not the end.
 int TransferRun::askForMedium(int j)
 {
-    return askWithMediumFree(Msg(ReadyForPieceMessage) + QString::number(j) + QLatin1Char('?'),
-                             TransferUi::Icon::Question);
+    const QString ready = Msg(ReadyForPieceMessage) + QString::number(j) + QLatin1Char('?');
+    if (const int code = askWithMediumFree(ready, TransferUi::Icon::Question))
+        return code;
+    const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
+    const auto absent = [&path] {
+        struct stat status;
+        return !statPath(path, status) && errno == ENOENT;
+    };
+    while (!m_splitting && absent()) {
+        if (const int code = askWithMediumFree(Msg(FileMissingMessage) + path + QLatin1Char('\n') + ready,
+                                               TransferUi::Icon::Warning))
+            return code;
+    }
+    return 0;
 }
 
 // Piece j gets the free space of the medium that is there now (measured

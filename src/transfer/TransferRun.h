@@ -50,6 +50,7 @@ private:
     int observePieceDone(int j, const FileOps::Descriptor &piece);
     bool flushesEachPiece() const;
     int deleteJoinedPiece(int j);
+    void deletePiece(int j);
     int finishSplit();
     int finishJoin();
     // A big file that is a stream (TransferRunStream.cpp): opened from the
@@ -72,6 +73,7 @@ private:
     // it, else 0.
     int releaseMedium();
     FileOps::Descriptor openPiece(int flags, struct stat &status);
+    int pieceFolder();
     void reserveForPiece(const FileOps::Descriptor &piece, const FileOps::FileIdentity &identity,
                          qint64 size);
     bool writesAreLarge(qint64 bytes, qint64 pieces) const;
@@ -120,7 +122,9 @@ private:
     std::map<quint64, bool> m_reserveOnVolume;               // splitting: by device of the pieces
     FileOps::Descriptor m_oldBig;         // joining: the file already at the big file's path, locked
     QString m_bigTarget;                  // joining: the path the rebuilt file goes to
+    FileOps::FolderAndName m_bigPlace;    // joining: its folder and name, as looked at
     QString m_rebuildPath;                // joining: the file it is rebuilt in until then
+    FileOps::FolderAndName m_rebuildPlace;   // joining: its folder and name
     FileOps::Descriptor m_rebuild;
     std::vector<FileOps::FileIdentity> m_pieceIdentities;   // splitting: element j is piece j's
     // Splitting: the pieces written on the medium now in. Files on another

@@ -66,7 +66,9 @@ void TestBatchCommand::writesTheFileAfterASplit()
 
     const QString batch = app.path(QStringLiteral("SelfUnit.bat"));
     app.dialogs.answerFile(batch);
-    const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    // The short date with its year in four digits.
+    const QString today = QLocale().toString(QDate::currentDate(),
+                                             QLocale().dateFormat(QLocale::ShortFormat).replace(QStringLiteral("yy"), QStringLiteral("yyyy")));
     window.CreateUnsnabberFile->trigger();
 
     QCOMPARE(app.dialogs.requests.size(), 1);

@@ -1,4 +1,6 @@
 #include "DesktopNotices.h"
+#include "Help.h"
+#include "MessageTexts.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
@@ -20,11 +22,13 @@ class TestDesktopNotices : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { Help().FillCatalogue(QStringLiteral(".Snabbed_")); }
     void noticeOnlyForLongWorkInTheBackground_data();
     void noticeOnlyForLongWorkInTheBackground();
     void progressMovesByPercents();
     void nothingBeforeWorkBegins();
     void withoutASessionBusNothingHappens();
+    void messagesOnASessionBus_data();
     void messagesOnASessionBus();
 };
 
@@ -33,8 +37,13 @@ namespace {
 struct Recorder : DesktopNotices
 {
     QList<std::pair<QString, QString>> notices;
+    QStringList folders;
     QList<std::optional<double>> progress;
-    void notify(const QString &summary, const QString &body) override { notices.append({summary, body}); }
+    void notify(const QString &summary, const QString &body, const QString &folder) override
+    {
+        notices.append({summary, body});
+        folders.append(folder);
+    }
     void showProgress(std::optional<double> fraction) override { progress.append(fraction); }
 };
 
@@ -62,12 +71,15 @@ void TestDesktopNotices::noticeOnlyForLongWorkInTheBackground()
     notice.begun();
     QVERIFY(notice.running());
     now += milliseconds;
-    notice.ended(QStringLiteral("The File Snabber"), QStringLiteral("The file has been split!"), active);
+    notice.ended(QStringLiteral("Setup.exe"), QStringLiteral("The file has been split!"), active,
+                 QStringLiteral("/media/stick"));
     QVERIFY(!notice.running());
     QCOMPARE(recorder.notices.size(), noticed ? 1 : 0);
-    if (noticed)
+    if (noticed) {
         QCOMPARE(recorder.notices.first(),
-                 std::make_pair(QStringLiteral("The File Snabber"), QStringLiteral("The file has been split!")));
+                 std::make_pair(QStringLiteral("Setup.exe"), QStringLiteral("The file has been split!")));
+        QCOMPARE(recorder.folders, QStringList{QStringLiteral("/media/stick")});
+    }
     // The task bar shows 0 at the start and nothing at the end, either way.
     QCOMPARE(recorder.progress, (QList<std::optional<double>>{0.0, std::nullopt}));
 
@@ -105,7 +117,7 @@ void TestDesktopNotices::withoutASessionBusNothingHappens()
     QVERIFY(!bus.isConnected());
     DBusDesktopNotices notices(QStringLiteral("se.tovrik.TheFileSnabber"), bus);
     notices.showProgress(0.5);
-    notices.notify(QStringLiteral("The File Snabber"), QStringLiteral("The file has been split!"));
+    notices.notify(QStringLiteral("Setup.exe"), QStringLiteral("The file has been split!"), QStringLiteral("/d"));
     QDBusConnection::disconnectFromBus(QStringLiteral("none"));
 }
 
@@ -120,8 +132,10 @@ class NotificationService : public QDBusAbstractAdaptor
 public:
     explicit NotificationService(QObject *parent) : QDBusAbstractAdaptor(parent) {}
     QList<QVariantList> calls;
+    QStringList capabilities;
 
 public slots:
+    QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
                 const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout)
     {
@@ -141,8 +155,18 @@ public slots:
 
 } // namespace
 
+void TestDesktopNotices::messagesOnASessionBus_data()
+{
+    QTest::addColumn<bool>("actions");
+    QTest::newRow("a server with actions") << true;
+    QTest::newRow("a server without actions") << false;
+}
+
+// The notice names the file and, where the server shows actions, offers the
+// folder, which opens when the user picks the action of that notice.
 void TestDesktopNotices::messagesOnASessionBus()
 {
+    QFETCH(bool, actions);
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty())
         QSKIP("no dbus-daemon to run a private session bus");
@@ -158,6 +182,8 @@ void TestDesktopNotices::messagesOnASessionBus()
         QVERIFY(desktop.isConnected());
         QObject serviceObject;
         auto *service = new NotificationService(&serviceObject);
+        service->capabilities = actions ? QStringList{QStringLiteral("body"), QStringLiteral("actions")}
+                                        : QStringList{QStringLiteral("body")};
         QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &serviceObject));
         QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.Notifications")));
         LauncherListener listener;
@@ -167,16 +193,39 @@ void TestDesktopNotices::messagesOnASessionBus()
         QDBusConnection program = QDBusConnection::connectToBus(address, QStringLiteral("program"));
         QVERIFY(program.isConnected());
         DBusDesktopNotices notices(QStringLiteral("se.tovrik.TheFileSnabber"), program);
+        QStringList opened;
+        notices.openFolder = [&opened](const QString &folder) { opened.append(folder); };
         notices.showProgress(0.25);
         notices.showProgress(std::nullopt);
-        notices.notify(QStringLiteral("The File Snabber"), QStringLiteral("The file has been split!"));
+        LanguageIndex = 1;
+        notices.notify(QStringLiteral("Setup.exe"), QStringLiteral("The file has been split!"),
+                       QStringLiteral("/media/stick"));
+        LanguageIndex = 0;
 
         QTRY_COMPARE(service->calls.size(), 1);
         const QVariantList call = service->calls.first();
-        QCOMPARE(call.at(0).toString(), QStringLiteral("The File Snabber"));
+        QCOMPARE(call.at(0).toString(), QStringLiteral("Filsnabbaren"));
         QCOMPARE(call.at(2).toString(), QStringLiteral("se.tovrik.TheFileSnabber"));
-        QCOMPARE(call.at(3).toString(), QStringLiteral("The File Snabber"));
+        QCOMPARE(call.at(3).toString(), QStringLiteral("Setup.exe"));
         QCOMPARE(call.at(4).toString(), QStringLiteral("The file has been split!"));
+        QCOMPARE(call.at(5).toStringList(),
+                 actions ? QStringList({QStringLiteral("open-folder"), QStringLiteral("Öppna mappen")}) : QStringList());
+
+        // An action of another notice opens nothing; this one's opens the folder once.
+        const auto invoke = [&](uint id) {
+            QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                             QStringLiteral("org.freedesktop.Notifications"),
+                                                             QStringLiteral("ActionInvoked"));
+            signal << id << QStringLiteral("open-folder");
+            QVERIFY(desktop.send(signal));
+        };
+        invoke(7);
+        invoke(1);
+        invoke(1);
+        if (actions)
+            QTRY_COMPARE(opened, QStringList{QStringLiteral("/media/stick")});
+        QTest::qWait(100);
+        QCOMPARE(opened, actions ? QStringList{QStringLiteral("/media/stick")} : QStringList());
         QCOMPARE(call.at(6).toMap().value(QStringLiteral("desktop-entry")).toString(),
                  QStringLiteral("se.tovrik.TheFileSnabber"));
 

@@ -28,6 +28,8 @@ class TestGivenFiles : public QObject
 private slots:
     void dropOnTheBigFilePanel();
     void dropOnTheSmallerFilesPanel();
+    void givenFileGetsItsPiecesBesideIt_data();
+    void givenFileGetsItsPiecesBesideIt();
     void dropsThatAreRefused_data();
     void dropsThatAreRefused();
     void noDropDuringATransfer();
@@ -98,6 +100,62 @@ void TestGivenFiles::dropOnTheBigFilePanel()
     QCOMPARE(app.settings.stored(QStringLiteral("Path"), QStringLiteral("SplitPath")).toString(), app.files.path());
     // No dialog was needed.
     QVERIFY(app.dialogs.requests.isEmpty());
+}
+
+void TestGivenFiles::givenFileGetsItsPiecesBesideIt_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("dropped") << true;
+    QTest::newRow("on the command line, or by Open With") << false;
+}
+
+// A place chosen for the pieces of another file is kept for files chosen by
+// the dialog; a file the desktop hands over gets its pieces beside it until
+// a place is chosen for it.
+void TestGivenFiles::givenFileGetsItsPiecesBesideIt()
+{
+    QFETCH(bool, dropped);
+    AppFixture app;
+    QDir().mkpath(app.path(QStringLiteral("chosen")));
+    QDir().mkpath(app.path(QStringLiteral("desk")));
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("PiecePlaceChosen"), 1);
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("JoinPath"), app.path(QStringLiteral("chosen")));
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    TMain &window = app.start();
+    const QString given = app.makeFile(QStringLiteral("desk/Given.iso"), AppFixture::pattern(3000000));
+    const QString picked = app.makeFile(QStringLiteral("Picked.bin"), AppFixture::pattern(3000));
+    const auto hand = [&] {
+        if (dropped)
+            QVERIFY(drop(window.BigFileGB, {QUrl::fromLocalFile(given)}));
+        else
+            window.openGivenFile(given);
+        QTRY_COMPARE(app.job().BigPath, given);
+    };
+
+    hand();
+    QCOMPARE(app.job().PieceBase, given);
+    QCOMPARE(window.SmallFileNames->text(), given + QStringLiteral(".Snabbed_*"));
+
+    // Chosen by the dialog: the place chosen before.
+    app.dialogs.answerFile(picked);
+    window.ChooseSplitAFile->trigger();
+    QCOMPARE(app.job().PieceBase, app.path(QStringLiteral("chosen/Picked.bin")));
+
+    // A place chosen for the given file is where its pieces go.
+    hand();
+    QCOMPARE(app.job().PieceBase, given);
+    const QString elsewhere = app.path(QStringLiteral("chosen/Given.iso"));
+    app.dialogs.answerFile(elsewhere);
+    window.FindPlaceToSmallFiles->trigger();
+    QCOMPARE(app.job().PieceBase, elsewhere);
+    window.DoSplit->trigger();
+    QVERIFY(waitForTransfer(window));
+    QVERIFY(QFile::exists(elsewhere + QStringLiteral(".Snabbed_1")));
+    QVERIFY(!QFile::exists(given + QStringLiteral(".Snabbed_1")));
+    // The next file handed over again gets its pieces beside it (the same
+    // file here, so only the place tells that the drop has been taken).
+    hand();
+    QTRY_COMPARE(app.job().PieceBase, given);
 }
 
 void TestGivenFiles::dropOnTheSmallerFilesPanel()

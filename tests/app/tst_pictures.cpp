@@ -485,6 +485,7 @@ void TestPictures::hoveredHintsWholeBesideEveryNotice()
         return QString();
     };
     int hovered = 0;
+    int noticeWaits = 0;
     QString widest;
     for (QWidget *control : window.findChildren<QWidget *>()) {
         if (!control->isVisible() || window.statusBar()->isAncestorOf(control)
@@ -511,9 +512,13 @@ void TestPictures::hoveredHintsWholeBesideEveryNotice()
             settle(window);
             const QString fault = hintFault(panel0, hint, designed);
             QVERIFY2(fault.isEmpty(), qPrintable(control->objectName() + QStringLiteral(": ") + fault));
-            QVERIFY2(unreadable(static_cast<StatusPanel *>(window.StatusPanel1)).isEmpty(), qPrintable(notice));
+            auto *panel1 = static_cast<StatusPanel *>(window.StatusPanel1);
+            QVERIFY2(unreadable(panel1).isEmpty(), qPrintable(notice));
+            noticeWaits += panel1->shownText() != notice;
         }
     }
+    qInfo("%s: %d controls hovered beside %d notices; the notice waited in its tooltip %d times",
+          QTest::currentDataTag(), hovered, int(standingNotices().size()), noticeWaits);
     // The tool buttons, the size planning, the lists, the edits, the bar.
     QVERIFY2(hovered >= 15, qPrintable(QString::number(hovered)));
 

@@ -43,6 +43,8 @@ private slots:
     void piecesGoToJoinPath();
     void placeForPieces();
     void changingOnePiece();
+    void newSizeAsTheLanguageWritesIt_data();
+    void newSizeAsTheLanguageWritesIt();
     void unusableNewSize_data();
     void unusableNewSize();
     void tooManyPieces();
@@ -311,6 +313,38 @@ void TestSplitSide::changingOnePiece()
     QCOMPARE(rows(window), (QStringList{QStringLiteral("1457664"), QStringLiteral("1457664"), QStringLiteral("84672")}));
 }
 
+void TestSplitSide::newSizeAsTheLanguageWritesIt_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("firstPiece");
+    QTest::newRow("en unit") << 0 << QStringLiteral("1.44MB") << QStringLiteral("1440000");
+    // English reads up to the comma, as it reads any number.
+    QTest::newRow("en comma") << 0 << QStringLiteral("1,44MB") << QStringLiteral("1");
+    QTest::newRow("sv comma") << 1 << QStringLiteral("1,44MB") << QStringLiteral("1440000");
+    QTest::newRow("de comma") << 2 << QStringLiteral("1,44MB") << QStringLiteral("1440000");
+    QTest::newRow("de binary unit") << 2 << QStringLiteral("700K") << QStringLiteral("716800");
+    QTest::newRow("de plain bytes") << 2 << QStringLiteral("1000000") << QStringLiteral("1000000");
+}
+
+// A size typed into the new-size field with its unit, and a fraction after
+// the decimal separator of the window's language.
+void TestSplitSide::newSizeAsTheLanguageWritesIt()
+{
+    QFETCH(int, language);
+    QFETCH(QString, text);
+    QFETCH(QString, firstPiece);
+    AppFixture app;
+    app.settings.store(QStringLiteral("Language"), QStringLiteral("Language"), language);
+    TMain &window = app.start();
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("big"), AppFixture::pattern(3000000)));
+    window.ChooseSplitAFile->trigger();
+    chooseRow(window, 0);
+    window.txtNewSize->setText(text);
+    window.ApplyNewSize->click();
+    QCOMPARE(rows(window).first(), firstPiece);
+}
+
 void TestSplitSide::unusableNewSize_data()
 {
     QTest::addColumn<QString>("text");
@@ -331,7 +365,9 @@ void TestSplitSide::unusableNewSize()
     window.ApplyNewSize->click();
     QCOMPARE(app.dialogs.messages().size(), 1);
     QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("The new size can not be used!"));
-    QCOMPARE(app.dialogs.messages().first().text, QStringLiteral("The program ignored the new size"));
+    QCOMPARE(app.dialogs.messages().first().text,
+             QStringLiteral("The program ignored the new size\n\n"
+                            "A size is a whole number of bytes, or a number with a unit: 1457664, 700K, 1.44MB."));
     QCOMPARE(rows(window), (QStringList{QStringLiteral("1457664"), QStringLiteral("1457664"), QStringLiteral("84672")}));
     QVERIFY(!window.ApplyNewSize->isEnabled());
 }

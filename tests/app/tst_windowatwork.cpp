@@ -154,13 +154,15 @@ void TestWindowAtWork::windowLivesDuringASplit()
 void TestWindowAtWork::cancelKeepsTheBigFile_data()
 {
     QTest::addColumn<bool>("byKey");
-    QTest::newRow("Cancel button") << false;
-    QTest::newRow("Esc") << true;
+    QTest::addColumn<bool>("removePieces");
+    QTest::newRow("Cancel button, the pieces kept") << false << false;
+    QTest::newRow("Esc, the pieces removed") << true << true;
 }
 
 void TestWindowAtWork::cancelKeepsTheBigFile()
 {
     QFETCH(bool, byKey);
+    QFETCH(bool, removePieces);
     AppFixture app;
     app.settings.store(QStringLiteral("DelFile"), QStringLiteral("RemoveBigFile"), 1);
     const QByteArray content = AppFixture::pattern(3000000);
@@ -179,20 +181,30 @@ void TestWindowAtWork::cancelKeepsTheBigFile()
         window.CancelBtn->click();
     }
     QVERIFY(!window.CancelBtn->isEnabled());
+    removePieces ? app.dialogs.answerYes() : app.dialogs.answerNo();
     gate->open();
     QVERIFY(waitForTransfer(window));
 
     QCOMPARE(finished.first().first().toInt(), CancelledOutcome);
     QVERIFY(AppFixture::read(app.path(QStringLiteral("Setup.exe"))) == content);
-    QCOMPARE(app.dialogs.messages().size(), 1);
-    const ScriptedDialogs::Request box = app.dialogs.messages().first();
+    // The box offers to remove the pieces of the unfinished series, Enter
+    // keeping them.
+    QCOMPARE(app.dialogs.requests.size(), 1);
+    const ScriptedDialogs::Request box = app.dialogs.last();
+    QCOMPARE(box.kind, ScriptedDialogs::Kind::YesNo);
+    QVERIFY(box.noIsDefault);
     QCOMPARE(box.caption, QStringLiteral("The transfer was cancelled."));
     QVERIFY2(box.text.startsWith(QStringLiteral(
                  "The big file is unchanged. The smaller files written so far are incomplete.")),
              qPrintable(box.text));
-    QCOMPARE(box.icon, DialogServices::Icon::Information);
+    QVERIFY(box.text.endsWith(QStringLiteral("\n\nRemove the smaller files written so far?")));
+    QCOMPARE(box.icon, DialogServices::Icon::Question);
     QCOMPARE(window.StatusPanel1->text(), QStringLiteral("The transfer was cancelled."));
-    QVERIFY(!QFile::exists(app.path(QStringLiteral("Setup.exe.Snabbed_3"))));
+    // Piece 2, stopped before its first byte, is gone either way.
+    QCOMPARE(QFile::exists(app.path(QStringLiteral("Setup.exe.Snabbed_1"))), !removePieces);
+    for (int j = 2; j <= 3; ++j)
+        QVERIFY(!QFile::exists(app.path(QStringLiteral("Setup.exe.Snabbed_%1").arg(j))));
+    QVERIFY(QFile::exists(app.path(QStringLiteral("Setup.exe"))));
     // As after any failed split: the split side off, and the batch command
     // too, since the pieces are incomplete.
     QVERIFY(!window.DoSplit->isEnabled() && !window.CreateUnsnabberFile->isEnabled());
@@ -334,7 +346,7 @@ void TestWindowAtWork::closingDuringATransferAsks()
     bool heldWhileAsked = false;
     QList<bool> windowShownAtBox;
     app.dialogs.whileOpen = [&](const ScriptedDialogs::Request &box) {
-        if (box.kind == ScriptedDialogs::Kind::Message) {
+        if (box.caption == QLatin1String("The transfer was cancelled.")) {
             windowShownAtBox << window.isVisible();
             return;
         }
@@ -352,6 +364,7 @@ void TestWindowAtWork::closingDuringATransferAsks()
     splitting ? window.DoSplit->trigger() : window.DoJoin->trigger();
     QTRY_VERIFY(gate->reached());
     stop ? app.dialogs.answerYes() : app.dialogs.answerNo();
+    app.dialogs.answerNo();   // the pieces written so far are kept
     if (byExitKey) {
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -402,14 +415,17 @@ void TestWindowAtWork::closingDuringATransferAsks()
     }
 
     // Stopped exactly as Cancel stops it, and the same box says what is
-    // left, while the window is still there.
-    QCOMPARE(app.dialogs.messages().size(), 1);
+    // left, while the window is still there (a split's asks whether the
+    // pieces written go).
+    QCOMPARE(app.dialogs.requests.size(), 2);
     QCOMPARE(windowShownAtBox, QList<bool>{true});
-    const ScriptedDialogs::Request box = app.dialogs.messages().first();
+    const ScriptedDialogs::Request box = app.dialogs.last();
     QCOMPARE(box.caption, QStringLiteral("The transfer was cancelled."));
-    QCOMPARE(box.icon, DialogServices::Icon::Information);
+    QCOMPARE(box.kind, splitting ? ScriptedDialogs::Kind::YesNo : ScriptedDialogs::Kind::Message);
+    QCOMPARE(box.icon, splitting ? DialogServices::Icon::Question : DialogServices::Icon::Information);
     if (splitting) {
         QVERIFY(AppFixture::read(big) == content);
+        QVERIFY(QFile::exists(piece(1)));
         QVERIFY(!QFile::exists(piece(3)));
         QVERIFY2(box.text.startsWith(QStringLiteral(
                      "The big file is unchanged. The smaller files written so far are incomplete.")),

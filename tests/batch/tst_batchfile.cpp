@@ -483,6 +483,30 @@ void TestBatchFile::replacesAnExistingFile()
     }
     QVERIFY(WriteBatchFile(path, {QStringLiteral("pause")}));
     QCOMPARE(readAll(path), QByteArray("pause\r\n"));
+
+    // A link under the name is replaced itself, never written through, and
+    // the script is made executable without following one.
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const QString script = dir.filePath(QStringLiteral("SelfUnit.sh"));
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious\n");
+    }
+    QVERIFY(QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QFileDevice::Permissions victimPermissions = QFile::permissions(victim);
+    QVERIFY(QFile::remove(path));
+    for (const QString &name : {path, script})
+        QVERIFY(QFile::link(victim, name));
+    QVERIFY(WriteBatchFile(path, {QStringLiteral("pause")}));
+    QVERIFY(WriteShellScript(script, {QStringLiteral("#!/bin/sh")}));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QVERIFY(!QFileInfo(script).isSymLink());
+    QCOMPARE(readAll(path), QByteArray("pause\r\n"));
+    QCOMPARE(readAll(script), QByteArray("#!/bin/sh\n"));
+    QVERIFY(QFile::permissions(script) & QFileDevice::ExeOwner);
+    QCOMPARE(readAll(victim), QByteArray("precious\n"));
+    QCOMPARE(QFile::permissions(victim), victimPermissions);
 }
 
 void TestBatchFile::notWritten_data()
@@ -560,8 +584,8 @@ void TestBatchFile::dateAndTime_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::newRow("Swedish") << QStringLiteral("sv_SE") << QStringLiteral("1998-12-21 10:35:00");
-    QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral("21.12.98 10:35:00");
-    QTest::newRow("American") << QStringLiteral("en_US") << QStringLiteral("12/21/98 10:35:00 AM");
+    QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral("21.12.1998 10:35:00");
+    QTest::newRow("American") << QStringLiteral("en_US") << QStringLiteral("12/21/1998 10:35:00 AM");
     QTest::newRow("British") << QStringLiteral("en_GB") << QStringLiteral("21/12/1998 10:35:00");
     // Letters outside the code page: the digits alone.
     QTest::newRow("Japanese") << QStringLiteral("ja_JP") << QStringLiteral("1998-12-21 10:35:00");
@@ -598,7 +622,7 @@ void TestBatchFile::dateInTheFilesLanguage()
     }
     if (QLocale::system().language() != QLocale::German) {
         LanguageIndex = 2;
-        QCOMPARE(BatchFileDateTime(moment), QStringLiteral("21.12.98 10:35:00"));
+        QCOMPARE(BatchFileDateTime(moment), QStringLiteral("21.12.1998 10:35:00"));
     }
     LanguageIndex = before;
 }

@@ -10,6 +10,8 @@
 #include "Sha256.h"
 #include "Help.h"
 #include "MessageTexts.h"
+#include "RecoveryCreator.h"
+#include "RecoveryPlan.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +64,8 @@ private slots:
     void consoleShowsTheTextsAndGetsItsCodePageBack();
     void shellScriptChecksTheSumsFirst_data();
     void shellScriptChecksTheSumsFirst();
+    void shellScriptRepairsWithPar2_data();
+    void shellScriptRepairsWithPar2();
 
 private:
     void addInterpreterColumn();
@@ -75,6 +79,9 @@ private:
     QString m_wine;
     QString m_wineServer;
     QTemporaryDir m_prefix;
+    // Wine's server keeps its socket in a folder it makes in TMPDIR and
+    // leaves behind when it is ended: this one goes with the test.
+    QTemporaryDir m_wineTemporary;
     QStringList m_interpreters;   // those found on this machine
 };
 
@@ -94,7 +101,7 @@ void TestSelfUnitingRun::initTestCase()
     m_wineServer = QStandardPaths::findExecutable(QStringLiteral("wineserver"), wineDirs);
     if (m_wineServer.isEmpty())
         m_wineServer = QStandardPaths::findExecutable(QStringLiteral("wineserver"));
-    if (m_wine.isEmpty() || !m_prefix.isValid())
+    if (m_wine.isEmpty() || !m_prefix.isValid() || !m_wineTemporary.isValid())
         return;
     // One prefix for every run: the first start fills it.
     QTemporaryDir folder;
@@ -107,14 +114,18 @@ void TestSelfUnitingRun::initTestCase()
 
 void TestSelfUnitingRun::cleanupTestCase()
 {
-    if (m_wineServer.isEmpty() || !m_prefix.isValid())
+    if (m_wineServer.isEmpty() || !m_prefix.isValid() || !m_interpreters.contains(QLatin1String("wine")))
         return;
-    QProcess server;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("WINEPREFIX"), m_prefix.path());
-    server.setProcessEnvironment(environment);
-    server.start(m_wineServer, {QStringLiteral("-k")});
-    server.waitForFinished(10000);
+    // The server is ended, and waited for, before its folder goes.
+    for (const char *option : {"-k", "-w"}) {
+        QProcess server;
+        server.setProcessEnvironment(wineEnvironment());
+        server.start(m_wineServer, {QLatin1String(option)});
+        QVERIFY(server.waitForFinished(20000));
+    }
+    // What wine made for its server is in the test's own folder, not in /tmp.
+    QVERIFY(!QDir(m_wineTemporary.path()).entryList({QStringLiteral("wine-*")}, QDir::Dirs).isEmpty());
+    QVERIFY(m_wineTemporary.remove());
 }
 
 void TestSelfUnitingRun::cleanup()
@@ -181,6 +192,7 @@ QProcessEnvironment TestSelfUnitingRun::wineEnvironment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("WINEPREFIX"), m_prefix.path());
+    environment.insert(QStringLiteral("TMPDIR"), m_wineTemporary.path());
     environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     // No display, no downloads of Mono or Gecko; UTF-8 file names.
     environment.insert(QStringLiteral("DISPLAY"), QString());
@@ -576,6 +588,104 @@ void TestSelfUnitingRun::shellScriptChecksTheSumsFirst()
         if (kept)
             QCOMPARE(readAll(dir.filePath(input.pieceName(i))), pieces.at(i - 1));
     }
+}
+
+void TestSelfUnitingRun::shellScriptRepairsWithPar2_data()
+{
+    addInterpreterColumn();
+    QTest::addColumn<QString>("damage");   // "missing" or "damaged"
+    QTest::addColumn<bool>("par2");        // par2 on the search path
+    for (const QString &interpreter : std::as_const(m_interpreters)) {
+        if (interpreter == QLatin1String("wine"))
+            continue;
+        QTest::newRow(qPrintable(interpreter + QStringLiteral(": missing, par2"))) << interpreter << QStringLiteral("missing") << true;
+        QTest::newRow(qPrintable(interpreter + QStringLiteral(": damaged, par2"))) << interpreter << QStringLiteral("damaged") << true;
+        QTest::newRow(qPrintable(interpreter + QStringLiteral(": missing, no par2"))) << interpreter << QStringLiteral("missing") << false;
+    }
+}
+
+// With the series' recovery files beside the pieces, the script has par2
+// rebuild a missing or damaged piece before it checks and joins them; without
+// par2 it says why the missing piece stays missing, and rebuilds nothing.
+void TestSelfUnitingRun::shellScriptRepairsWithPar2()
+{
+    QFETCH(QString, interpreter);
+    QFETCH(QString, damage);
+    QFETCH(bool, par2);
+    const QString par2Program = QStandardPaths::findExecutable(QStringLiteral("par2"));
+    if (par2 && par2Program.isEmpty())
+        QSKIP("par2 is not installed");
+    const bool busybox = interpreter == QLatin1String("busybox");
+    const QByteArray data = pattern(50000, 11);
+    BatchFileInput input;
+    input.pieceCount = 4;
+    input.bigName = QStringLiteral("Setup.exe");
+    input.pieceBaseName = input.bigName;
+    input.naming = QStringLiteral(".Snabbed_");
+    input.bigSize = data.size();
+    input.createdAt = QStringLiteral("2026-12-22 12:34:57");
+    QList<QByteArray> pieces;
+    QList<qint64> sizes;
+    QList<QByteArray> names;
+    QList<CheckEntry> sums;
+    for (int i = 1; i <= 4; ++i) {
+        pieces << data.mid((i - 1) * 13000, 13000);
+        sizes << pieces.last().size();
+        names << input.pieceName(i).toUtf8();
+        Sha256 sum;
+        sum.add(pieces.last().constData(), pieces.last().size());
+        sums.append({sum.result(), input.pieceName(i)});
+    }
+    QTemporaryDir dir;
+    QVERIFY(lay(dir.path(), input, pieces, interpreter));
+    QVERIFY(WriteCheckFile(dir.filePath(QStringLiteral("Setup.exe.Snabbed.sha256")), FormatCheckFile(sums)));
+    const std::optional<RecoveryLayout> layout = PlanRecovery(sizes, names, 1);
+    QVERIFY(layout);
+    QStringList paths;
+    for (int i = 1; i <= 4; ++i)
+        paths << dir.filePath(input.pieceName(i));
+    RecoveryCreator creator(*layout, FirstBytesDigestsOf(paths), qint64(1) << 30);
+    creator.add(data.constData(), data.size());
+    QVERIFY(creator.finish());
+    QVERIFY(creator.write(dir.filePath(QStringLiteral("Setup.exe.Snabbed")), paths).ok);
+    if (damage == QLatin1String("missing")) {
+        QVERIFY(QFile::remove(paths.at(2)));
+    } else {
+        QFile piece(paths.at(2));
+        QVERIFY(piece.open(QIODevice::ReadWrite));
+        piece.seek(100);
+        piece.write("damage");
+    }
+
+    QTemporaryDir tools;
+    QStringList needed = {QStringLiteral("cat"), QStringLiteral("wc"), QStringLiteral("tr"),
+                          QStringLiteral("head"), QStringLiteral("dirname"), QStringLiteral("ls"),
+                          QStringLiteral("sha256sum")};
+    const QString program = QStandardPaths::findExecutable(interpreter);
+    for (const QString &tool : std::as_const(needed))
+        QVERIFY(QFile::link(busybox ? program : QStandardPaths::findExecutable(tool), tools.filePath(tool)));
+    if (par2)
+        QVERIFY(QFile::link(par2Program, tools.filePath(QStringLiteral("par2"))));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), tools.path());
+    process.setProcessEnvironment(environment);
+    process.start(program, busybox ? QStringList{QStringLiteral("sh"), QStringLiteral("SelfUnit.sh")}
+                                   : QStringList{QStringLiteral("SelfUnit.sh")});
+    QVERIFY(process.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    if (!par2) {
+        QVERIFY2(process.exitCode() != 0, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("par2 is not installed")), qPrintable(output));
+        QVERIFY(!QFile::exists(dir.filePath(input.bigName)));
+        return;
+    }
+    QVERIFY2(process.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("par2 rebuilds it from the recovery files")), qPrintable(output));
+    QCOMPARE(readAll(dir.filePath(input.bigName)), data);
 }
 
 QTEST_GUILESS_MAIN(TestSelfUnitingRun)

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@ private slots:
     void piecesOfTheSeries_data();
     void piecesOfTheSeries();
     void writtenWholeOrNotAtAll();
+    void neverWrittenThroughALink();
 };
 
 namespace {
@@ -248,6 +250,29 @@ void TestCheckFile::writtenWholeOrNotAtAll()
         QCOMPARE(file.readAll(), QByteArray("second\n"));
     }
     QVERIFY(!WriteCheckFile(folder.filePath(QStringLiteral("no/such/folder.sha256")), "x\n"));
+}
+
+void TestCheckFile::neverWrittenThroughALink()
+{
+    // A link under the check file's name (made beside the pieces by anyone
+    // who may write there) is replaced itself; the file it points to stays.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString victim = folder.filePath(QStringLiteral("victim.txt"));
+    const QString path = folder.filePath(QStringLiteral("a.Snabbed.sha256"));
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write("precious\n"), 9);
+    file.close();
+    QVERIFY(QFile::link(victim, path));
+    QVERIFY(WriteCheckFile(path, "sums\n"));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("sums\n"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("precious\n"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCheckFile)

@@ -565,9 +565,9 @@ void TestCheckCli::aNewSplitLeavesNoOldCheckFile()
                  .exitCode, 0);
 }
 
-// A big file that bears the name the series' check file would get is
-// neither written over by a split nor removed by a join that deleted its
-// pieces.
+// A big file that bears the name the series' check file would get is not
+// written over by a split; and a join never rebuilds a file over the
+// series' own check file, even with --force.
 void TestCheckCli::aBigFileNamedLikeTheCheckFileStays()
 {
     const QString named = QStringLiteral("B.Snabbed.sha256");
@@ -582,21 +582,25 @@ void TestCheckCli::aBigFileNamedLikeTheCheckFileStays()
     QVERIFY(big.readAll() == m_big);
     big.close();
 
-    // A series with its check file, rebuilt at the check file's path.
+    // A series with its check file, to be rebuilt at the check file's path.
     QVERIFY(QFile::rename(path(named), path(Big)));
     const Result second = run({QStringLiteral("split"), Big, QStringLiteral("--size"),
                                QString::number(SeriesDamage::PieceSize), QStringLiteral("--name"),
                                QStringLiteral("B"), QStringLiteral("--check-file"),
                                QStringLiteral("--force")});
     QCOMPARE(second.exitCode, 0);
-    QVERIFY(QFile::exists(path(named)));
+    QVERIFY(big.open(QIODevice::ReadOnly));
+    const QByteArray checkFile = big.readAll();
+    big.close();
+    const QStringList before = files();
     const Result join = run({QStringLiteral("join"), QStringLiteral("B.Snabbed_1"),
                              QStringLiteral("--output"), named, QStringLiteral("--force"),
                              QStringLiteral("--delete-pieces")});
-    QCOMPARE(join.exitCode, 0);
-    QVERIFY(!QFile::exists(path(QStringLiteral("B.Snabbed_1"))));
+    QCOMPARE(join.exitCode, 1);
+    QVERIFY2(join.err.contains(Msg(937) + path(named)), qPrintable(join.err));
+    QCOMPARE(files(), before);
     QVERIFY(big.open(QIODevice::ReadOnly));
-    QVERIFY(big.readAll() == m_big);
+    QVERIFY(big.readAll() == checkFile);
 }
 
 void TestCheckCli::badSwitches_data()

@@ -23,9 +23,10 @@ private slots:
     void otherCommands();
     void pauseModes_data();
     void pauseModes();
-    void emptyEndingIsTheStandardOne();
     void sizesWithUnits_data();
     void sizesWithUnits();
+    void decimalCommaInSwedishAndGerman_data();
+    void decimalCommaInSwedishAndGerman();
     void quietAndVerbose_data();
     void quietAndVerbose();
     void refused_data();
@@ -151,14 +152,6 @@ void TestCliArguments::pauseModes()
     QCOMPARE(arguments.request().pauseMode, std::optional<int>(pauseMode));
 }
 
-void TestCliArguments::emptyEndingIsTheStandardOne()
-{
-    CliArguments arguments;
-    QVERIFY(arguments.parse({QStringLiteral("snabber-cli"), QStringLiteral("join"),
-                             QStringLiteral("p"), QStringLiteral("--ending"), QString()}));
-    QCOMPARE(arguments.request().ending, std::optional<QString>(QStringLiteral(".Snabbed_")));
-}
-
 void TestCliArguments::sizesWithUnits_data()
 {
     QTest::addColumn<QString>("size");
@@ -203,6 +196,41 @@ void TestCliArguments::sizesWithUnits()
     QCOMPARE(arguments.parse(line(QStringLiteral("join p --buffer ") + size)), bytes <= INT_MAX);
     if (bytes <= INT_MAX)
         QCOMPARE(arguments.request().bufferLimit, std::optional<int>(int(bytes)));
+}
+
+void TestCliArguments::decimalCommaInSwedishAndGerman_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<qint64>("bytes");   // 0: refused
+    QTest::newRow("en comma refused") << 0 << "1,44MB" << qint64(0);
+    QTest::newRow("en point") << 0 << "1.44MB" << qint64(1440000);
+    QTest::newRow("sv comma") << 1 << "1,44MB" << qint64(1440000);
+    QTest::newRow("sv point") << 1 << "1.44MB" << qint64(1440000);
+    QTest::newRow("sv DVD") << 1 << "4,7GB" << qint64(4700000000);
+    QTest::newRow("de comma") << 2 << "1,44MB" << qint64(1440000);
+    QTest::newRow("de binary") << 2 << "1,5KiB" << qint64(1536);
+    QTest::newRow("de comma without fraction") << 2 << "1,MB" << qint64(0);
+    QTest::newRow("de two separators") << 2 << "1,4,4MB" << qint64(0);
+}
+
+// A Swedish or German user writes 1,44MB; the refusal says what is taken.
+void TestCliArguments::decimalCommaInSwedishAndGerman()
+{
+    QFETCH(int, language);
+    QFETCH(QString, size);
+    QFETCH(qint64, bytes);
+    LanguageIndex = language;
+    CliArguments arguments;
+    const bool parsed = arguments.parse(line(QStringLiteral("split big --size ") + size));
+    const QString error = arguments.errorText();
+    LanguageIndex = 0;
+    QCOMPARE(parsed, bytes > 0);
+    if (parsed)
+        QCOMPARE(arguments.request().size, std::optional<qint64>(bytes));
+    else
+        QVERIFY2(error.contains(language == 0 ? QStringLiteral("1.44MB") : QStringLiteral("1,44MB")),
+                 qPrintable(error));
 }
 
 void TestCliArguments::quietAndVerbose_data()
@@ -283,6 +311,8 @@ void TestCliArguments::refused_data()
     QTest::newRow("ending with slash") << "join p --ending a/b" << "--ending must not";
     QTest::newRow("ending with colon") << "join p --ending a:b" << "--ending must not";
     QTest::newRow("ending with star") << "join p --ending *" << "--ending must not";
+    QTest::newRow("empty ending") << "join p --ending=" << "--ending needs at least one character";
+    QTest::newRow("version with more") << "--version extra" << "--version takes nothing more, not 'extra'";
     QTest::newRow("name with folder") << "split big --size 5 --name a/b" << "--name";
     QTest::newRow("empty name") << "split big --size 5 --name=" << "--name needs";
     QTest::newRow("empty folder") << "split big --size 5 --dir=" << "--dir needs a folder";
@@ -357,7 +387,7 @@ void TestCliArguments::refusedInEveryLanguage_data()
     QTest::newRow("sv no command") << 1 << "" << "Inget kommando angavs";
     QTest::newRow("de pause") << 2 << "join p --pause oft" << "--pause erwartet always, removable oder never, nicht „oft“.";
     QTest::newRow("sv two sizings") << 1 << "split big --size 5 --free-space" << "”split” kräver precis en av";
-    QTest::newRow("de size") << 2 << "split big --size 0" << "--size erwartet eine Größe von 1 bis 9223372036854775807 Bytes, auch mit Einheit";
+    QTest::newRow("de size") << 2 << "split big --size 0" << "--size erwartet eine Größe von 1 bis 9223372036854775807\u00a0Bytes, auch mit Einheit";
 }
 
 void TestCliArguments::refusedInEveryLanguage()

@@ -1,5 +1,6 @@
 #include "TestSettings.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -138,11 +139,18 @@ void TestResumeCli::stoppedJoinGoesOn_data()
         << "cut 350000 gone 2" << deleting << true
         << "It holds the smaller files from number 1 to 3.";
     QTest::newRow("stopped in the last piece with deletion, no check file")
-        << "cut 470000 gone 3 nocheck" << (deleting + QStringList{QStringLiteral("--yes")}) << true
+        << "cut 470000 gone 3 nocheck" << (deleting + QStringList{QStringLiteral("--accept-gap")}) << true
         << "It holds the smaller files from number 1 to 4.";
-    QTest::newRow("pieces gone, no check file, without --yes")
+    QTest::newRow("pieces gone, no check file, without --accept-gap")
         << "cut 250000 gone 2 nocheck" << deleting << false
-        << "Nothing was restored: give --yes to go on from it unchecked.";
+        << "Nothing was restored: give --accept-gap to go on from it unchecked.";
+    // --yes answers the media questions of a script; it takes no bytes unchecked.
+    QTest::newRow("pieces gone, no check file, --yes")
+        << "cut 250000 gone 2 nocheck" << (deleting + QStringList{QStringLiteral("--yes")}) << false
+        << "Nothing was restored: give --accept-gap to go on from it unchecked.";
+    QTest::newRow("a newer partial file of another series beside a good one")
+        << "cut 350000 newer" << QStringList() << true
+        << "Goes on from smaller file number 4 with the partly restored file: ";
     QTest::newRow("a partial file of another series")
         << "foreign 250000" << QStringList() << false
         << "Its bytes differ from smaller file number 3.";
@@ -158,7 +166,7 @@ void TestResumeCli::stoppedJoinGoesOn_data()
     QTest::newRow("longer than the series")
         << "cut 500000 extra" << QStringList() << false << "It is longer than the whole series.";
     QTest::newRow("a length whose pieces cannot be told apart")
-        << "cut 470000 gone 4 nocheck trim 7" << (deleting + QStringList{QStringLiteral("--yes")}) << false
+        << "cut 470000 gone 4 nocheck trim 7" << (deleting + QStringList{QStringLiteral("--accept-gap")}) << false
         << "Where its whole smaller files end cannot be told from the sizes of the series.";
 }
 
@@ -210,6 +218,13 @@ void TestResumeCli::stoppedJoinGoesOn()
         if (const int cut = number(QStringLiteral("trim")); cut > 0)
             bytes.chop(cut);
         write(partial, bytes);
+        if (words.contains(QStringLiteral("newer"))) {
+            // Written later by a join of another series of the same name.
+            write(partial + QLatin1Char('2'), content(250000, 7));
+            QFile newer(path(partial + QLatin1Char('2')));
+            QVERIFY(newer.open(QIODevice::ReadWrite));
+            QVERIFY(newer.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        }
         for (int j = 1; j <= number(QStringLiteral("gone")); ++j)
             QVERIFY(QFile::remove(path(piece(j))));
     }
@@ -228,8 +243,13 @@ void TestResumeCli::stoppedJoinGoesOn()
     }
     QCOMPARE(result.exitCode, 0);
     QVERIFY(read(restored) == original);
-    // No partly restored file is left behind, under any name.
-    QCOMPARE(QDir(m_work->path()).entryList({QStringLiteral("*.partial*")}, QDir::Files), QStringList());
+    // No partly restored file of this series is left behind, under any
+    // name; one of another series is left as it was.
+    const QStringList others = stop.contains(QStringLiteral("newer")) ? QStringList{partial + QLatin1Char('2')}
+                                                                      : QStringList();
+    QCOMPARE(QDir(m_work->path()).entryList({QStringLiteral("*.partial*")}, QDir::Files), others);
+    for (const QString &other : others)
+        QCOMPARE(read(other), before.value(other));
     const bool deleted = again.contains(QStringLiteral("--delete-pieces"));
     for (int j = 1; j <= Pieces; ++j)
         QCOMPARE(QFile::exists(path(piece(j))), !deleted);

@@ -109,6 +109,14 @@ private slots:
     void carriesOnWhatTheSystemRefuses();
     void splitKeepsInStepWithASlowDevice_data();
     void splitKeepsInStepWithASlowDevice();
+    void originalsStayWhenAFolderFlushFails_data();
+    void originalsStayWhenAFolderFlushFails();
+    void joinKilledBeforeItsFileIsPlacedGoesOn();
+    void mediaJoinChecksTheSumsOfTheLastMedium_data();
+    void mediaJoinChecksTheSumsOfTheLastMedium();
+    void mixedSpellingsStopWhereTheyChange();
+    void splitOverALongerSeriesKilledLosesNothing_data();
+    void splitOverALongerSeriesKilledLosesNothing();
 
 private:
     struct Result
@@ -121,6 +129,10 @@ private:
     // Runs snabber-cli; childSetup runs in the child before the program starts.
     Result run(const QStringList &arguments, const std::function<void()> &childSetup = {},
                int timeoutMilliseconds = 120000, const QStringList &environment = {});
+    // Runs snabber-cli under strace with the given -e expressions (faults
+    // injected into system calls); exitCode -1 when it was killed. Skips the
+    // test where strace is missing or cannot trace.
+    Result traced(const QStringList &expressions, const QStringList &arguments);
     QString path(const QString &name) const { return m_work->filePath(name); }
     // The name of a path in the work folder.
     static QString FileNamePartOf(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
@@ -228,6 +240,30 @@ TestSnabberCli::Result TestSnabberCli::run(const QStringList &arguments,
     result.exitCode = process.exitCode();
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+TestSnabberCli::Result TestSnabberCli::traced(const QStringList &expressions, const QStringList &arguments)
+{
+    Result result;
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        return result;
+    QStringList words{QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null")};
+    for (const QString &expression : expressions)
+        words << QStringLiteral("-e") << expression;
+    QProcess process;
+    process.setWorkingDirectory(m_work->path());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(strace, words + QStringList{QStringLiteral(SNABBER_CLI)} + arguments);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
     return result;
 }
 
@@ -1474,6 +1510,10 @@ void TestSnabberCli::failedWriteOfAStreamIsAnError_data()
                                         << false << 1 << ENOSPC;
     QTest::newRow("catalogue >&-") << QStringList{QStringLiteral("catalogue")} << "out" << true
                                    << false << 1 << EBADF;
+    QTest::newRow("join --output - >&-")
+        << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"), QStringLiteral("--output"),
+                       QStringLiteral("-")}
+        << "out" << true << false << 1 << EBADF;
     QTest::newRow("note 2> /dev/full") << split << "err" << false << true << 1 << 0;
     QTest::newRow("note 2>&-") << split << "err" << true << true << 1 << 0;
     QTest::newRow("nothing on 2>&-") << split << "err" << true << false << 0 << 0;
@@ -1494,6 +1534,9 @@ void TestSnabberCli::failedWriteOfAStreamIsAnError()
         QSKIP("no /dev/full");
     if (damagedSetting)
         m_settings->store(QStringLiteral("Memory"), QStringLiteral("MaxRAM"), QStringLiteral("lots"));
+    const bool joining = arguments.first() == QLatin1String("join");
+    if (joining)
+        makeSeries();
 
     const int descriptor = stream == QLatin1String("out") ? STDOUT_FILENO : STDERR_FILENO;
     QProcess process;
@@ -1517,6 +1560,8 @@ void TestSnabberCli::failedWriteOfAStreamIsAnError()
     } else if (descriptor == STDOUT_FILENO) {
         QVERIFY2(err.isEmpty(), qPrintable(err));
     }
+    if (joining)
+        QCOMPARE(files(), (QStringList{Big} + defaultPieces()));
     if (arguments.first() == QLatin1String("split")) {
         const QStringList pieces = defaultPieces();
         QCOMPARE(files(), (QStringList{Big, DefaultCheckFile} + pieces));
@@ -1699,28 +1744,40 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
 }
 
 // A device that takes the pieces far slower than memory does (a USB stick)
-// is found out once the first few MiB are written, and from then on the
-// split keeps in step with it: the pieces written before it was found out
-// go to it then, each later chunk before the next, so that the split's last
-// flush finds nothing of them left to write (the progress counted none
-// that was not on the device). A fast device is timed once and never
-// waited for, except that each piece is on it before the next medium is
+// is found out once the first few MiB are written, or, where its cache
+// took those at once, when a later judgement (each time the bytes written
+// have doubled) finds it out; from then on the split keeps in step with
+// it: the pieces written before it was found out go to it then, each later
+// chunk before the next, so that the split's last flush finds nothing of
+// them left to write (the progress counted none that was not on the
+// device). A fast device is timed once for a small file and never waited
+// for, except that each piece is on it before the next medium is
 // asked for, and every piece before the big file goes.
 void TestSnabberCli::splitKeepsInStepWithASlowDevice_data()
 {
     QTest::addColumn<qint64>("pieceSize");
     QTest::addColumn<qint64>("bytesPerSecond");   // 0: as fast as memory
+    QTest::addColumn<qint64>("burst");            // what the device's cache takes at once
+    QTest::addColumn<int>("copies");              // of the test file in the big file
     QTest::addColumn<QStringList>("options");
     const QStringList never{QStringLiteral("--pause"), QStringLiteral("never")};
+    const qint64 slow = qint64(16) << 20;
 
-    QTest::newRow("found slow within a piece after five") << qint64(1457664) << (qint64(16) << 20) << never;
-    QTest::newRow("found slow among small pieces") << qint64(300000) << (qint64(16) << 20) << never;
-    QTest::newRow("found slow within the only piece") << qint64(20000000) << (qint64(16) << 20) << never;
-    QTest::newRow("fast") << qint64(1457664) << qint64(0) << never;
+    QTest::newRow("found slow within a piece after five") << qint64(1457664) << slow << qint64(0) << 4 << never;
+    QTest::newRow("found slow among small pieces") << qint64(300000) << slow << qint64(0) << 4 << never;
+    QTest::newRow("found slow within the only piece") << qint64(20000000) << slow << qint64(0) << 4 << never;
+    // The first few MiB of a piece fit the device's cache: what was written
+    // before them is timed too.
+    QTest::newRow("found slow behind a burst") << qint64(1457664) << (qint64(8) << 20) << (qint64(4) << 20) << 4
+                                               << never;
+    // The cache takes the first judgement whole: a later one finds it out.
+    QTest::newRow("found slow when a burst is past")
+        << qint64(1457664) << slow << (qint64(16) << 20) << 14 << never;
+    QTest::newRow("fast") << qint64(1457664) << qint64(0) << qint64(0) << 4 << never;
     QTest::newRow("fast, asked for each medium")
-        << qint64(1457664) << qint64(0)
+        << qint64(1457664) << qint64(0) << qint64(0) << 4
         << QStringList{QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--yes")};
-    QTest::newRow("fast, the big file deleted") << qint64(1457664) << qint64(0)
+    QTest::newRow("fast, the big file deleted") << qint64(1457664) << qint64(0) << qint64(0) << 4
                                                 << never + QStringList{QStringLiteral("--delete-big")};
 }
 
@@ -1728,13 +1785,16 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
 {
     QFETCH(qint64, pieceSize);
     QFETCH(qint64, bytesPerSecond);
+    QFETCH(qint64, burst);
+    QFETCH(int, copies);
     QFETCH(QStringList, options);
     // Past the first 8 MiB, after which the device is timed.
-    const QByteArray big = m_big + m_big + m_big + m_big;
+    const QByteArray big = m_big.repeated(copies);
     write(Big, big);
     const QString log = path(QStringLiteral("flushes.log"));
     const QStringList environment{QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_SLOWDEVICE_SHIM),
                                   QStringLiteral("SNABBER_TEST_DEVICE_RATE=") + QString::number(bytesPerSecond),
+                                  QStringLiteral("SNABBER_TEST_DEVICE_BURST=") + QString::number(burst),
                                   QStringLiteral("SNABBER_TEST_FLUSH_LOG=") + log,
                                   QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"),
                                   QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LC_ALL=C.UTF-8")};
@@ -2263,4 +2323,202 @@ void TestSnabberCli::pipes()
         QVERIFY2(!result.err.contains(MsgIn(0, 71)) && !result.err.contains(MsgIn(0, 409)),
                  qPrintable(result.err));
     }
+}
+
+// A folder flush that fails (the disk's error on fsync of a folder) means the
+// new names may not outlive a crash: the originals stay, and the run fails.
+void TestSnabberCli::originalsStayWhenAFolderFlushFails_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("fault");
+    const QString first = QStringLiteral("inject=fsync:error=EIO:when=1");
+    const QString every = QStringLiteral("inject=fsync:error=EIO");
+    const QStringList split{QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(BaseSize),
+                            QStringLiteral("--delete-big")};
+    const QStringList join{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"),
+                           QStringLiteral("--delete-pieces")};
+    QTest::newRow("split --delete-big, the first fsync") << split << first;
+    QTest::newRow("split --delete-big, every fsync") << split << every;
+    QTest::newRow("split --delete-big --no-check-file") << split + QStringList{QStringLiteral("--no-check-file")}
+                                                        << first;
+    QTest::newRow("split --delete-big --pause always")
+        << split + QStringList{QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--yes")}
+        << first;
+    QTest::newRow("join --delete-pieces, the first fsync") << join << first;
+    QTest::newRow("join --delete-pieces, every fsync") << join << every;
+}
+
+void TestSnabberCli::originalsStayWhenAFolderFlushFails()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, fault);
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("strace is needed to make fsync fail");
+    const bool splitting = arguments.first() == QLatin1String("split");
+    QMap<QString, QByteArray> originals;
+    if (splitting) {
+        originals[Big] = m_big;
+    } else {
+        makeSeries();
+        QVERIFY(QFile::remove(path(Big)));
+        for (const QString &piece : defaultPieces())
+            originals[piece] = read(piece);
+    }
+    const Result result = traced({fault}, arguments);
+    // The failed flush of the check file's folder keeps the big file as a
+    // check file not written does; any other fails the run.
+    const QString said = result.out + result.err;
+    QVERIFY2((result.exitCode > 0 && said.contains(QLatin1String("Input/output error")))
+                 || (splitting && said.contains(QLatin1String("The big file is kept, since its check file could not be written first"))),
+             qPrintable(said));
+    for (auto original = originals.cbegin(); original != originals.cend(); ++original)
+        QVERIFY2(read(original.key()) == original.value(), qPrintable(original.key()));
+}
+
+// A join killed just before it puts the rebuilt file in place has deleted
+// only pieces whose bytes the partly rebuilt file holds on disk; the last
+// two are still there, and a join of them finishes the file.
+void TestSnabberCli::joinKilledBeforeItsFileIsPlacedGoesOn()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("strace is needed to kill the join at its rename");
+    QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("750000")}).exitCode, 0);
+    QVERIFY(QFile::rename(path(Big), path(QStringLiteral("original"))));
+    const QStringList pieces = pieceNames(Big, QStringLiteral(".Snabbed_"), 4);
+    const Result killed = traced({QStringLiteral("inject=rename,renameat,renameat2:signal=KILL")},
+                                 {QStringLiteral("join"), pieces[0], QStringLiteral("--delete-pieces")});
+    QCOMPARE(killed.exitCode, -1);
+    QVERIFY(!QFile::exists(path(Big)));
+    QVERIFY(QFile::exists(path(Big + QStringLiteral(".partial"))));
+    QVERIFY(QFile::exists(path(pieces[2])));
+    QVERIFY(QFile::exists(path(pieces[3])));
+
+    const Result again = run({QStringLiteral("join"), pieces[3], QStringLiteral("--delete-pieces")});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+    QVERIFY(read(Big) == m_big);
+    QCOMPARE(files(), QStringList({Big, QStringLiteral("original")}));
+}
+
+// A split that deletes the big file, over an earlier series of more pieces,
+// killed at any of its deletions: the big file is there, or the series it
+// leaves rebuilds it, with no earlier piece joined to its end.
+void TestSnabberCli::splitOverALongerSeriesKilledLosesNothing_data()
+{
+    QTest::addColumn<int>("deletion");
+    for (int deletion = 1; deletion <= 4; ++deletion)
+        QTest::newRow(qPrintable(QStringLiteral("killed at deletion %1").arg(deletion))) << deletion;
+}
+
+void TestSnabberCli::splitOverALongerSeriesKilledLosesNothing()
+{
+    QFETCH(int, deletion);
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("strace is needed to kill the split at a deletion");
+    QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("600000"),
+                  QStringLiteral("--no-check-file")})
+                 .exitCode,
+             0);
+    QCOMPARE(pieceNames(Big, QStringLiteral(".Snabbed_"), 5).size(), 5);
+    QVERIFY(QFile::exists(path(QStringLiteral("Setup.exe.Snabbed_5"))));
+    traced({QStringLiteral("inject=unlink,unlinkat:signal=KILL:when=%1").arg(deletion)},
+           {QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("1000000"),
+            QStringLiteral("--delete-big"), QStringLiteral("--force"), QStringLiteral("--no-check-file")});
+    if (QFile::exists(path(Big))) {
+        QVERIFY(read(Big) == m_big);
+        return;
+    }
+    const Result join = run({QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"), QStringLiteral("--output"),
+                             QStringLiteral("rebuilt"), QStringLiteral("--no-check-file"), QStringLiteral("--yes")});
+    QVERIFY2(join.exitCode == 0, qPrintable(join.out + join.err));
+    QVERIFY(read(QStringLiteral("rebuilt")) == m_big);
+}
+
+// A split onto media writes the check file beside the last piece, on the
+// last medium: a join of the media finds it there and compares every piece
+// with it before the file is put in place.
+void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium_data()
+{
+    QTest::addColumn<int>("foreign");   // the piece replaced by other bytes of its size; 0: none
+    QTest::addColumn<int>("empty");     // the piece whose medium is first given empty; 0: none
+    QTest::newRow("every piece as split") << 0 << 0;
+    QTest::newRow("a foreign piece 2") << 2 << 0;
+    QTest::newRow("a foreign last piece") << 3 << 0;
+    // An empty medium is asked for again, not taken as the end.
+    QTest::newRow("an empty medium given for piece 2") << 0 << 2;
+}
+
+void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
+{
+    QFETCH(int, foreign);
+    QFETCH(int, empty);
+    FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")), BaseSize);
+    QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(BaseSize)}).exitCode, 0);
+    const QStringList pieces = defaultPieces();
+    for (const QString &name : pieces + QStringList{DefaultCheckFile})
+        QVERIFY(QFile::rename(path(name), medium.shelf() + QLatin1Char('/') + name));
+    if (foreign > 0) {
+        QFile piece(medium.shelf() + QLatin1Char('/') + pieces[foreign - 1]);
+        QVERIFY(piece.open(QIODevice::ReadWrite));
+        const QByteArray bytes = piece.readAll();
+        QVERIFY(piece.seek(0));
+        QCOMPARE(piece.write(QByteArray(bytes.size(), 'f')), bytes.size());
+    }
+    QVERIFY(medium.insert(pieces.first()));
+    TerminalSession terminal;
+    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI),
+                           {QStringLiteral("join"), medium.path() + QLatin1Char('/') + pieces.first(),
+                            QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--pause"),
+                            QStringLiteral("always"), QStringLiteral("--output"), path(QStringLiteral("Rebuilt"))},
+                           m_work->path(), {QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")}));
+    for (int prompt = 1; prompt <= 3; ++prompt) {
+        QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+        medium.change();
+        if (prompt == empty) {
+            terminal.type("y\n");
+            QVERIFY2(terminal.waitFor(QStringLiteral("File is missing: ") + medium.path() + QLatin1Char('/')
+                                      + pieces[prompt - 1]),
+                     qPrintable(terminal.output()));
+            QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+        }
+        QVERIFY(medium.insert(pieces[prompt - 1]));
+        if (prompt == 3)
+            QVERIFY(medium.insert(DefaultCheckFile));
+        terminal.type("y\n");
+    }
+    const int status = terminal.finish();
+    const QString output = terminal.output();
+    if (foreign == 0) {
+        QCOMPARE(status, 0);
+        QVERIFY2(output.contains(Msg(409)), qPrintable(output));
+        QVERIFY(read(QStringLiteral("Rebuilt")) == m_big);
+        return;
+    }
+    QCOMPARE(status, 1);
+    QVERIFY2(output.contains(Msg(406) + medium.path() + QLatin1Char('/')
+                             + pieces[foreign - 1]),
+             qPrintable(output));
+    QVERIFY(!QFile::exists(path(QStringLiteral("Rebuilt"))));
+    QVERIFY(!output.contains(QStringLiteral("The file is restored!")));
+}
+
+// A series whose names change from leading zeros to none (_01 _02 _3) is
+// not taken as ending where the spelling changes: the join stops there as
+// at a gap, naming the piece missing and the last one beyond it.
+void TestSnabberCli::mixedSpellingsStopWhereTheyChange()
+{
+    QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("600000"),
+                  QStringLiteral("--no-check-file")})
+                 .exitCode,
+             0);
+    for (const int j : {1, 2})
+        QVERIFY(QFile::rename(path(QStringLiteral("Setup.exe.Snabbed_%1").arg(j)),
+                              path(QStringLiteral("Setup.exe.Snabbed_0%1").arg(j))));
+    const QStringList before = files();
+    const Result join = run({QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_01"), QStringLiteral("--output"),
+                             QStringLiteral("rebuilt")});
+    QCOMPARE(join.exitCode, 1);
+    QVERIFY2(join.err.contains(path(QStringLiteral("Setup.exe.Snabbed_03")))
+                 && join.err.contains(path(QStringLiteral("Setup.exe.Snabbed_5"))),
+             qPrintable(join.err));
+    QCOMPARE(files(), before);
 }

@@ -23,6 +23,7 @@ private slots:
     void cleanup();
 
     void progressLineShowsBytesSpeedAndTimeLeft();
+    void progressLineInSwedishSetsThePerCentSignApart();
     void endOfTransferClearsTheLineWithoutZero();
     void lineIsRedrawnAtMostFiveTimesASecond();
     void lineNeverWiderThanTheTerminal();
@@ -139,6 +140,16 @@ void TestTerminalUi::progressLineShowsBytesSpeedAndTimeLeft()
                         "\r 10%  10.0 MiB of 100.0 MiB"
                         "\r 40%  40.0 MiB of 100.0 MiB  20.0 MiB/s  0:03 left"
                         "\r100%  100.0 MiB of 100.0 MiB  25.0 MiB/s          "));
+}
+
+void TestTerminalUi::progressLineInSwedishSetsThePerCentSignApart()
+{
+    LanguageIndex = 1;
+    auto ui = screen();
+    ui->setTotalBytes(100 << 20);
+    ui->transferStarted();
+    ui->progressed(140, 0, -1);
+    QCOMPARE(QString::fromUtf8(errText()), QStringLiteral("\r 14\u00a0%  14,0\u00a0MiB av 100,0\u00a0MiB"));
 }
 
 // The engine sets its bar back to 0 at the end of a transfer: the line goes
@@ -301,8 +312,10 @@ void TestTerminalUi::sizeTexts_data()
     QTest::newRow("MiB") << qint64(1536) * 1024 << 0 << QStringLiteral("1.5 MiB");
     QTest::newRow("GiB") << (qint64(5) << 30) << 0 << QStringLiteral("5.0 GiB");
     QTest::newRow("TiB") << (qint64(3) << 40) << 0 << QStringLiteral("3.0 TiB");
-    QTest::newRow("Swedish comma") << qint64(1536) << 1 << QStringLiteral("1,5 KiB");
-    QTest::newRow("German comma") << qint64(1536) << 2 << QStringLiteral("1,5 KiB");
+    // Swedish and German keep a number and its unit together with a no-break space.
+    QTest::newRow("Swedish comma") << qint64(1536) << 1 << QStringLiteral("1,5\u00a0KiB");
+    QTest::newRow("German comma") << qint64(1536) << 2 << QStringLiteral("1,5\u00a0KiB");
+    QTest::newRow("Swedish bytes") << qint64(1023) << 1 << QStringLiteral("1023\u00a0B");
 }
 
 void TestTerminalUi::sizeTexts()

@@ -81,6 +81,7 @@ void TestBaseSize::init()
 
 void TestBaseSize::cleanup()
 {
+    LanguageIndex = 0;
     dialog.reset();
     dialogs.reset();
     settings.reset();
@@ -277,22 +278,29 @@ void TestBaseSize::newAppendsAndReadsTheSize_data()
 {
     QTest::addColumn<QString>("size");
     QTest::addColumn<qint64>("stored");
+    QTest::addColumn<int>("language");
 
-    QTest::newRow("plain") << QStringLiteral("250000") << qint64(250000);
-    QTest::newRow("decimal point") << QStringLiteral("1.44") << qint64(1);
-    QTest::newRow("blanks and plus") << QStringLiteral("  +42 MB") << qint64(42);
-    QTest::newRow("32-bit largest") << QStringLiteral("2147483647") << qint64(2147483647);
-    QTest::newRow("32-bit one above") << QStringLiteral("2147483648") << qint64(2147483648);
-    QTest::newRow("FAT32 stick") << QStringLiteral("4294967295") << qint64(4294967295);
-    QTest::newRow("largest") << QStringLiteral("9223372036854775806") << qint64(9223372036854775806);
+    QTest::newRow("plain") << QStringLiteral("250000") << qint64(250000) << 0;
+    QTest::newRow("decimal point") << QStringLiteral("1.44") << qint64(1) << 0;
+    QTest::newRow("blanks and plus") << QStringLiteral("  +42 MB") << qint64(42) << 0;
+    QTest::newRow("unit") << QStringLiteral("1.44MB") << qint64(1440000) << 0;
+    QTest::newRow("sv decimal comma") << QStringLiteral("1,44 MB") << qint64(1440000) << 1;
+    QTest::newRow("de decimal comma") << QStringLiteral("4,7GB") << qint64(4700000000) << 2;
+    QTest::newRow("en comma reads up to it") << QStringLiteral("1,44 MB") << qint64(1) << 0;
+    QTest::newRow("32-bit largest") << QStringLiteral("2147483647") << qint64(2147483647) << 0;
+    QTest::newRow("32-bit one above") << QStringLiteral("2147483648") << qint64(2147483648) << 0;
+    QTest::newRow("FAT32 stick") << QStringLiteral("4294967295") << qint64(4294967295) << 0;
+    QTest::newRow("largest") << QStringLiteral("9223372036854775806") << qint64(9223372036854775806) << 0;
 }
 
 void TestBaseSize::newAppendsAndReadsTheSize()
 {
     QFETCH(QString, size);
     QFETCH(qint64, stored);
+    QFETCH(int, language);
 
     seed(FourEntries, 1);
+    LanguageIndex = language;
     dialog->show();
     QTest::keyClicks(dialog->txtDescription, QStringLiteral("Stick"));
     QTest::keyClicks(dialog->txtSize, size);
@@ -418,7 +426,7 @@ void TestBaseSize::unusableSizeIsRefusedAndKeepsTheOldOne()
     QCOMPARE(dialogs->messages().size(), 1);
     const ScriptedDialogs::Request box = dialogs->messages().first();
     QCOMPARE(box.caption, Msg(110));
-    QCOMPARE(box.text, Msg(111));
+    QCOMPARE(box.text, Msg(111) + QStringLiteral("\n\n") + Msg(760));
     QCOMPARE(box.icon, DialogServices::Icon::Warning);
     // Nothing stored; what was typed stays to be put right.
     QCOMPARE(settings->keys(), before);

@@ -28,6 +28,8 @@ private slots:
     void aboutBoxShowsTheIconALinkAndQtsOwnBox();
     void askYesNo_data();
     void askYesNo();
+    void pathAfterAColonStandsWholeOnItsOwnLine_data();
+    void pathAfterAColonStandsWholeOnItsOwnLine();
     void openAcceptsANameThatDoesNotExist();
     void saveProposesANameAndNeverAsksAboutOverwriting();
     void proposedNameFollowsTheChosenFilter();
@@ -81,6 +83,46 @@ void TestDialogServices::messageShowsOneOkButton()
     QCOMPARE(text, QStringLiteral("Disk full"));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttonCount, 1);
+    QCOMPARE(visibleTopLevelWindows(), 0);
+}
+
+void TestDialogServices::pathAfterAColonStandsWholeOnItsOwnLine_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::newRow("message") << false;
+    QTest::newRow("question") << true;
+}
+
+// A box may break a line after any "/" of a path; the path goes below its
+// text and is never broken.
+void TestDialogServices::pathAfterAColonStandsWholeOnItsOwnLine()
+{
+    QFETCH(bool, question);
+    const QString path = QStringLiteral("/tmp/l10n/data/Semesterbilder från Gotland/Holiday pictures.zip.Snabbed_2");
+    const QString text = QStringLiteral("Den här mindre filen stämmer inte med kontrollfilen och är skadad: ") + path
+        + QStringLiteral("\nIngenting har återskapats.");
+    QtDialogServices services;
+    QString shown;
+    int labelWidth = 0;
+    int pathWidth = 0;
+    answerNextModal([&](QWidget *window) {
+        auto *box = qobject_cast<QMessageBox *>(window);
+        QVERIFY(box);
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        shown = label->text();
+        labelWidth = label->contentsRect().width();
+        pathWidth = label->fontMetrics().horizontalAdvance(path);
+        box->close();
+    });
+    if (question)
+        services.askYesNo(QStringLiteral("Fråga"), text, DialogServices::Icon::Question);
+    else
+        services.message(QStringLiteral("Åtgärden avbröts!"), text, DialogServices::Icon::Error);
+    QVERIFY2(shown.contains(QStringLiteral("skadad:</p><p style=\"margin:0; white-space:pre\">") + path.toHtmlEscaped()
+                            + QStringLiteral("</p><p style=\"margin:0\">Ingenting")),
+             qPrintable(shown));
+    QVERIFY2(labelWidth >= pathWidth, qPrintable(QStringLiteral("%1 < %2").arg(labelWidth).arg(pathWidth)));
     QCOMPARE(visibleTopLevelWindows(), 0);
 }
 

@@ -52,7 +52,7 @@ enum Gets { Caption = 1, Hint = 2, Both = Caption | Hint };
 
 const QList<std::pair<const char *, Gets>> Controls = {
     {"File1", Caption}, {"ChooseSplitAFile", Both}, {"FindPlaceToSmallFiles", Both},
-    {"DoSplit", Both}, {"CreateUnsnabberFile", Caption}, {"WriteCheck", Both},
+    {"DoSplit", Both}, {"CreateUnsnabberFile", Caption}, {"WriteCheck", Both}, {"WriteRecovery", Both},
     {"JoinFiles", Both},
     {"FindPlaceToBigFile", Both}, {"DoJoin", Both}, {"ClearRegistry", Both}, {"Exit", Both},
     {"ChangeOfDisk", Caption}, {"ChangeAlways", Both}, {"ChangeSometimes", Both},

@@ -3,6 +3,7 @@
 #include "MessageTexts.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -42,6 +43,7 @@ private slots:
     void textsSurviveTheWindowsCodePage();
     void batchFileLinesHoldNoCommandCharacters();
     void switchingLanguageLeavesEntriesUnchanged();
+    void numbersKeepTheirUnitsInSwedishAndGerman();
     void eachRowGivesANumberOnce_data();
     void eachRowGivesANumberOnce();
     void languageItemsNameEachLanguageInItself();
@@ -813,7 +815,7 @@ void TestCatalogue::textsSurviveTheWindowsCodePage()
 {
     for (int language = 0; language < CatalogueLanguages; ++language) {
         for (int n = 0; n < CatalogueColumns; ++n) {
-            const bool help = (n >= 620 && n <= 634) || n == 580;
+            const bool help = (n >= 620 && n <= 634) || n == 580 || n == 557;
             for (QChar c : MsgIn(language, n)) {
                 const bool printable = (c.unicode() >= 0x20 && c.unicode() < 0x7f)
                     || (c.unicode() >= 0xa0 && c.unicode() <= 0xff)
@@ -873,6 +875,23 @@ void TestCatalogue::eachRowGivesANumberOnce_data()
     QTest::newRow("English") << int(English);
     QTest::newRow("Swedish") << int(Swedish);
     QTest::newRow("German") << int(German);
+}
+
+// "3 000 000 B" must not break before its "B": a no-break space joins a
+// number and its unit, except in the batch file's lines, whose code page for
+// the console has no such space.
+void TestCatalogue::numbersKeepTheirUnitsInSwedishAndGerman()
+{
+    static const QRegularExpression loose(QStringLiteral("%\\d+ (B|byte|Bytes|%)\\b"));
+    for (Language language : {Swedish, German}) {
+        for (int n = 0; n < CatalogueColumns; ++n) {
+            if (BatchFileMessages.contains(n))
+                continue;
+            QVERIFY2(!loose.match(MsgIn(language, n)).hasMatch(),
+                     qPrintable(QStringLiteral("language %1, message %2: %3").arg(language).arg(n).arg(MsgIn(language, n))));
+        }
+        QVERIFY(MsgIn(language, 988).contains(QStringLiteral("%1\u00a0B")));
+    }
 }
 
 // A number given twice in one row keeps only its last text, so the first

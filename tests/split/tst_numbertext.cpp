@@ -14,6 +14,8 @@ private slots:
     void readDecimal();
     void readDecimalInt_data();
     void readDecimalInt();
+    void readTypedSize_data();
+    void readTypedSize();
 };
 
 void TestNumberText::readDecimal_data()
@@ -78,6 +80,43 @@ void TestNumberText::readDecimalInt()
     QFETCH(QString, text);
     QFETCH(int, expected);
     QCOMPARE(ReadDecimalInt(text), expected);
+}
+
+void TestNumberText::readTypedSize_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<qint64>("expected");
+    const QChar comma = QLatin1Char(',');
+    const QChar point = QLatin1Char('.');
+
+    QTest::newRow("plain") << QStringLiteral("1457664") << point << qint64(1457664);
+    QTest::newRow("blanks around") << QStringLiteral(" 1457664 ") << comma << qint64(1457664);
+    QTest::newRow("unit") << QStringLiteral("700K") << point << qint64(716800);
+    QTest::newRow("point and unit") << QStringLiteral("1.44MB") << point << qint64(1440000);
+    QTest::newRow("point where a comma is written") << QStringLiteral("1.44MB") << comma << qint64(1440000);
+    QTest::newRow("comma and unit") << QStringLiteral("1,44MB") << comma << qint64(1440000);
+    QTest::newRow("comma where a point is written") << QStringLiteral("1,44MB") << point << qint64(1);
+    QTest::newRow("comma without unit") << QStringLiteral("1,44") << comma << qint64(1);
+    QTest::newRow("blank before the unit") << QStringLiteral("1,44 MB") << comma << qint64(1440000);
+    QTest::newRow("no-break space before the unit") << QStringLiteral("700\u00a0K") << comma << qint64(716800);
+    QTest::newRow("two blanks") << QStringLiteral("700  K") << comma << qint64(700);
+    QTest::newRow("blank and nothing after it") << QStringLiteral("700 ") << comma << qint64(700);
+    // What is no size reads as a plain number does.
+    QTest::newRow("sign") << QStringLiteral("-5") << comma << qint64(-5);
+    QTest::newRow("unknown unit") << QStringLiteral("12xB") << comma << qint64(12);
+    QTest::newRow("grouped") << QStringLiteral("1 457 664") << comma << qint64(1);
+    QTest::newRow("empty") << QString() << comma << qint64(0);
+    QTest::newRow("too large") << QStringLiteral("99999999999999999999") << comma
+                               << std::numeric_limits<qint64>::max();
+}
+
+void TestNumberText::readTypedSize()
+{
+    QFETCH(QString, text);
+    QFETCH(QChar, separator);
+    QFETCH(qint64, expected);
+    QCOMPARE(ReadTypedSize(text, separator), expected);
 }
 
 QTEST_APPLESS_MAIN(TestNumberText)

@@ -5,7 +5,9 @@
  * syncfs) takes as long as the device needs for those it finds there, and
  * is otherwise not made. Each flush is logged to SNABBER_TEST_FLUSH_LOG as
  * "range N", "file N" or "volume N", N being the bytes it found not yet on
- * the device; at exit "left N" tells what was never flushed. What the
+ * the device; at exit "left N" tells what was never flushed. A device with
+ * a cache (SNABBER_TEST_DEVICE_BURST bytes) takes that many at once, the
+ * cache emptying itself at the device's rate. What the
  * program says on standard error (a question, when it asks one) is logged
  * as "said N", each file it deletes as "delete N", N being the bytes of all
  * files not yet on the device then. */
@@ -72,14 +74,44 @@ void note(const char *kind, long long bytes)
     close(log);
 }
 
-// The device takes the bytes found: as long as it needs for them.
+double now()
+{
+    struct timespec time;
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+// Of the bytes a flush finds, those the device's cache takes at once: it
+// holds SNABBER_TEST_DEVICE_BURST bytes and empties itself at the device's
+// rate meanwhile.
+long long takenByCache(long long bytes, double perSecond)
+{
+    const char *burst = getenv("SNABBER_TEST_DEVICE_BURST");
+    const double size = burst ? atof(burst) : 0;
+    if (size <= 0)
+        return 0;
+    static double free = -1;
+    static double last = 0;
+    const std::lock_guard<std::mutex> guard(lock());
+    const double at = now();
+    free = free < 0 ? size : free + (at - last) * perSecond;
+    if (free > size)
+        free = size;
+    last = at;
+    const double taken = double(bytes) < free ? double(bytes) : free;
+    free -= taken;
+    return (long long)taken;
+}
+
+// The device takes the bytes found: as long as it needs for those its
+// cache does not take.
 int flushed(const char *kind, long long bytes)
 {
     note(kind, bytes);
     const char *rate = getenv("SNABBER_TEST_DEVICE_RATE");
     const double perSecond = rate ? atof(rate) : 0;
     if (perSecond > 0 && bytes > 0) {
-        const double seconds = double(bytes) / perSecond;
+        const double seconds = double(bytes - takenByCache(bytes, perSecond)) / perSecond;
         struct timespec pause;
         pause.tv_sec = time_t(seconds);
         pause.tv_nsec = long((seconds - double(pause.tv_sec)) * 1e9);

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -421,6 +422,8 @@ private slots:
     void splitNeverOverwritesItsSource();
     void joinNeverTruncatesAPiece_data();
     void joinNeverTruncatesAPiece();
+    void joinTakesOverOnlyTheFileChecked_data();
+    void joinTakesOverOnlyTheFileChecked();
     void joinReplacesAnOldFileOnlyWhenDone_data();
     void joinReplacesAnOldFileOnlyWhenDone();
     void longestNameIsRestored_data();
@@ -431,6 +434,8 @@ private slots:
     void bigFileGoesOnlyWithItsPiecesIntact();
     void secondTransferRefused_data();
     void secondTransferRefused();
+    void lockFolderGoesWithTheLastLock_data();
+    void lockFolderGoesWithTheLastLock();
     void concurrentTransfers_data();
     void concurrentTransfers();
     void cancelEndsCleanly_data();
@@ -835,21 +840,39 @@ void TestTransfer::deleteBigOnlyAfterSuccess_data()
 {
     QTest::addColumn<QList<qint64>>("plan");
     QTest::addColumn<int>("outcome");
+    QTest::addColumn<bool>("rewritten");   // a byte changed during the split, its times set back
 
-    QTest::newRow("sizes add up") << QList<qint64>{4000, 4000, 2000} << 0;
-    QTest::newRow("plan one byte short") << QList<qint64>{4000, 4000, 1999} << -1;
+    QTest::newRow("sizes add up") << QList<qint64>{4000, 4000, 2000} << 0 << false;
+    QTest::newRow("plan one byte short") << QList<qint64>{4000, 4000, 1999} << -1 << false;
+    QTest::newRow("a byte rewritten, the times set back") << QList<qint64>{4000, 4000, 2000} << -1 << true;
 }
 
 void TestTransfer::deleteBigOnlyAfterSuccess()
 {
     QFETCH(QList<qint64>, plan);
     QFETCH(int, outcome);
+    QFETCH(bool, rewritten);
 
     const QString folder = freshFolder();
     QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(10000)));
     Convert job;
     RecordingUi ui;
     job.Ui = &ui;
+    if (rewritten) {
+        ui.afterChunk = [&](int chunk) {
+            if (chunk != 1)
+                return;
+            const QByteArray path = QFile::encodeName(job.BigPath);
+            struct stat before;
+            ::stat(path.constData(), &before);
+            QFile big(job.BigPath);
+            if (big.open(QIODevice::ReadWrite) && big.seek(9000))
+                big.putChar('!');
+            big.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ::utimensat(AT_FDCWD, path.constData(), times, 0);
+        };
+    }
     planSplit(job, folder + QStringLiteral("/big"), folder + QStringLiteral("/p"), plan);
     QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .deletePieces = true, .deleteBig = true}).code, outcome);
     QCOMPARE(QFileInfo::exists(job.BigPath), outcome != 0);
@@ -1273,6 +1296,67 @@ void TestTransfer::splitNeverOverwritesItsSource()
     }
 }
 
+void TestTransfer::joinTakesOverOnlyTheFileChecked_data()
+{
+    // What the partly rebuilt file's name holds by the time the join opens
+    // it, after the job checked the file under it; whether the join goes on
+    // from it or starts again in it; the reason the join gives.
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<bool>("resuming");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("another file of the user's, going on") << "other file" << true << 933;
+    QTest::newRow("another file of the user's, starting again") << "other file" << false << 933;
+    QTest::newRow("a link to the file checked") << "link" << true << 930;
+    QTest::newRow("another user's file") << "other user" << false << 931;
+}
+
+void TestTransfer::joinTakesOverOnlyTheFileChecked()
+{
+    QFETCH(QString, now);
+    QFETCH(bool, resuming);
+    QFETCH(int, reason);
+    if (now == QLatin1String("other user") && ::geteuid() != 0)
+        QSKIP("Making another user's file needs root.");
+
+    const QString folder = freshFolder();
+    const QString base = folder + QStringLiteral("/p");
+    const QByteArray all = makePieces(base, {3000, 3000, 3000});
+    const QString partial = base + QStringLiteral(".partial");
+    const QString checked = folder + QStringLiteral("/checked");
+    QVERIFY(writeFile(checked, all.left(3000)));
+    const FileOps::FileIdentity identity = FileOps::identityOfPath(checked);
+    if (now == QLatin1String("link")) {
+        QVERIFY(QFile::link(checked, partial));
+    } else {
+        QVERIFY(writeFile(partial, all.left(3000)));
+        if (now == QLatin1String("other user"))
+            QCOMPARE(::chown(QFile::encodeName(partial).constData(), 65534, 65534), 0);
+    }
+    const FileOps::FileIdentity there = FileOps::identityOfPath(partial);
+
+    Convert job;
+    RecordingUi ui;
+    job.Ui = &ui;
+    job.BigPath = base;
+    job.PieceBase = base;
+    job.PieceCount = 3;
+    job.PieceSizes = sizesList({3000, 3000, 3000});
+    TransferOptions options{.bufferLimit = 100000, .pauseMode = PauseMode::Never};
+    (resuming ? options.resumePath : options.replacePartial) = partial;
+    options.resumeAfter = resuming ? 1 : 0;
+    options.resumeLength = resuming ? 3000 : 0;
+    options.keptIdentity = now == QLatin1String("other user") ? there : identity;
+    const TransferResult result = Engine::Join(job, options);
+    QCOMPARE(result.code, BigFileNotCreatableOutcome);
+    QCOMPARE(result.reasonMessage, reason);
+    QCOMPARE(result.path, partial);
+    // Both files as they were, and nothing made beside them.
+    QVERIFY(readFile(checked) == all.left(3000));
+    QVERIFY(readFile(partial) == all.left(3000));
+    QVERIFY(!QFileInfo::exists(base));
+    QVERIFY(ui.events.isEmpty());
+}
+
 void TestTransfer::joinNeverTruncatesAPiece_data()
 {
     QTest::addColumn<bool>("hardLink");
@@ -1438,7 +1522,7 @@ void TestTransfer::splitRefusesAliasedPieces_data()
 {
     QTest::addColumn<bool>("useFreeSpace");
     QTest::newRow("planned sizes: refused before writing") << false;
-    QTest::newRow("free-space sizing: refused at the piece") << true;
+    QTest::newRow("free-space sizing: piece 1 made anew") << true;
 }
 
 void TestTransfer::splitRefusesAliasedPieces()
@@ -1447,7 +1531,10 @@ void TestTransfer::splitRefusesAliasedPieces()
 
     // Piece 2 of an older series is a hard link to piece 1: writing piece 2
     // would overwrite piece 1, and the big file would be deleted with its
-    // bytes in no piece at all.
+    // bytes in no piece at all. Planned, the split is refused before
+    // anything is written; sized by free space, piece 1 is one of two names
+    // and is replaced by a new file, so that writing piece 2 changes
+    // nothing of it.
     const QString folder = freshFolder();
     const QByteArray data = pattern(10000);
     QVERIFY(writeFile(folder + QStringLiteral("/big"), data));
@@ -1463,14 +1550,18 @@ void TestTransfer::splitRefusesAliasedPieces()
     job.Ui = &ui;
     job.MeasureFreeSpace = [](const QString &) { return qint64(4000); };
     planSplit(job, folder + QStringLiteral("/big"), base, {4000, 4000, 2000});
-    QCOMPARE(Engine::Split(job, {.bufferLimit = 100000, .useFreeSpace = useFreeSpace, .deleteBig = true}).code, 2);
-    QVERIFY(readFile(job.BigPath) == data);
+    const int outcome = Engine::Split(job, {.bufferLimit = 100000, .useFreeSpace = useFreeSpace, .deleteBig = true}).code;
     if (useFreeSpace) {
-        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == data.left(4000));
-    } else {
-        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == older);
-        QVERIFY(ui.events.isEmpty());
+        QCOMPARE(outcome, 0);
+        QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) + readFile(PieceName(base, DefaultEnding, 2))
+                    + readFile(PieceName(base, DefaultEnding, 3))
+                == data);
+        return;
     }
+    QCOMPARE(outcome, 2);
+    QVERIFY(readFile(job.BigPath) == data);
+    QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) == older);
+    QVERIFY(ui.events.isEmpty());
     QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 3)));
 }
 
@@ -1550,6 +1641,52 @@ void TestTransfer::secondTransferRefused()
     QVERIFY(readFile(PieceName(base, DefaultEnding, 1)) + readFile(PieceName(base, DefaultEnding, 2))
             == pieces);
     QCOMPARE(filesIn(folder).size(), 3);
+}
+
+void TestTransfer::lockFolderGoesWithTheLastLock_data()
+{
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("in the session's runtime folder") << true;
+    QTest::newRow("in the temporary folder") << false;
+}
+
+// A run leaves no empty folder behind where the locks live: the folder goes
+// with the last lock in it, and the next lock makes it anew.
+void TestTransfer::lockFolderGoesWithTheLastLock()
+{
+    QFETCH(bool, runtimeFolder);
+    QTemporaryDir home;
+    QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    if (runtimeFolder) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    } else {
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(home.path()));
+    }
+    const auto restore = qScopeGuard([&] {
+        oldRuntime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        oldTemporary.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTemporary);
+    });
+    const QString lockFolder = SeriesLock::lockFolder();
+    QCOMPARE(QFileInfo(lockFolder).path(), home.path());
+    QVERIFY(QDir(lockFolder).removeRecursively());
+
+    const QString folder = freshFolder();
+    for (int round = 0; round < 2; ++round) {
+        SeriesLock::State state = SeriesLock::State::Unavailable;
+        std::optional<SeriesLock> first(SeriesLock::take(folder + QStringLiteral("/a"), DefaultEnding, state));
+        QCOMPARE(state, SeriesLock::State::Held);
+        std::optional<SeriesLock> second(SeriesLock::take(folder + QStringLiteral("/b"), DefaultEnding, state));
+        QCOMPARE(state, SeriesLock::State::Held);
+        QCOMPARE(QDir(lockFolder).entryList(QDir::Files).size(), 2);
+        first.reset();
+        QVERIFY(QFileInfo::exists(lockFolder));
+        second.reset();
+        QVERIFY2(!QFileInfo::exists(lockFolder), qPrintable(lockFolder));
+    }
+    QVERIFY(QDir(home.path()).isEmpty());
 }
 
 void TestTransfer::concurrentTransfers_data()

@@ -1,0 +1,50 @@
+#include "RecoveryFrm.h"
+
+#include "Help.h"
+#include "MessageTexts.h"
+#include "PiecePlan.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int QuestionMessage = 552;
+constexpr int CaptionMessage = 553;
+}
+
+TRecovery::TRecovery(int lost, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Recovery"));
+    setWindowTitle(Help::StripFirstAmpersand(Msg(CaptionMessage)));
+
+    lblLost = new QLabel(Msg(QuestionMessage), this);
+    lblLost->setObjectName(QStringLiteral("lblLost"));
+    lblLost->setWordWrap(true);
+
+    spnLost = new QSpinBox(this);
+    spnLost->setObjectName(QStringLiteral("spnLost"));
+    spnLost->setRange(0, MaxPieceCount);
+    spnLost->setValue(lost);
+    lblLost->setBuddy(spnLost);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OkButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblLost);
+    layout->addWidget(spnLost);
+    layout->addWidget(buttons);
+    resize(320, 140);
+}
+
+int TRecovery::lost() const
+{
+    return spnLost->value();
+}

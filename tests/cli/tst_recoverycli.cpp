@@ -1,0 +1,290 @@
+#include "FakeMedium.h"
+#include "Par2Tool.h"
+#include "TerminalSession.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// snabber-cli's recovery files: written by split --recovery, used by join,
+// verify and repair, and by par2; par2's own sets serve our join too.
+class TestRecoveryCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void splitWritesWhatPar2Accepts_data();
+    void splitWritesWhatPar2Accepts();
+    void joinRepairs_data();
+    void joinRepairs();
+    void verifyAndRepair();
+    void recoveryFilesGoOntoMediaOfTheirOwn();
+
+private:
+    struct Result
+    {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    Result run(const QStringList &arguments, const QByteArray &input = QByteArray());
+    QString path(const QString &name) const { return m_work->filePath(name); }
+    QString piece(int j) const { return path(QStringLiteral("big.bin.Snabbed_%1").arg(j)); }
+    void damage(const QString &what);
+
+    std::unique_ptr<QTemporaryDir> m_work;
+    QByteArray m_big;
+};
+
+namespace {
+
+constexpr qint64 PieceSize = 300000;
+constexpr int Pieces = 5;
+
+} // namespace
+
+void TestRecoveryCli::init()
+{
+    m_work = std::make_unique<QTemporaryDir>();
+    m_big = TestFiles::pattern(PieceSize * (Pieces - 1) + 12345, 9);
+    QVERIFY(TestFiles::writeFile(path(QStringLiteral("big.bin")), m_big));
+}
+
+void TestRecoveryCli::cleanup()
+{
+    m_work.reset();
+}
+
+TestRecoveryCli::Result TestRecoveryCli::run(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess process;
+    process.setWorkingDirectory(m_work->path());
+    process.start(QStringLiteral(SNABBER_CLI), arguments);
+    Result result;
+    if (!process.waitForStarted())
+        return result;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+// "missing:J", "damaged:J", "short:J", "volume" (the middle of the first
+// recovery file overwritten).
+void TestRecoveryCli::damage(const QString &what)
+{
+    const QString kind = what.section(QLatin1Char(':'), 0, 0);
+    const int j = what.section(QLatin1Char(':'), 1).toInt();
+    if (kind == QLatin1String("missing")) {
+        QVERIFY(QFile::remove(piece(j)));
+    } else if (kind == QLatin1String("damaged")) {
+        QFile file(piece(j));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() / 2);
+        file.write("damaged");
+    } else if (kind == QLatin1String("short")) {
+        QVERIFY(QFile(piece(j)).resize(PieceSize / 3));
+    } else if (kind == QLatin1String("volume")) {
+        const QStringList volumes = QDir(m_work->path()).entryList({QStringLiteral("*.vol*.par2")}, QDir::Files, QDir::Name);
+        QFile file(path(volumes.first()));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() / 2);
+        file.write(QByteArray(100, 'v'));
+    }
+}
+
+void TestRecoveryCli::splitWritesWhatPar2Accepts_data()
+{
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<int>("lost");
+    QTest::newRow("planned, one") << false << 1;
+    QTest::newRow("planned, three") << false << 3;
+    QTest::newRow("standard input") << true << 2;
+}
+
+// The split's recovery files lie beside the pieces, none larger than the
+// largest piece, and par2 finds the series whole and rebuilds it from them.
+void TestRecoveryCli::splitWritesWhatPar2Accepts()
+{
+    if (!Par2Tool::installed())
+        QSKIP("par2 is not installed");
+    QFETCH(bool, stream);
+    QFETCH(int, lost);
+    const QStringList size{QStringLiteral("--size"), QString::number(PieceSize),
+                           QStringLiteral("--recovery"), QString::number(lost)};
+    const Result split = stream
+        ? run(QStringList{QStringLiteral("split"), QStringLiteral("-"), QStringLiteral("--name"),
+                          QStringLiteral("big.bin")} + size, m_big)
+        : run(QStringList{QStringLiteral("split"), QStringLiteral("big.bin")} + size);
+    QCOMPARE(split.exitCode, 0);
+    const QString index = path(QStringLiteral("big.bin.Snabbed.par2"));
+    QVERIFY2(split.out.contains(index), qPrintable(split.out));
+    const QStringList volumes = QDir(m_work->path()).entryList({QStringLiteral("big.bin.Snabbed.vol*.par2")}, QDir::Files);
+    QVERIFY(!volumes.isEmpty());
+    for (const QString &volume : volumes)
+        QVERIFY(QFileInfo(path(volume)).size() <= PieceSize);
+    QCOMPARE(Par2Tool::run(m_work->path(), {QStringLiteral("verify"), QStringLiteral("-q"), index}), 0);
+    for (int j = 1; j <= lost; ++j)
+        QVERIFY(QFile::remove(piece(j + 1)));
+    QCOMPARE(Par2Tool::run(m_work->path(), {QStringLiteral("repair"), QStringLiteral("-q"), index}), 0);
+    for (int j = 1; j <= lost; ++j)
+        QCOMPARE(TestFiles::readFile(piece(j + 1)), m_big.mid((j) * PieceSize, PieceSize));
+}
+
+void TestRecoveryCli::joinRepairs_data()
+{
+    QTest::addColumn<QString>("maker");     // "ours" or "par2"
+    QTest::addColumn<int>("recovery");
+    QTest::addColumn<QStringList>("damages");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("one missing") << QStringLiteral("ours") << 1 << QStringList{QStringLiteral("missing:3")} << true;
+    QTest::newRow("the first missing") << QStringLiteral("ours") << 1 << QStringList{QStringLiteral("missing:1")} << true;
+    QTest::newRow("one damaged") << QStringLiteral("ours") << 1 << QStringList{QStringLiteral("damaged:2")} << true;
+    QTest::newRow("one cut short") << QStringLiteral("ours") << 1 << QStringList{QStringLiteral("short:4")} << true;
+    QTest::newRow("two lost") << QStringLiteral("ours") << 2
+                              << QStringList{QStringLiteral("missing:2"), QStringLiteral("damaged:5")} << true;
+    QTest::newRow("too little") << QStringLiteral("ours") << 1
+                                << QStringList{QStringLiteral("missing:2"), QStringLiteral("damaged:4")} << false;
+    QTest::newRow("a damaged recovery file") << QStringLiteral("ours") << 2
+                                             << QStringList{QStringLiteral("volume"), QStringLiteral("missing:1")} << true;
+    QTest::newRow("par2's set") << QStringLiteral("par2") << 0
+                                << QStringList{QStringLiteral("missing:2"), QStringLiteral("short:3")} << true;
+}
+
+// A join rebuilds what the recovery files can rebuild and says which; with
+// too little it refuses, and neither the big file nor any piece changes.
+void TestRecoveryCli::joinRepairs()
+{
+    QFETCH(QString, maker);
+    QFETCH(int, recovery);
+    QFETCH(QStringList, damages);
+    QFETCH(bool, restored);
+    if (maker == QLatin1String("par2") && !Par2Tool::installed())
+        QSKIP("par2 is not installed");
+    QCOMPARE(run({QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
+                  QString::number(PieceSize), QStringLiteral("--recovery"), QString::number(recovery)})
+                 .exitCode, 0);
+    if (maker == QLatin1String("par2")) {
+        QStringList arguments{QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-q"),
+                              QStringLiteral("-s40000"), QStringLiteral("-r60"), QStringLiteral("big.bin.Snabbed.par2")};
+        for (int j = 1; j <= Pieces; ++j)
+            arguments.append(QStringLiteral("big.bin.Snabbed_%1").arg(j));
+        QCOMPARE(Par2Tool::run(m_work->path(), arguments), 0);
+    }
+    QVERIFY(QFile::rename(path(QStringLiteral("big.bin")), path(QStringLiteral("original"))));
+    for (const QString &what : damages)
+        damage(what);
+    QHash<int, QByteArray> before;
+    for (int j = 1; j <= Pieces; ++j)
+        before.insert(j, TestFiles::readFile(piece(j)));
+    const QString named = QFile::exists(piece(1)) ? piece(1) : piece(2);
+    const Result join = run({QStringLiteral("join"), named});
+    if (!restored) {
+        QCOMPARE(join.exitCode, 1);
+        QVERIFY2(join.err.contains(QStringLiteral("more recovery pieces are needed")), qPrintable(join.err));
+        QVERIFY(!QFile::exists(path(QStringLiteral("big.bin"))));
+        QCOMPARE(QDir(m_work->path()).entryList({QStringLiteral("*.partial"), QStringLiteral(".*rebuilt")},
+                                                QDir::Files | QDir::Hidden).size(), 0);
+        for (int j = 1; j <= Pieces; ++j)
+            QCOMPARE(TestFiles::readFile(piece(j)), before.value(j));
+        return;
+    }
+    QVERIFY2(join.exitCode == 0, qPrintable(join.err));
+    QVERIFY2(join.err.contains(QStringLiteral("Rebuilt from the recovery files")), qPrintable(join.err));
+    for (const QString &what : damages) {
+        if (what.contains(QLatin1Char(':')))
+            QVERIFY(join.err.contains(QStringLiteral("big.bin.Snabbed_") + what.section(QLatin1Char(':'), 1)));
+    }
+    QCOMPARE(TestFiles::readFile(path(QStringLiteral("big.bin"))), m_big);
+}
+
+// verify says what the recovery files can do and exits 3 for repairable
+// damage; repair rebuilds the pieces themselves.
+void TestRecoveryCli::verifyAndRepair()
+{
+    QCOMPARE(run({QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
+                  QString::number(PieceSize), QStringLiteral("--recovery"), QStringLiteral("1")})
+                 .exitCode, 0);
+    QCOMPARE(run({QStringLiteral("verify"), piece(1)}).exitCode, 0);
+    damage(QStringLiteral("missing:2"));
+    Result verify = run({QStringLiteral("verify"), piece(1)});
+    QCOMPARE(verify.exitCode, 3);
+    QVERIFY2(verify.out.contains(QStringLiteral("1 smaller files damaged; repairable with 2 of 2 recovery pieces")),
+             qPrintable(verify.out));
+    damage(QStringLiteral("damaged:3"));
+    verify = run({QStringLiteral("verify"), piece(1)});
+    QCOMPARE(verify.exitCode, 1);
+    QVERIFY2(verify.out.contains(QStringLiteral("not repairable")), qPrintable(verify.out));
+    QCOMPARE(run({QStringLiteral("repair"), piece(1)}).exitCode, 1);
+    QVERIFY(!QFile::exists(piece(2)));
+    // With the damaged piece back as it was, one is repairable.
+    QFile file(piece(3));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    file.seek(file.size() / 2);
+    file.write(m_big.mid(2 * PieceSize + PieceSize / 2, 7));
+    file.close();
+    const Result repair = run({QStringLiteral("repair"), piece(1)});
+    QVERIFY2(repair.exitCode == 0, qPrintable(repair.err));
+    QVERIFY(repair.out.contains(QStringLiteral("big.bin.Snabbed_2")));
+    QCOMPARE(TestFiles::readFile(piece(2)), m_big.mid(PieceSize, PieceSize));
+    QCOMPARE(run({QStringLiteral("verify"), piece(1)}).exitCode, 0);
+    QCOMPARE(run({QStringLiteral("repair"), piece(1)}).out.trimmed(),
+             QStringLiteral("Every smaller file is whole; nothing was rebuilt."));
+}
+
+// With a pause before each piece, each recovery file is asked for as a
+// piece is and goes onto the medium put in for it; the files gathered from
+// the media are a whole set, and they rebuild a lost medium's piece.
+void TestRecoveryCli::recoveryFilesGoOntoMediaOfTheirOwn()
+{
+    FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")));
+    TerminalSession terminal;
+    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI),
+                           {QStringLiteral("split"), path(QStringLiteral("big.bin")), QStringLiteral("--size"),
+                            QString::number(PieceSize), QStringLiteral("--dir"), medium.path(),
+                            QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--recovery"),
+                            QStringLiteral("1")},
+                           m_work->path()));
+    QStringList perMedium;
+    for (int prompt = 1; prompt <= Pieces + 3; ++prompt) {
+        QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+        perMedium.append(QDir(medium.path()).entryList(QDir::Files).join(QLatin1Char(' ')));
+        medium.change();
+        terminal.type("y\n");
+    }
+    QCOMPARE(terminal.finish(), 0);
+    perMedium.append(QDir(medium.path()).entryList(QDir::Files).join(QLatin1Char(' ')));
+    medium.change();
+    const QString output = terminal.output();
+    QVERIFY2(output.contains(QStringLiteral("Ready for the recovery file big.bin.Snabbed.par2?")), qPrintable(output));
+    // Before the first question nothing; then a piece to each medium, the
+    // last with the check file, then a recovery file to each.
+    QCOMPARE(perMedium.first(), QString());
+    QCOMPARE(perMedium.at(Pieces), QStringLiteral("big.bin.Snabbed.sha256 big.bin.Snabbed_5"));
+    QCOMPARE(perMedium.at(Pieces + 1), QStringLiteral("big.bin.Snabbed.par2"));
+    QVERIFY(perMedium.at(Pieces + 2).startsWith(QStringLiteral("big.bin.Snabbed.vol")));
+    QVERIFY(perMedium.at(Pieces + 3).startsWith(QStringLiteral("big.bin.Snabbed.vol")));
+
+    // One medium lost: the rest, gathered, rebuild it.
+    QVERIFY(QFile::remove(QDir(medium.shelf()).filePath(QStringLiteral("big.bin.Snabbed_3"))));
+    QVERIFY(QFile::rename(path(QStringLiteral("big.bin")), path(QStringLiteral("original"))));
+    const Result join = run({QStringLiteral("join"), QDir(medium.shelf()).filePath(QStringLiteral("big.bin.Snabbed_1")),
+                             QStringLiteral("--output"), path(QStringLiteral("big.bin"))});
+    QVERIFY2(join.exitCode == 0, qPrintable(join.err));
+    QCOMPARE(TestFiles::readFile(path(QStringLiteral("big.bin"))), m_big);
+}
+
+QTEST_GUILESS_MAIN(TestRecoveryCli)
+#include "tst_recoverycli.moc"
