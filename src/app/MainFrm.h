@@ -1,14 +1,14 @@
 #pragma once
 
-#include "StatusPanels.h"
-#include "ValueLabel.h"
-#include "DesktopNotices.h"
-#include "JobOutcome.h"
-#include "JobQuestions.h"
-#include "Help.h"
-#include "QtOwnTexts.h"
-#include "TransferUi.h"
-#include "WorkThreads.h"
+#include "app/StatusPanels.h"
+#include "app/ValueLabel.h"
+#include "app/DesktopNotices.h"
+#include "jobs/JobOutcome.h"
+#include "jobs/JobQuestions.h"
+#include "i18n/Help.h"
+#include "i18n/QtOwnTexts.h"
+#include "transfer/TransferUi.h"
+#include "base/WorkThreads.h"
 
 #include <QList>
 #include <QMainWindow>

@@ -1,18 +1,19 @@
-#include "MainFrm.h"
+#include "app/MainFrm.h"
+#include "base/FileOps.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 
-#include "Convert.h"
-#include "JoinJob.h"
-#include "JoinRepair.h"
-#include "DialogServices.h"
-#include "Diskette.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "SeriesChoice.h"
-#include "UpdReg.h"
+#include "split/Convert.h"
+#include "jobs/JoinJob.h"
+#include "jobs/JoinRepair.h"
+#include "dialogs/DialogServices.h"
+#include "dialogs/Diskette.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "jobs/SeriesChoice.h"
+#include "settings/UpdReg.h"
 
 #include <optional>
 
@@ -78,7 +79,7 @@ void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled, const Q
     if (!repairNote.isEmpty())
         shown.doneText = (shown.doneText.isEmpty() ? Msg(71) : shown.doneText) + QLatin1Char(' ') + repairNote;
     ReportOutcome(shown);
-    m_job.BigSize = Engine::FileSize(m_job.BigPath);
+    m_job.BigSize = FileOps::fileSize(m_job.BigPath);
     ShowBigSize(BigUnit);
     EnableGroup(cgJoin, false);
     EnableGroup(cgPlaceForBigFile, false);

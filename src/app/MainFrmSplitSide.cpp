@@ -1,18 +1,19 @@
-#include "MainFrm.h"
-#include "SeriesChoice.h"
+#include "app/MainFrm.h"
+#include "base/FileOps.h"
+#include "jobs/SeriesChoice.h"
 
-#include "BaseSize.h"
-#include "BaseSizeList.h"
-#include "BigSizeText.h"
-#include "Convert.h"
-#include "SplitJob.h"
-#include "DialogServices.h"
-#include "MessageTexts.h"
-#include "NumberText.h"
-#include "WindowMeasures.h"
-#include "PieceNames.h"
-#include "PiecePlan.h"
-#include "UpdReg.h"
+#include "dialogs/BaseSize.h"
+#include "settings/BaseSizeList.h"
+#include "split/BigSizeText.h"
+#include "split/Convert.h"
+#include "jobs/SplitJob.h"
+#include "dialogs/DialogServices.h"
+#include "i18n/MessageTexts.h"
+#include "split/NumberText.h"
+#include "app/WindowMeasures.h"
+#include "split/PieceNames.h"
+#include "split/PiecePlan.h"
+#include "settings/UpdReg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,7 +42,7 @@ void TMain::chooseSplitFile(const QString &path, GivenBy givenBy)
 {
     // A file that cannot be opened is refused: the job, and so what Split or
     // Restore would do and what the window shows of it, stay as they were.
-    const qint64 size = Engine::FileSize(path);
+    const qint64 size = FileOps::fileSize(path);
     if (size == -1) {
         ReportMissingFile(path);
         return;

@@ -1,11 +1,11 @@
-#include "MainFrm.h"
-#include "WindowMeasures.h"
+#include "app/MainFrm.h"
+#include "app/WindowMeasures.h"
 
-#include "Convert.h"
-#include "DialogServices.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "TransferBridge.h"
+#include "split/Convert.h"
+#include "dialogs/DialogServices.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "app/TransferBridge.h"
 
 #include <QAction>
 #include <QApplication>

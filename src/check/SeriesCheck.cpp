@@ -1,16 +1,17 @@
-#include "SeriesCheck.h"
+#include "check/SeriesCheck.h"
+#include "base/Drives.h"
 
-#include "Convert.h"
-#include "FileOps.h"
-#include "Engine.h"
-#include "MessageTexts.h"
-#include "PieceFile.h"
-#include "PieceNames.h"
-#include "SeriesFolder.h"
-#include "RangeSum.h"
-#include "SeriesHasher.h"
-#include "Sha256.h"
-#include "WorkThreads.h"
+#include "split/Convert.h"
+#include "base/FileOps.h"
+#include "transfer/Engine.h"
+#include "i18n/MessageTexts.h"
+#include "join/PieceFile.h"
+#include "split/PieceNames.h"
+#include "join/SeriesFolder.h"
+#include "check/RangeSum.h"
+#include "check/SeriesHasher.h"
+#include "check/Sha256.h"
+#include "base/WorkThreads.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -183,7 +184,7 @@ SplitCheck::Result SplitCheck::finish(const Convert &job, int outcome, bool free
     if (freeSpaceSizing) {
         const QString folder = FolderOf(m_path);
         const qint64 free = job.MeasureFreeSpace ? job.MeasureFreeSpace(folder)
-                                                 : Engine::FreeSpace(folder);
+                                                 : FreeSpace(folder);
         const qint64 needed = (text.size() + DiskBlock - 1) / DiskBlock * DiskBlock;
         if (free < needed) {
             dropEarlier();

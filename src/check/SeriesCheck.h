@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CheckFile.h"
+#include "check/CheckFile.h"
 
 #include <QList>
 #include <QString>

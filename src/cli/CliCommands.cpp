@@ -1,14 +1,14 @@
-#include "CliRunner.h"
-#include "VerifyJob.h"
+#include "cli/CliRunner.h"
+#include "jobs/VerifyJob.h"
 
-#include "BatchFile.h"
-#include "Help.h"
-#include "JoinRepair.h"
-#include "MessageTexts.h"
-#include "PartialFiles.h"
-#include "PieceNames.h"
-#include "RecoveryPlan.h"
-#include "SeriesRecovery.h"
+#include "batch/BatchFile.h"
+#include "i18n/Help.h"
+#include "jobs/JoinRepair.h"
+#include "i18n/MessageTexts.h"
+#include "jobs/PartialFiles.h"
+#include "split/PieceNames.h"
+#include "recovery/RecoveryPlan.h"
+#include "recovery/SeriesRecovery.h"
 
 #include <QDateTime>
 #include <QDir>

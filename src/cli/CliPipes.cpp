@@ -1,12 +1,12 @@
 // snabber-cli's pipes: a split that reads the big file from standard input
 // (split -) and a join that writes it to standard output (--output -).
 
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
 
-#include "Convert.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "PiecePlan.h"
+#include "split/Convert.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "split/PiecePlan.h"
 
 #include <QDir>
 

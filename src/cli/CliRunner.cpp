@@ -1,20 +1,21 @@
-#include "CliRunner.h"
-#include "VerifyJob.h"
+#include "cli/CliRunner.h"
+#include "base/FileOps.h"
+#include "jobs/VerifyJob.h"
 
-#include "TerminalUi.h"
+#include "cli/TerminalUi.h"
 
-#include "BatchFile.h"
-#include "Convert.h"
-#include "JoinJob.h"
-#include "JobQuestions.h"
-#include "SplitJob.h"
-#include "Help.h"
-#include "MessageTexts.h"
-#include "PartialFiles.h"
-#include "PieceNames.h"
-#include "PiecePlan.h"
-#include "StoredValues.h"
-#include "UpdReg.h"
+#include "batch/BatchFile.h"
+#include "split/Convert.h"
+#include "jobs/JoinJob.h"
+#include "jobs/JobQuestions.h"
+#include "jobs/SplitJob.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "jobs/PartialFiles.h"
+#include "split/PieceNames.h"
+#include "split/PiecePlan.h"
+#include "settings/StoredValues.h"
+#include "settings/UpdReg.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -281,7 +282,7 @@ std::optional<int> CliRunner::planSplit(const CliRequest &request, const Options
     if (request.readsStandardInput())
         return planSplitOfInput(request, options, job);
     job.BigPath = AbsolutePath(request.file);
-    job.BigSize = Engine::FileSize(job.BigPath);
+    job.BigSize = FileOps::fileSize(job.BigPath);
     const QString folder = request.folder.isEmpty() ? FolderOf(job.BigPath)
                                                     : AbsolutePath(request.folder);
     const QString name = request.name.isEmpty() ? FileNamePart(job.BigPath) : request.name;

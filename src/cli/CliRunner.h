@@ -1,14 +1,14 @@
 #pragma once
 
-#include "CliArguments.h"
-#include "SplitJob.h"
-#include "JoinJob.h"
-#include "CliSeries.h"
-#include "JobOutcome.h"
-#include "JobQuestions.h"
-#include "CliStream.h"
-#include "Convert.h"
-#include "TerminalUi.h"
+#include "cli/CliArguments.h"
+#include "jobs/SplitJob.h"
+#include "jobs/JoinJob.h"
+#include "cli/CliSeries.h"
+#include "jobs/JobOutcome.h"
+#include "jobs/JobQuestions.h"
+#include "cli/CliStream.h"
+#include "split/Convert.h"
+#include "cli/TerminalUi.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "CliSeries.h"
+#include "cli/CliSeries.h"
 
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
 
-#include "Convert.h"
-#include "MessageTexts.h"
+#include "split/Convert.h"
+#include "i18n/MessageTexts.h"
 
 #include <utility>
 

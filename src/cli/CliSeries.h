@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CliArguments.h"
-#include "SeriesChoice.h"
+#include "cli/CliArguments.h"
+#include "jobs/SeriesChoice.h"
 
 #include <QString>
 

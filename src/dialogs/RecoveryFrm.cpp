@@ -1,8 +1,8 @@
-#include "RecoveryFrm.h"
+#include "dialogs/RecoveryFrm.h"
 
-#include "Help.h"
-#include "MessageTexts.h"
-#include "PiecePlan.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "split/PiecePlan.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "JobOutcome.h"
+#include "jobs/JobOutcome.h"
 
-#include "Convert.h"
-#include "MessageTexts.h"
-#include "Outcome.h"
+#include "split/Convert.h"
+#include "i18n/MessageTexts.h"
+#include "transfer/Outcome.h"
 
 #include <cstring>
 

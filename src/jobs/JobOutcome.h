@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Engine.h"
+#include "transfer/TransferTypes.h"
 
 #include <QList>
 #include <QString>

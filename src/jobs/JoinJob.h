@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JobOutcome.h"
+#include "jobs/JobOutcome.h"
 
 #include <memory>
 

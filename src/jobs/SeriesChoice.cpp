@@ -1,10 +1,11 @@
-#include "SeriesChoice.h"
+#include "jobs/SeriesChoice.h"
+#include "base/FileOps.h"
 
-#include "Engine.h"
-#include "MessageTexts.h"
-#include "PartialFiles.h"
-#include "PieceFile.h"
-#include "SeriesRecovery.h"
+#include "transfer/Engine.h"
+#include "i18n/MessageTexts.h"
+#include "jobs/PartialFiles.h"
+#include "join/PieceFile.h"
+#include "recovery/SeriesRecovery.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int MoreThanCountMessage = 902;
 
 ChosenSeries LocateChosenSeries(const QString &piece, const QString &ending)
 {
-    if (Engine::FileSize(piece) < 0) {
+    if (FileOps::fileSize(piece) < 0) {
         ChosenSeries series;
         series.problem = ChosenFileMissingText(piece);
         return series;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Drives.h"
-#include "PieceFile.h"
-#include "PieceNames.h"
-#include "Series.h"
+#include "base/Drives.h"
+#include "join/PieceFile.h"
+#include "split/PieceNames.h"
+#include "join/Series.h"
 
 #include <QString>
 

@@ -1,17 +1,18 @@
-#include "SplitJob.h"
+#include "jobs/SplitJob.h"
 
-#include "SeriesRecovery.h"
-#include "TransferUi.h"
+#include "recovery/SeriesRecovery.h"
+#include "transfer/TransferUi.h"
 
-#include "Convert.h"
-#include "CopyObserver.h"
-#include "FileOps.h"
-#include "JobQuestions.h"
-#include "MessageTexts.h"
-#include "Outcome.h"
-#include "PieceNames.h"
-#include "SeriesCheck.h"
-#include "SeriesFolder.h"
+#include "split/Convert.h"
+#include "transfer/Engine.h"
+#include "transfer/CopyObserver.h"
+#include "base/FileOps.h"
+#include "jobs/JobQuestions.h"
+#include "i18n/MessageTexts.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
+#include "check/SeriesCheck.h"
+#include "join/SeriesFolder.h"
 
 namespace {
 

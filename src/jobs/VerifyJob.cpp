@@ -1,9 +1,9 @@
-#include "VerifyJob.h"
+#include "jobs/VerifyJob.h"
 
-#include "JobOutcome.h"
-#include "MessageTexts.h"
-#include "PartialFiles.h"
-#include "SeriesCheck.h"
+#include "jobs/JobOutcome.h"
+#include "i18n/MessageTexts.h"
+#include "jobs/PartialFiles.h"
+#include "check/SeriesCheck.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JoinRepair.h"
-#include "SeriesChoice.h"
+#include "jobs/JoinRepair.h"
+#include "jobs/SeriesChoice.h"
 
 #include <QList>
 #include <QString>

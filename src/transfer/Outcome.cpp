@@ -1,6 +1,6 @@
-#include "Outcome.h"
+#include "transfer/Outcome.h"
 
-#include "Engine.h"
+#include "transfer/Engine.h"
 
 int OutcomeCode(TransferResult::Cause cause, int piece)
 {

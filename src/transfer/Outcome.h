@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileOps.h"
+#include "base/FileOps.h"
 
 // The outcome code of a split or join: 0 success, -1 a size check failed
 // (or a target refused bytes), -89 big file unreadable, -90 big file not

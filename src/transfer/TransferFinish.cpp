@@ -2,12 +2,12 @@
 // file's verdict, deleting what may go, putting the rebuilt file in place,
 // and what a failed transfer leaves behind.
 
-#include "TransferRun.h"
+#include "transfer/TransferRun.h"
 
-#include "Convert.h"
-#include "CopyObserver.h"
-#include "Outcome.h"
-#include "PieceNames.h"
+#include "split/Convert.h"
+#include "transfer/CopyObserver.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
 
 #include <QFile>
 

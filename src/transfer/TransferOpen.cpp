@@ -2,12 +2,12 @@
 // rebuilt in, the series' lock and each piece, with the checks that keep the
 // engine from writing over its own source or one piece over another.
 
-#include "TransferRun.h"
+#include "transfer/TransferRun.h"
 
-#include "Convert.h"
-#include "Outcome.h"
-#include "PieceNames.h"
-#include "SeriesLock.h"
+#include "split/Convert.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
+#include "transfer/SeriesLock.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,13 @@
-#include "TransferRun.h"
+#include "transfer/TransferRun.h"
 
-#include "Convert.h"
-#include "CopyObserver.h"
-#include "Drives.h"
-#include "MessageTexts.h"
-#include "Outcome.h"
-#include "PieceNames.h"
+#include "transfer/Engine.h"
+
+#include "split/Convert.h"
+#include "transfer/CopyObserver.h"
+#include "base/Drives.h"
+#include "i18n/MessageTexts.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
 
 #include <QFile>
 
@@ -63,7 +65,7 @@ int TransferRun::failOpening(Cause cause, const QString &path, int piece)
 
 qint64 TransferRun::freeSpace(const QString &folder) const
 {
-    return m_job.MeasureFreeSpace ? m_job.MeasureFreeSpace(folder) : Engine::FreeSpace(folder);
+    return m_job.MeasureFreeSpace ? m_job.MeasureFreeSpace(folder) : FreeSpace(folder);
 }
 
 TransferResult TransferRun::run()

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Engine.h"
-#include "FileOps.h"
-#include "PieceCopier.h"
-#include "SeriesLock.h"
-#include "TransferUi.h"
+#include "transfer/TransferTypes.h"
+#include "base/FileOps.h"
+#include "transfer/PieceCopier.h"
+#include "transfer/SeriesLock.h"
+#include "transfer/TransferUi.h"
 
 #include <QSet>
 #include <QString>

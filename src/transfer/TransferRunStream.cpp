@@ -5,13 +5,13 @@
 // gives begins the next piece (and the ones after it, when they are
 // smaller than one read).
 
-#include "TransferRun.h"
+#include "transfer/TransferRun.h"
 
-#include "Convert.h"
-#include "CopyObserver.h"
-#include "Outcome.h"
-#include "PieceNames.h"
-#include "PiecePlan.h"
+#include "split/Convert.h"
+#include "transfer/CopyObserver.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
+#include "split/PiecePlan.h"
 
 #include <algorithm>
 #include <cerrno>

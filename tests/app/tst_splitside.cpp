@@ -4,9 +4,9 @@
 
 #include "AppFixture.h"
 
-#include "BaseSize.h"
-#include "MemoryFrm.h"
-#include "PieceNames.h"
+#include "dialogs/BaseSize.h"
+#include "dialogs/MemoryFrm.h"
+#include "split/PieceNames.h"
 #include "ReadOnlyFolder.h"
 
 #include <QComboBox>

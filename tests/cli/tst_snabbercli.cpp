@@ -1,7 +1,7 @@
-#include "Help.h"
-#include "MessageTexts.h"
-#include "StoredValues.h"
-#include "SeriesCheck.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "settings/StoredValues.h"
+#include "check/SeriesCheck.h"
 
 #include "FakeMedium.h"
 #include "FewProcessors.h"

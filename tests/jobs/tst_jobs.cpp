@@ -1,13 +1,13 @@
-#include "CheckFile.h"
-#include "Convert.h"
-#include "Drives.h"
-#include "JobQuestions.h"
-#include "JoinJob.h"
-#include "PieceNames.h"
-#include "SeriesCheck.h"
-#include "SplitJob.h"
+#include "check/CheckFile.h"
+#include "split/Convert.h"
+#include "base/Drives.h"
+#include "jobs/JobQuestions.h"
+#include "jobs/JoinJob.h"
+#include "split/PieceNames.h"
+#include "check/SeriesCheck.h"
+#include "jobs/SplitJob.h"
 #include "TestFiles.h"
-#include "TransferUi.h"
+#include "transfer/TransferUi.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>

@@ -1,18 +1,18 @@
-#include "Convert.h"
-#include "Engine.h"
-#include "CopyObserver.h"
-#include "FileOps.h"
-#include "Drives.h"
+#include "split/Convert.h"
+#include "transfer/Engine.h"
+#include "transfer/CopyObserver.h"
+#include "base/FileOps.h"
+#include "base/Drives.h"
 #include "FakeMedium.h"
 #include "TestFiles.h"
-#include "Help.h"
-#include "MessageTexts.h"
-#include "JobOutcome.h"
-#include "Outcome.h"
-#include "PieceNames.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "jobs/JobOutcome.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
 #include "ReadOnlyFolder.h"
-#include "SeriesLock.h"
-#include "TransferUi.h"
+#include "transfer/SeriesLock.h"
+#include "transfer/TransferUi.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1176,9 +1176,9 @@ void TestTransfer::freeSpaceOfRealVolume()
 {
     // A folder yet to be created is measured at its nearest existing parent.
     const QString folder = freshFolder();
-    const qint64 free = Engine::FreeSpace(folder);
+    const qint64 free = FreeSpace(folder);
     QVERIFY(free > 0);
-    QVERIFY(Engine::FreeSpace(folder + QStringLiteral("/not/yet")) > 0);
+    QVERIFY(FreeSpace(folder + QStringLiteral("/not/yet")) > 0);
 
     QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(3000)));
     Convert job;
@@ -2411,7 +2411,7 @@ void TestTransfer::fileSize()
     QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
     const QString path = name.isEmpty() || name.startsWith(QLatin1Char('/'))
                              ? name : folder + QLatin1Char('/') + name;
-    QCOMPARE(Engine::FileSize(path), size);
+    QCOMPARE(FileOps::fileSize(path), size);
 }
 
 void TestTransfer::sizesBeyondFourGiB()
@@ -2424,7 +2424,7 @@ void TestTransfer::sizesBeyondFourGiB()
     if (!big.resize(fiveGiB))
         QSKIP("the temporary folder's volume cannot hold a sparse file of 5 GiB");
     big.close();
-    QCOMPARE(Engine::FileSize(big.fileName()), fiveGiB);
+    QCOMPARE(FileOps::fileSize(big.fileName()), fiveGiB);
 
     // The split of such a file is planned and checked in 64 bits: a plan one
     // piece short of the file is found out at the end, the only bytes copied
