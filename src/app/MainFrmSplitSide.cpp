@@ -318,12 +318,8 @@ void TMain::showSplitOutcome(const JobOutcome &outcome, bool listEnabled)
     const int code = outcome.result.code;
     ReportOutcome(outcome);
     // What is left of an earlier series beyond the new one.
-    if (!outcome.notRemoved.isEmpty()) {
-        QStringList lines;
-        for (const QString &path : outcome.notRemoved)
-            lines.append(Msg(325) + path);
-        m_dialogs.message(Msg(72), lines.join(QLatin1Char('\n')), DialogServices::Icon::Warning);
-    }
+    if (!outcome.notRemoved.isEmpty())
+        m_dialogs.message(Msg(72), LeftBehindText(outcome.notRemoved), DialogServices::Icon::Warning);
     EnableGroup(cgSplit, false);
     EnableGroup(cgPlaceForPieces, false);
     EnableGroup(cgSizeEdit, false);

@@ -44,7 +44,6 @@ constexpr int ReplaceBigFileMessage = 335;
 constexpr int ReplaceEarlierPiecesMessage = 336;
 constexpr int LinksReplacedMessage = 936;
 constexpr int LinkReplacedMessage = 939;
-constexpr int CouldNotDeleteMessage = 325;
 constexpr int ReplacedSettingsMessage = 341;
 constexpr int NotSplitWithoutForceMessage = 338;
 constexpr int NotRestoredWithoutYesMessage = 378;
@@ -267,8 +266,8 @@ int CliRunner::split(const CliRequest &request, const Options &options)
           Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
     if (status == 0)
         print(m_streams.output, job.PieceBase + job.Naming.pattern());
-    for (const QString &left : outcome.notRemoved) {
-        print(m_streams.messages, Msg(CouldNotDeleteMessage) + left);
+    if (!outcome.notRemoved.isEmpty()) {
+        print(m_streams.messages, LeftBehindText(outcome.notRemoved));
         status = 1;
     }
     return status;

@@ -50,7 +50,9 @@ struct JobOutcome
     QString doneText;          // on success, in place of the standard done text (empty: that)
     QString failureText;       // on failure, in place of the outcome code's text (empty: that)
     QList<LeftBehind> leftBehind;
-    QStringList notRemoved;    // split: pieces of an earlier series that could not be removed
+    // split: pieces of an earlier series beyond the new one that could not
+    // be removed (NotDeleted), said apart from what the transfer left.
+    QList<LeftBehind> notRemoved;
 
     // The status that result gives, once the transfer has run (or its
     // preparation failed); a job declined or refused stays so.

@@ -185,7 +185,9 @@ const JobOutcome &SplitJob::finish()
 
 void SplitJob::removeEarlierBeyond()
 {
-    m_outcome.notRemoved = RemovePieces(m_job.PieceBase, m_settings.transfer.ending,
-                                        m_earlier.above(m_job.PieceCount), m_job.BigPath);
+    m_outcome.notRemoved.clear();
+    for (const QString &path : RemovePieces(m_job.PieceBase, m_settings.transfer.ending,
+                                            m_earlier.above(m_job.PieceCount), m_job.BigPath))
+        m_outcome.notRemoved.append({LeftBehind::Kind::NotDeleted, path});
     m_earlierRemoved = true;
 }
