@@ -18,13 +18,16 @@ The rows, each with the check file on (the default a user has):
 
 Every series lives in a folder of its own (a join lists its pieces' folder);
 the big file is hard-linked into each. All places' rows run in each round.
-With --busy, half of the processors spin during the rounds.
+With --busy, half of the processors spin during the rounds. With
+--compare CLI, every row also times that other build of snabber-cli (an
+earlier one) in the same rounds, and its ratios are shown beside ours.
 """
 
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
 from typing import Callable, List
 
 from benchlib import (BUFFER_LIMIT, ENDING, Command, Row, Scratch, Target, busy_note,
@@ -184,38 +187,78 @@ def rows() -> List[Row]:
     return found + two
 
 
-def targets(place: str) -> List[Target]:
+EARLIER = " (earlier build)"
+
+
+def compare_with(rows_found: List[Row], cli: str) -> None:
+    """Adds to each row our first command run with another snabber-cli."""
+    for row in rows_found:
+        ours = row.commands[0]
+        row.commands.insert(1, Command(
+            ours.label + EARLIER,
+            (lambda argv: lambda s: [cli if part == s.cli else part for part in argv(s)])(ours.argv),
+            before=ours.before, check=ours.check))
+
+
+def targets(place: str, label_ending: str = "") -> List[Target]:
     def of(row: str, label: str):
-        return (row, label, place)
+        ours = label in ("cat | snabber-cli split - --check-file", "snabber-cli join --output - | cat",
+                         "snabber-cli join (verified)", "snabber-cli split --check-file")
+        return (row, label + label_ending if ours else label, place)
 
     found = []
     for splits in PIPE_SPLITS:
         row = f"split of a pipe into {splits.piece_size:,}-byte pieces"
-        found.append(Target(f"[{place}] {row} / split -b N -", of(row, "cat | snabber-cli split - --check-file"),
+        found.append(Target(f"[{place}]{label_ending} {row} / split -b N -", of(row, "cat | snabber-cli split - --check-file"),
                             of(row, "cat | split -b N -"), 1.10))
     row = f"verified join of {DISKETTE:,}-byte pieces into a pipe"
-    found.append(Target(f"[{place}] {row} / cat", of(row, "snabber-cli join --output - | cat"),
+    found.append(Target(f"[{place}]{label_ending} {row} / cat", of(row, "snabber-cli join --output - | cat"),
                         of(row, "cat pieces | cat"), 1.10))
     row = f"verified join of {DISKETTE:,}-byte pieces"
-    found.append(Target(f"[{place}] {row} / cat", of(row, "snabber-cli join (verified)"), of(row, "cat"),
-                        1.10))
+    found.append(Target(f"[{place}]{label_ending} {row} / cat", of(row, "snabber-cli join (verified)"),
+                        of(row, "cat"), 1.10))
     for splits in TINY_SPLITS:
         row = f"checked split into {TINY_COUNT:,} pieces of {splits.piece_size:,} bytes"
-        found.append(Target(f"[{place}] {row} / split -b", of(row, "snabber-cli split --check-file"),
+        found.append(Target(f"[{place}]{label_ending} {row} / split -b", of(row, "snabber-cli split --check-file"),
                             of(row, "split -b"), 1.10))
     row = f"two processors: checked split into {DISKETTE:,}-byte pieces"
-    found.append(Target(f"[{place}] {row} / max(split -b, openssl)",
+    found.append(Target(f"[{place}]{label_ending} {row} / max(split -b, openssl)",
                         of(row, "snabber-cli split --check-file"), of(row, "split -b"), 1.30,
                         b_also=(of(row, "openssl dgst -sha256"),)))
     row = f"two processors: verified join of {DISKETTE:,}-byte pieces"
-    found.append(Target(f"[{place}] {row} / cat", of(row, "snabber-cli join (verified)"), of(row, "cat"),
-                        1.30))
+    found.append(Target(f"[{place}]{label_ending} {row} / cat", of(row, "snabber-cli join (verified)"),
+                        of(row, "cat"), 1.30))
     return found
+
+
+MEMORY_LIMIT_KB = 32 * 1024
+
+
+def report_memory(rows_found: List[Row]) -> None:
+    """Our commands once more, untimed, under GNU time: the peak memory of
+    the snabber-cli process (the largest of a pipeline's processes)."""
+    print("\npeak memory of ours (one more run each, untimed)")
+    with tempfile.NamedTemporaryFile(mode="r") as measured:
+        for row in rows_found:
+            for command in row.commands:
+                if not command.label.startswith(("snabber-cli", "cat | snabber-cli")):
+                    continue
+                command.before(row.scratch)
+                subprocess.run(["/usr/bin/time", "-f", "%M", "-o", measured.name] + command.argv(row.scratch),
+                               cwd=row.scratch.folder, env=row.scratch.env, check=True,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                command.check(row.scratch)
+                measured.seek(0)
+                peak = int(measured.read().split()[-1])
+                verdict = "met" if peak <= MEMORY_LIMIT_KB else "NOT met"
+                print(f"  {row.title}: {command.label:40} {peak / 1024:6.1f} MiB (limit 32 MiB) {verdict}")
 
 
 def main() -> int:
     parser = common_arguments(__doc__.splitlines()[0])
     parser.add_argument("--place", action="append", required=True, metavar="LABEL=FOLDER")
+    parser.add_argument("--compare", metavar="CLI", default="",
+                        help="also time this other snabber-cli in every row")
     arguments = parser.parse_args()
     if arguments.runs < 5:
         parser.error("at least 5 runs each")
@@ -233,15 +276,24 @@ def main() -> int:
             os.mkdir(scratch.path(JOINED.name))
             os.link(scratch.big, JOINED.original(scratch))
             JOINED.make(scratch)
-            for row in rows():
+            place_rows = rows()
+            if arguments.compare:
+                compare_with(place_rows, arguments.compare)
+            for row in place_rows:
                 row.scratch = scratch
                 all_rows.append(row)
             found += targets(label)
+            if arguments.compare:
+                found += targets(label, EARLIER)
         run_rounds(all_rows, arguments.runs, not arguments.keep_page_reporting, arguments.busy)
         report(all_rows, f"big file {arguments.size:,} bytes, {arguments.runs} runs each, medians"
                          f"{busy_note(arguments)}")
         report_targets(all_rows, found)
         report_spread(all_rows)
+        if shutil.which("/usr/bin/time"):
+            report_memory(all_rows)
+        else:
+            print("\nno /usr/bin/time (Debian's package time): peak memory not measured")
         return 0
     except (RuntimeError, subprocess.CalledProcessError) as error:
         return fail(str(error))

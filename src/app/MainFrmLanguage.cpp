@@ -1,6 +1,7 @@
 #include "app/MainFrm.h"
 #include "app/HintTexts.h"
 #include "app/WindowMeasures.h"
+#include "dialogs/DialogServices.h"
 
 #include "split/BigSizeText.h"
 #include "split/Convert.h"
@@ -41,12 +42,8 @@ void TMain::setCaption(const QString &control, const QString &caption)
         text->setText(caption);
     else if (auto *button = qobject_cast<QAbstractButton *>(target)) {
         button->setText(caption);
-        // A push button keeps two letters' room at each end of its text.
-        if (qobject_cast<QPushButton *>(button)) {
-            const QFontMetrics metrics = button->fontMetrics();
-            button->setMinimumWidth(metrics.horizontalAdvance(Help::StripFirstAmpersand(caption))
-                                    + 4 * metrics.averageCharWidth());
-        }
+        if (auto *push = qobject_cast<QPushButton *>(button))
+            KeepRoomAroundText(*push);
     }
 }
 

@@ -31,6 +31,8 @@ public:
     int get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }
     void reset();
+    // Hands the descriptor over: the caller closes it.
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd = -1;
@@ -54,6 +56,8 @@ size_t qHash(const FileIdentity &identity, size_t seed = 0);
 
 FileIdentity identityOf(const struct stat &status);
 bool statPath(const QString &path, struct stat &status);
+// Whether the file has fewer blocks than its size needs: it holds holes.
+bool holdsHoles(const struct stat &status);
 FileIdentity identityOfPath(const QString &path);
 // Whether two paths name one existing file: a link, or another spelling.
 bool SameFile(const QString &first, const QString &second);

@@ -84,13 +84,25 @@ QByteArray HexOf(const QByteArray &sum)
 
 QByteArray FormatCheckFile(const QList<CheckEntry> &entries)
 {
+    // Tens of thousands of lines: the text is made in one piece of memory
+    // of the size it needs, measured first (a text that grows by doubling
+    // would, for a moment, take twice its size and more).
+    qsizetype size = 0;
+    for (const CheckEntry &entry : entries) {
+        bool escaped = false;
+        size += 2 * entry.sum.size() + 3 + escapedName(entry.name.toUtf8(), escaped).size() + (escaped ? 1 : 0);
+    }
     QByteArray text;
+    text.reserve(size);
     for (const CheckEntry &entry : entries) {
         bool escaped = false;
         const QByteArray name = escapedName(entry.name.toUtf8(), escaped);
         if (escaped)
             text += '\\';
-        text += HexOf(entry.sum) + "  " + name + '\n';
+        text += HexOf(entry.sum);
+        text += "  ";
+        text += name;
+        text += '\n';
     }
     return text;
 }

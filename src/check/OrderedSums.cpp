@@ -3,6 +3,8 @@
 #include "check/RangeSum.h"
 #include "base/WorkThreads.h"
 
+#include <cstring>
+#include <limits>
 #include <new>
 
 #include <unistd.h>
@@ -45,7 +47,11 @@ OrderedSums::~OrderedSums()
 void OrderedSums::add(int piece, int file, qint64 offset, qint64 size)
 {
     std::unique_lock lock(m_mutex);
-    if (!m_file) {
+    if (file < 0) {
+        // A stream's end is known only at the end.
+        m_fed = true;
+        m_fileSize = std::numeric_limits<qint64>::max();
+    } else if (!m_file) {
         m_file = FileOps::Descriptor(::dup(file));
         m_fileSize = m_file ? FileOps::sizeOf(m_file.get()) : 0;
         m_holes = m_file && FileOps::mayHoldHoles(m_file.get());
@@ -68,8 +74,68 @@ void OrderedSums::add(int piece, int file, qint64 offset, qint64 size)
     }
 }
 
+void OrderedSums::feed(const char *data, qint64 size)
+{
+    std::unique_lock lock(m_mutex);
+    while (size > 0 && !m_abandoned && !m_readFailed) {
+        const qint64 at = m_readEnd;
+        if (at % BlockSize == 0) {
+            // A new block takes the slot of the oldest, once both sums are past it.
+            if (m_threadCount > 0) {
+                m_wake.wait(lock, [this] { return slotFree() || m_abandoned; });
+            } else {
+                while (!slotFree() && step(AllRoles, lock)) {
+                }
+            }
+            if (m_abandoned || !slotFree())
+                break;
+            Block &block = m_ring[size_t(m_readBlocks % RingBlocks)];
+            block.start = at;
+            block.size = 0;
+            block.zeros = false;
+            ++m_readBlocks;
+        }
+        Block &block = m_ring[size_t((at / BlockSize) % RingBlocks)];
+        const qint64 part = qMin(size, blockEnd(at) - at);
+        lock.unlock();
+        std::memcpy(block.data.get() + (at - block.start), data, size_t(part));
+        lock.lock();
+        block.size += part;
+        m_readEnd += part;
+        data += part;
+        size -= part;
+        // The sums are woken for each full block; a shorter rest at the end.
+        if (m_readEnd % BlockSize == 0 && m_threadCount > 0) {
+            lock.unlock();
+            m_wake.notify_all();
+            lock.lock();
+        }
+    }
+    if (m_threadCount == 0) {
+        while (step(AllRoles, lock)) {
+        }
+    }
+}
+
+void OrderedSums::cut(int piece, qint64 size)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto range = m_ranges.rbegin(); range != m_ranges.rend(); ++range) {
+            if (range->piece == piece) {
+                range->size = qMin(range->size, size);
+                break;
+            }
+        }
+    }
+    m_wake.notify_all();
+}
+
 void OrderedSums::copying(bool running)
 {
+    // Only where the two sums may share one processor does it matter.
+    if (!m_pairing || !m_shareProcessor)
+        return;
     {
         std::lock_guard lock(m_mutex);
         if (m_copying == running)
@@ -108,6 +174,8 @@ void OrderedSums::finish(bool complete)
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         m_abandoned = !complete;
+        if (m_fed)
+            m_fileSize = m_readEnd;   // what the stream gave
     }
     m_wake.notify_all();
     if (m_threadCount == 0 && complete)
@@ -115,6 +183,10 @@ void OrderedSums::finish(bool complete)
     m_threads.join();
     if (complete && !m_readFailed && m_readEnd == m_fileSize && m_wholeAt == m_fileSize)
         m_wholeSum = m_sums.firstResult();
+    // The ring's memory goes now: the check file is made after this, while
+    // the sums are still asked for.
+    for (Block &block : m_ring)
+        block.data.reset();
 }
 
 void OrderedSums::runInline()
@@ -181,7 +253,13 @@ bool OrderedSums::canRead() const
 {
     if (m_abandoned || m_readFailed || !m_file || m_readEnd >= m_fileSize)
         return false;
-    // The slot is free once both sums are done with the block it held.
+    return slotFree();
+}
+
+// The slot of the next block is free once both sums are done with the block
+// it held.
+bool OrderedSums::slotFree() const
+{
     const qint64 old = m_readBlocks - RingBlocks;
     return old < 0 || qMin(m_wholeAt, m_piecesAt) >= (old + 1) * BlockSize;
 }

@@ -37,8 +37,17 @@ public:
 
     // Piece `piece` is size bytes of file from offset on, right after the
     // piece before it. The file is read through a descriptor of its own.
+    // With file -1 the bytes are not read but fed, as they pass (a stream).
     void add(int piece, int file, qint64 offset, qint64 size);
-    // Whether the kernel is copying a piece now, on a processor of its own.
+    // The next bytes of a stream whose pieces are added with file -1: copied
+    // into the ring, where the sums take them on their own threads. Waits
+    // only while the ring is full.
+    void feed(const char *data, qint64 size);
+    // Piece `piece` of a stream ended after size bytes (the stream ended
+    // within it), fewer than it was added with.
+    void cut(int piece, qint64 size);
+    // Whether the copy keeps a processor busy now (the kernel's copy of a
+    // piece, or the feeding of a stream).
     void copying(bool running);
     // Returns once the file has been read up to end (or could not be read
     // that far, or was given up).
@@ -73,6 +82,7 @@ private:
     // none could make one.
     bool step(int roles, std::unique_lock<std::mutex> &lock);
     bool canRead() const;
+    bool slotFree() const;
     bool readUpTo(qint64 end) const;
     bool pairsNow(int roles) const;
     bool canSumBoth(int roles) const;
@@ -91,6 +101,7 @@ private:
     FileOps::Descriptor m_file;
     qint64 m_fileSize = 0;
     bool m_holes = false;
+    bool m_fed = false;               // the bytes come through feed, not from a file
     bool m_readFailed = false;
     std::deque<Range> m_ranges;       // handed over, not yet summed
     qint64 m_unwokenPieces = 0;       // handed over since the pieces' sum was woken

@@ -14,8 +14,11 @@ constexpr qint64 BufferSize = ZeroBlockSize;
 // Pieces read at once at most: beyond this the disk, not the processors,
 // sets the pace.
 constexpr int MostThreads = 8;
-// Pieces waiting for a thread, for each thread.
-constexpr int WaitingPerThread = 2;
+// Pieces waiting for a thread at most: enough that a copy faster than the
+// sums (a machine of two processors, or one whose processors are busy with
+// other work) goes on for a few dozen pieces before it waits, few enough
+// that the open files stay bounded.
+constexpr int MostWaiting = 32;
 
 } // namespace
 
@@ -47,9 +50,7 @@ void PieceSums::add(int piece, int file, qint64 offset, qint64 size, const struc
         sum(task, buffer ? buffer.get() : &byte, buffer ? BufferSize : 1);
         return;
     }
-    m_done.wait(lock, [this] {
-        return qint64(m_waiting.size()) < qint64(WaitingPerThread) * m_threadCount;
-    });
+    m_done.wait(lock, [this] { return m_waiting.size() < size_t(MostWaiting); });
     m_waiting.push_back(std::move(task));
     lock.unlock();
     m_work.notify_one();
@@ -99,9 +100,10 @@ void PieceSums::work()
 void PieceSums::sum(Task &task, char *buffer, qint64 bufferSize)
 {
     Sha256 sum;
+    const bool readWhole =
+        task.file && AddRange(sum, task.file.get(), task.offset, task.size, buffer, bufferSize);
     const bool read =
-        task.file && AddRange(sum, task.file.get(), task.offset, task.size, buffer, bufferSize)
-        && (!task.unchangedSinceOpened || FileOps::unchangedSince(task.file.get(), task.opened));
+        readWhole && (!task.unchangedSinceOpened || FileOps::unchangedSince(task.file.get(), task.opened));
     task.file.reset();
-    m_summed(task.piece, read ? sum.result() : QByteArray());
+    m_summed(task.piece, read ? sum.result() : QByteArray(), !readWhole);
 }

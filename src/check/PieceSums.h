@@ -25,7 +25,9 @@ class PieceSums
 {
 public:
     // Told, on the thread that summed it, each sum as it is known.
-    using Summed = std::function<void(int piece, const QByteArray &sum)>;
+    // sum is empty for a piece that gets none; unreadable says when that is
+    // because it could not be read.
+    using Summed = std::function<void(int piece, const QByteArray &sum, bool unreadable)>;
 
     explicit PieceSums(Summed summed);
     ~PieceSums();

@@ -41,6 +41,8 @@ constexpr int NotRegularPieceMessage = 750;
 constexpr int VerdictNotRegularMessage = 751;
 constexpr int CheckFileUnreadableMessage = 752;
 constexpr int CheckFileEmptyMessage = 753;
+constexpr int UnreadablePieceMessage = 913;
+constexpr int VerdictUnreadableMessage = 914;
 
 // The most files one message names; the rest are left at "...".
 constexpr int NamedAtMost = 10;
@@ -359,8 +361,10 @@ QString JoinCheck::damageText()
     if (m_later && !m_later->problem().isEmpty())
         return m_later->problem();
     const int piece = damagedPiece();
-    return piece == 0 ? QString()
-                      : Msg(DamagedPieceMessage) + PieceName(m_pieceBase, m_naming, piece);
+    if (piece == 0)
+        return QString();
+    return Msg(m_hasher->unreadable(piece) ? UnreadablePieceMessage : DamagedPieceMessage)
+           + PieceName(m_pieceBase, m_naming, piece);
 }
 
 void JoinCheck::dropWhenPiecesAreGone(int outcome, const QString &bigPath)
@@ -433,7 +437,7 @@ SeriesVerdict VerifySeries(const QString &pieceBase, const PieceNaming &naming)
             }
             const QByteArray sum = SumOfDescriptor(fd);
             if (sum != sums[i + 1])
-                piece.state = sum.isEmpty() ? PieceVerdict::State::Missing
+                piece.state = sum.isEmpty() ? PieceVerdict::State::Unreadable
                                             : PieceVerdict::State::Damaged;
         }
     };
@@ -449,6 +453,7 @@ QString VerdictText(PieceVerdict::State state)
     case PieceVerdict::State::Damaged: return Msg(VerdictDamagedMessage);
     case PieceVerdict::State::NotListed: return Msg(VerdictNotListedMessage);
     case PieceVerdict::State::NotRegular: return Msg(VerdictNotRegularMessage);
+    case PieceVerdict::State::Unreadable: return Msg(VerdictUnreadableMessage);
     }
     return QString();
 }

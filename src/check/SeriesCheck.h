@@ -155,7 +155,7 @@ QString CheckFileProblemText(CheckFileFound found, const QString &checkPath);
 struct PieceVerdict
 {
     // NotRegular: something else than a regular file lies under its name.
-    enum class State { Ok, Missing, Damaged, NotListed, NotRegular };
+    enum class State { Ok, Missing, Damaged, NotListed, NotRegular, Unreadable };
     QString path;
     State state = State::Ok;
 };

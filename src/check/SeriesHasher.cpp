@@ -10,10 +10,9 @@ namespace {
 // own read (an open, a read, a hand-over to a thread) would cost more than
 // the copy (32,760 one-byte pieces so took five times as long as cat).
 constexpr qint64 SmallPiece = qint64(64) << 10;
-// A join's piece from this size on is read beside its copy: its sum, read
-// after the copy, would keep the join waiting at its end (100 MiB pieces
-// took a third longer checked than unchecked).
-constexpr qint64 LargePiece = qint64(16) << 20;
+// A split's piece from this size on keeps the kernel's copy busy long enough
+// for the sums to make room for it on a machine of two processors.
+constexpr qint64 BusyCopy = qint64(1) << 20;
 
 } // namespace
 
@@ -26,7 +25,13 @@ SeriesHasher::SeriesHasher(bool sumWholeFile)
         m_ordered = std::make_unique<OrderedSums>();
     else
         m_pool = std::make_unique<PieceSums>(
-            [this](int piece, const QByteArray &sum) { summed(piece, sum); });
+            [this](int piece, const QByteArray &sum, bool unreadable) {
+                if (unreadable) {
+                    std::lock_guard lock(m_mutex);
+                    m_unreadable.insert(piece);
+                }
+                summed(piece, sum);
+            });
 }
 
 SeriesHasher::~SeriesHasher()
@@ -44,10 +49,15 @@ void SeriesHasher::expectSums(const QList<QByteArray> &sums, bool eachPiece)
     m_done.reserve(sums.size());
 }
 
-// Bytes that cannot be read again (a split of a stream) or a join's small
-// piece: summed here, as they pass.
+// A split's bytes that cannot be read again (a stream) go to the sums'
+// threads, which take them beside the copy; a join's small piece is summed
+// here, as it passes.
 void SeriesHasher::bytesCopied(int piece, const char *data, qint64 size)
 {
+    if (m_ordered) {
+        m_ordered->feed(data, size);
+        return;
+    }
     // One sum serves piece after piece; a piece left unfinished does not count.
     if (!m_small)
         m_small = std::make_unique<Sha256>();
@@ -55,11 +65,6 @@ void SeriesHasher::bytesCopied(int piece, const char *data, qint64 size)
         m_small->restart();
     m_smallPiece = piece;
     m_small->add(data, size);
-    if (m_sumWholeFile) {
-        if (!m_shownWhole)
-            m_shownWhole = std::make_unique<Sha256>();
-        m_shownWhole->add(data, size);
-    }
 }
 
 // A split's pieces are read from the big file beside the copy: their bytes
@@ -69,7 +74,15 @@ void SeriesHasher::bytesCopied(int piece, const char *data, qint64 size)
 bool SeriesHasher::pieceOpened(const PieceBytes &bytes)
 {
     const int piece = bytes.piece;
-    if (bytes.source < 0 || (!m_ordered && bytes.size < SmallPiece)) {
+    if (m_ordered && bytes.source < 0) {
+        // A stream: the sums are fed its bytes as they pass; the copy keeps
+        // this thread busy from the first piece to the end.
+        m_ordered->add(piece, -1, m_copiedEnd, bytes.size);
+        m_handedOver = piece;
+        tellCopying(true);
+        return true;
+    }
+    if (!m_ordered && (bytes.source < 0 || bytes.size < SmallPiece)) {
         m_shownPiece = piece;
         return true;
     }
@@ -80,10 +93,17 @@ bool SeriesHasher::pieceOpened(const PieceBytes &bytes)
             m_ordered->add(piece, bytes.source, bytes.offset, bytes.size);
             m_handedOver = piece;
         }
-        m_ordered->copying(true);
+        // A small piece is copied in a moment: telling the sums of each
+        // would cost more than it is worth.
+        if (bytes.size >= BusyCopy)
+            tellCopying(true);
         return false;
     }
-    if (bytes.size >= LargePiece && bytes.opened) {
+    // Any other is read beside its copy, on the pool's threads: read after
+    // it, its sum would keep the copy waiting (100 MiB pieces took a third
+    // longer checked than unchecked, diskette-sized ones 1.7 times as long
+    // as cat).
+    if (bytes.opened) {
         {
             std::lock_guard lock(m_mutex);
             m_readBeside.insert(piece);
@@ -91,6 +111,14 @@ bool SeriesHasher::pieceOpened(const PieceBytes &bytes)
         m_pool->add(piece, bytes.source, bytes.offset, bytes.size, bytes.opened);
     }
     return false;
+}
+
+void SeriesHasher::tellCopying(bool running)
+{
+    if (m_toldCopying == running)
+        return;
+    m_toldCopying = running;
+    m_ordered->copying(running);
 }
 
 void SeriesHasher::handOverPlan(const PieceBytes &first)
@@ -120,9 +148,13 @@ void SeriesHasher::copied(const PieceBytes &bytes)
             return;
         }
     }
-    if (m_ordered) {
+    if (m_ordered && bytes.source < 0) {
+        // The stream may have ended within the piece.
+        m_ordered->cut(piece, bytes.size);
+        m_copiedEnd += bytes.size;
+    } else if (m_ordered) {
         // Handed over when it was opened.
-        m_ordered->copying(false);
+        tellCopying(false);
         m_copiedEnd = bytes.offset + bytes.size;
     } else {
         m_pool->add(piece, bytes.source, bytes.offset, bytes.size);
@@ -242,5 +274,5 @@ void SeriesHasher::finish(bool complete)
         if (!sums[j].isEmpty())
             summed(int(j), sums[j]);
     }
-    m_wholeSum = m_shownWhole ? m_shownWhole->result() : m_ordered->wholeSum();
+    m_wholeSum = m_ordered->wholeSum();
 }

@@ -20,10 +20,12 @@ class Sha256;
 // blocks, never pushed through the copy. A split's hasher (sumWholeFile)
 // reads the big file once in order for the whole file's sum and each
 // piece's (OrderedSums), from the start where the plan is known, else each
-// piece from the moment its copy starts; a join's reads the pieces on a
-// pool of threads, several at once (PieceSums), a large piece beside its
-// copy, and sums a small piece from the copy's own buffer as it passes,
-// where a read of its own would cost more than the piece. When it is given
+// piece from the moment its copy starts; a stream, which cannot be read
+// again, is copied into the same sums' ring as it passes, and summed there
+// on their threads. A join's hasher reads the pieces on a pool of threads,
+// several at once (PieceSums), each beside its copy, and sums a small piece
+// from the copy's own buffer as it passes, where a read of its own would
+// cost more than the piece. When it is given
 // the sums a series should have, a piece whose sum differs stops the
 // transfer.
 class SeriesHasher final : public CopyObserver
@@ -43,9 +45,10 @@ public:
     void expectSums(const QList<QByteArray> &sums, bool eachPiece);
 
     // A split's pieces are read from the big file, from the plan when it
-    // comes, else each from its copy's start; a join's small piece is asked
-    // for through the buffer, a large one read beside its copy, any other
-    // read once its copy passed.
+    // comes, else each from its copy's start (a stream's are asked for
+    // through the buffer); a join's small piece is asked for through the
+    // buffer, any other read beside its copy (one whose opened state is not
+    // given, once its copy passed).
     bool pieceOpened(const PieceBytes &bytes) override;
     void bytesCopied(int piece, const char *data, qint64 size) override;
     int pieceDone(const PieceBytes &bytes) override;
@@ -61,9 +64,16 @@ public:
     QByteArray wholeSum() const { return m_wholeSum; }
     // The first piece whose sum differs from the one expected; 0 when none.
     int damagedPiece() const { return m_damagedPiece; }
+    // Whether the piece got no sum because it could not be read.
+    bool unreadable(int piece) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_unreadable.contains(piece);
+    }
 
 private:
     void handOverPlan(const PieceBytes &first);
+    void tellCopying(bool running);
     // The piece's copy passed: its sum counts, or it is read now.
     void copied(const PieceBytes &bytes);
     void summed(int piece, const QByteArray &sum);
@@ -77,11 +87,11 @@ private:
     std::unique_ptr<OrderedSums> m_ordered;
     std::unique_ptr<PieceSums> m_pool;
     std::unique_ptr<Sha256> m_small;    // the piece passing the buffer
-    std::unique_ptr<Sha256> m_shownWhole;   // a split's bytes that passed the buffer
     int m_smallPiece = 0;
     int m_shownPiece = 0;               // the last piece asked for through the buffer
     int m_handedOver = 0;               // the last piece a split's reader has been given
     qint64 m_copiedEnd = 0;             // where the last piece a split copied ends in the big file
+    bool m_toldCopying = false;         // the split's sums were told that a copy runs
 
     mutable std::mutex m_mutex;
     QList<QByteArray> m_pieceSums;      // written under the mutex
@@ -90,6 +100,7 @@ private:
     // Pieces read beside their copy: their sums count once the copy passed.
     QSet<int> m_readBeside;
     QSet<int> m_copied;                 // of those, the pieces whose copy passed
+    QSet<int> m_unreadable;             // pieces that could not be read for their sums
     QHash<int, QByteArray> m_waiting;   // sums of those whose copy is still running
     QByteArray m_wholeSum;
     QList<QByteArray> m_expected;

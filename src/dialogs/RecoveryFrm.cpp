@@ -3,6 +3,7 @@
 #include "i18n/Help.h"
 #include "i18n/MessageTexts.h"
 #include "split/PiecePlan.h"
+#include "dialogs/DialogServices.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -34,6 +35,10 @@ TRecovery::TRecovery(int lost, QWidget *parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OkButton"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    // Qt's own words for the buttons, in whatever language, keep clear of
+    // their edges.
+    for (QPushButton *button : buttons->findChildren<QPushButton *>())
+        KeepRoomAroundText(*button);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

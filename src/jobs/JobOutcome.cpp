@@ -4,6 +4,7 @@
 #include "i18n/MessageTexts.h"
 #include "transfer/Outcome.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -21,8 +22,12 @@ constexpr int ChangedPieceMessage = 901;
 constexpr int FileConcernedMessage = 904;
 constexpr int ReasonMessage = 905;
 constexpr int BigFileChangedMessage = 906;
+constexpr int NotReadableMessage = 911;
+constexpr int NotWrittenMessage = 912;
+constexpr int MediaStartAgainMessage = 915;
 constexpr int NoLockFolderMessage = 938;
 constexpr int BigKeptMessage = 570;
+constexpr int BigKeptForRecoveryMessage = 563;
 constexpr int LeftAloneMessage = 934;
 constexpr int StartsBesideMessage = 935;
 constexpr int SplitDoneMessage = 37;
@@ -39,12 +44,15 @@ void JobOutcome::settle()
     status = code == 0 ? Status::Done : code == CancelledOutcome ? Status::Cancelled : Status::Failed;
 }
 
-QList<LeftBehind> LeftBehindOf(const Convert &job)
+QList<LeftBehind> LeftBehindOf(const Convert &job, bool mediaJoin)
 {
     using Kind = LeftBehind::Kind;
     QList<LeftBehind> entries;
-    if (!job.PartialPath.isEmpty())
-        entries.append({Kind::PartialFile, job.PartialPath, job.PartialPieces, job.PieceCount});
+    if (!job.PartialPath.isEmpty()) {
+        LeftBehind partial{Kind::PartialFile, job.PartialPath, job.PartialPieces, job.PieceCount};
+        partial.startsAgain = mediaJoin;
+        entries.append(partial);
+    }
     if (job.ChangedPiece > 0)
         entries.append({Kind::ChangedPiece, job.PiecePath, job.ChangedPiece});
     if (job.LastPieceWritten > 0)
@@ -66,7 +74,7 @@ QString LeftBehindText(const QList<LeftBehind> &entries)
             if (entry.pieces < entry.count) {
                 const QString next = QString::number(entry.pieces + 1);
                 lines << Msg(RestFromMessage) + next + Msg(RestStillThereMessage);
-                lines << Msg(GoOnLaterMessage).arg(next);
+                lines << (entry.startsAgain ? Msg(MediaStartAgainMessage) : Msg(GoOnLaterMessage).arg(next));
             }
             break;
         case Kind::ChangedPiece:
@@ -80,6 +88,9 @@ QString LeftBehindText(const QList<LeftBehind> &entries)
             break;
         case Kind::BigFileKept:
             lines << Msg(BigKeptMessage) + entry.path;
+            break;
+        case Kind::BigFileKeptForRecovery:
+            lines << Msg(BigKeptForRecoveryMessage) + entry.path;
             break;
         case Kind::LeftAlone:
             lines << Msg(LeftAloneMessage) + entry.path;
@@ -101,6 +112,14 @@ QString OutcomeSaidBriefly(const JobOutcome &outcome)
         return outcome.failureText;
     return OutcomeText(outcome.result,
                        outcome.job == JobOutcome::Job::Split ? SplitPieceMessage : JoinPieceMessage);
+}
+
+QString OutcomeLine(const JobOutcome &outcome)
+{
+    if (outcome.status != JobOutcome::Status::Failed)
+        return OutcomeSaid(outcome).split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    return FailureLine(outcome.result, outcome.job == JobOutcome::Job::Split ? SplitPieceMessage : JoinPieceMessage,
+                       outcome.failureText);
 }
 
 QString OutcomeSaid(const JobOutcome &outcome)
@@ -135,14 +154,25 @@ QString OutcomeText(int code, int pieceMessage)
 
 QString OutcomeText(const TransferResult &result, int pieceMessage)
 {
-    if (result.cause == TransferResult::Cause::BigFileChanged)
+    using Cause = TransferResult::Cause;
+    if (result.cause == Cause::BigFileChanged)
         return Msg(BigFileChangedMessage);
-    if (result.cause == TransferResult::Cause::NoLock)
+    // Neither a size nor a full disk: the file concerned and the system's
+    // reason follow.
+    if (result.cause == Cause::NotReadable)
+        return Msg(NotReadableMessage);
+    if (result.cause == Cause::RefusedBytes && result.osError != 0 && result.osError != ENOSPC
+        && result.osError != EDQUOT && result.osError != EFBIG)
+        return Msg(NotWrittenMessage);
+    if (result.cause == Cause::NoLock)
         return Msg(NoLockFolderMessage);
     return OutcomeText(result.code, pieceMessage);
 }
 
-QString FailureDetails(const TransferResult &result)
+namespace {
+
+// Whether the file concerned and the reason are said beside the text.
+bool failureHasDetails(const TransferResult &result)
 {
     using Cause = TransferResult::Cause;
     switch (result.cause) {
@@ -151,18 +181,29 @@ QString FailureDetails(const TransferResult &result)
     case Cause::NotAllMedia:
     case Cause::Damaged:        // the check's text names the piece
     case Cause::PieceChanged:   // the outcome's details name it
-        return QString();
+        return false;
     default:
-        break;
+        return !result.succeeded();
     }
-    if (result.succeeded())
+}
+
+QString failureReason(const TransferResult &result)
+{
+    return result.osError != 0       ? QString::fromLocal8Bit(std::strerror(result.osError))
+           : result.reasonMessage > 0 ? Msg(result.reasonMessage)
+                                      : QString();
+}
+
+} // namespace
+
+QString FailureDetails(const TransferResult &result)
+{
+    if (!failureHasDetails(result))
         return QString();
     QStringList lines;
     if (!result.path.isEmpty())
         lines << Msg(FileConcernedMessage) + result.path;
-    const QString reason = result.osError != 0 ? QString::fromLocal8Bit(std::strerror(result.osError))
-                           : result.reasonMessage > 0 ? Msg(result.reasonMessage)
-                                                      : QString();
+    const QString reason = failureReason(result);
     if (!reason.isEmpty())
         lines << Msg(ReasonMessage) + reason;
     return lines.join(QLatin1Char('\n'));
@@ -175,6 +216,23 @@ QString FailureText(const TransferResult &result, int pieceMessage, const QStrin
     if (!details.isEmpty())
         text += QLatin1Char('\n') + details;
     return text;
+}
+
+QString FailureLine(const TransferResult &result, int pieceMessage, const QString &failureText)
+{
+    QString text = failureText.isEmpty() ? OutcomeText(result, pieceMessage) : failureText;
+    text = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    if (!failureHasDetails(result))
+        return text;
+    const QString reason = failureReason(result);
+    QString line = result.path.isEmpty() || text.contains(result.path) ? text : result.path + QStringLiteral(": ") + text;
+    if (!reason.isEmpty() && !text.contains(reason)) {
+        // "Could not read the big file.: ..." reads as one sentence without its stop.
+        while (line.endsWith(QLatin1Char('.')) || line.endsWith(QLatin1Char('!')))
+            line.chop(1);
+        line += QStringLiteral(": ") + reason;
+    }
+    return line;
 }
 
 QString PartialHoldsText(int pieces)

@@ -17,6 +17,7 @@ struct LeftBehind
         IncompleteSeries,   // a failed split's series: pieces 1..pieces are written
         NotDeleted,         // a delete option could not remove path
         BigFileKept,        // the big file at path stays: its check file could not be written first
+        BigFileKeptForRecovery,   // the same for its recovery files
         LeftAlone,          // a join did not take over the partly rebuilt file at path, for reason
         StartsBeside,       // a join started a new partly rebuilt file beside those left alone
     };
@@ -25,6 +26,9 @@ struct LeftBehind
     int pieces = 0;
     int count = 0;
     int reason = 0;         // LeftAlone: the catalogue's reason (a message number)
+    // PartialFile: a join of pieces asked for medium by medium, which a join
+    // run again does not go on from but starts anew.
+    bool startsAgain = false;
 
     bool operator==(const LeftBehind &) const = default;
 };
@@ -59,8 +63,9 @@ struct JobOutcome
     void settle();
 };
 
-// What the job record says the last transfer left behind.
-QList<LeftBehind> LeftBehindOf(const Convert &job);
+// What the job record says the last transfer left behind; mediaJoin as for
+// LeftBehind::startsAgain.
+QList<LeftBehind> LeftBehindOf(const Convert &job, bool mediaJoin = false);
 
 // The words of an outcome, the same for the window and the command line:
 // what it says first (done: its done text; failed: its failure text with the
@@ -69,6 +74,9 @@ QList<LeftBehind> LeftBehindOf(const Convert &job);
 QString OutcomeSaid(const JobOutcome &outcome);
 // The same without a failure's file and reason, for a short notice.
 QString OutcomeSaidBriefly(const JobOutcome &outcome);
+// The same on one line, as command-line tools say it: a failure as
+// "FILE: TEXT: REASON" (FailureLine).
+QString OutcomeLine(const JobOutcome &outcome);
 QString LeftBehindText(const QList<LeftBehind> &entries);
 
 // The catalogue text that reports a failed transfer in the current language:
@@ -92,6 +100,12 @@ QString FailureDetails(const TransferResult &result);
 // then the lines of FailureDetails.
 QString FailureText(const TransferResult &result, int pieceMessage,
                     const QString &failureText = QString());
+
+// A failure on one line, as command-line tools say it: the file concerned,
+// what went wrong (failureText, else the outcome's text) and the system's
+// reason, "FILE: TEXT: REASON", each part where there is one, and the reason
+// only where the text does not already give it.
+QString FailureLine(const TransferResult &result, int pieceMessage, const QString &failureText);
 
 // What a partly rebuilt file holding pieces 1..pieces holds, as a sentence.
 QString PartialHoldsText(int pieces);

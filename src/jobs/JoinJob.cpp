@@ -16,6 +16,8 @@
 #include "check/SeriesCheck.h"
 #include "join/SeriesFolder.h"
 #include "base/Drives.h"
+#include "recovery/RecoveryPlan.h"
+#include "recovery/SeriesRecovery.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,9 +52,9 @@ bool samePlace(const QString &first, const QString &second)
 }
 
 // The series' own files besides its pieces: the check file, the
-// self-uniting files beside the pieces and the partly rebuilt files of the
-// big file's place beside them (from the listing of the pieces' folder),
-// with anything under their names.
+// self-uniting files and the recovery files beside the pieces and the partly
+// rebuilt files of the big file's place beside them (from the listing of
+// the pieces' folder), with anything under their names.
 QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming,
                              const FolderEntries &entries)
 {
@@ -60,6 +62,14 @@ QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming
     QStringList files{CheckFilePath(pieceBase, naming)};
     for (const SelfUnitingKind kind : {SelfUnitingKind::Batch, SelfUnitingKind::Shell})
         files << (folder.isEmpty() ? SelfUnitingFileName(kind) : JoinFolder(folder, SelfUnitingFileName(kind)));
+    // The recovery set: its index and its volumes (BASE.volF+C.par2).
+    const QString recovery = RecoveryBase(pieceBase, naming);
+    files << RecoveryIndexPath(recovery);
+    const QString volume = FileNamePart(recovery) + QStringLiteral(".vol");
+    for (const QString &name : entries.startingWith(volume)) {
+        if (name.endsWith(QLatin1String(".par2")))
+            files << (folder.isEmpty() ? name : JoinFolder(folder, name));
+    }
     files << PartialFilesOf(pieceBase, entries);
     for (const UntrustedPartial &name : UntrustedPartialFilesOf(pieceBase, entries))
         files << name.path;
@@ -143,7 +153,7 @@ bool JoinJob::prepare(JobQuestions &questions)
     if (m_settings.useCheckFile) {
         m_check = std::make_unique<JoinCheck>(m_job.PieceBase, ending, m_job.PieceCount,
                                               m_settings.transfer.deletePieces || stream,
-                                              PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase));
+                                              m_settings.transfer.media.pauseBeforeEachPiece);
         if (!m_check->refusal().isEmpty())
             return refuse(m_check->refusal());
     }
@@ -385,7 +395,7 @@ const JobOutcome &JoinJob::finish()
     if (m_job.BigStream >= 0 && m_outcome.result.cause == TransferResult::Cause::RefusedBytes)
         m_outcome.failureText =
             Msg(OutputNotWrittenMessage) + QString::fromLocal8Bit(std::strerror(m_outcome.result.osError));
-    m_outcome.leftBehind = LeftBehindOf(m_job) + m_leftAlone;
+    m_outcome.leftBehind = LeftBehindOf(m_job, m_settings.transfer.media.pauseBeforeEachPiece) + m_leftAlone;
     m_outcome.settle();
     return m_outcome;
 }

@@ -104,6 +104,8 @@ TransferResult SplitJob::transfer()
     options.beforeFirstPiece = [this] {
         if (m_check)
             m_check->earlierSeriesGoes();
+        if (m_recovery)
+            m_recovery->earlierSeriesGoes();
     };
     // The earlier pieces beyond the new series go before the big file, while
     // the series is still locked: left behind it, they would be joined to the
@@ -127,6 +129,7 @@ TransferResult SplitJob::transfer()
             m_recoveryResult = finishRecovery(0);
             const auto written = SplitRecovery::Result(m_recoveryResult);
             m_bigKept = written != SplitRecovery::Result::Written && written != SplitRecovery::Result::Off;
+            m_keptForRecovery = m_bigKept;
         }
         return !m_bigKept;
     };
@@ -171,8 +174,12 @@ const JobOutcome &SplitJob::finish()
                                  + QLatin1Char('\n') + text;
     }
     m_outcome.leftBehind = LeftBehindOf(m_job);
-    if (m_bigKept)
-        m_outcome.leftBehind.append({LeftBehind::Kind::BigFileKept, m_job.BigPath});
+    // (Kept for an earlier piece that could not be removed, it is said with
+    // that piece.)
+    if (m_bigKept && m_outcome.notRemoved.isEmpty())
+        m_outcome.leftBehind.append({m_keptForRecovery ? LeftBehind::Kind::BigFileKeptForRecovery
+                                                       : LeftBehind::Kind::BigFileKept,
+                                     m_job.BigPath});
     m_outcome.settle();
     if (m_outcome.result.cause == TransferResult::Cause::TooManyPieces)
         m_outcome.failureText = Msg(TooManyFilesMessage) + QLatin1Char(' ') + Msg(ChooseBiggerBaseMessage);

@@ -55,6 +55,7 @@ private:
     int m_checkResult = -1;       // the check file's SplitCheck::Result, once written
     bool m_bigKept = false;       // the big file stayed: its check file could not be written,
                                   // or an earlier piece beyond the new series not removed
+    bool m_keptForRecovery = false;   // or its recovery files
     bool m_earlierRemoved = false;   // the earlier pieces beyond the new series were removed
     JobOutcome m_outcome;
 };

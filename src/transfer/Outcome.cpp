@@ -17,6 +17,7 @@ int OutcomeCode(TransferResult::Cause cause, int piece)
     case Cause::Damaged:
         return piece;
     case Cause::RefusedBytes:
+    case Cause::NotReadable:
     case Cause::SizesDiffer:
     case Cause::BigFileChanged:
     case Cause::TooManyPieces:

@@ -38,8 +38,12 @@ void ProgressMeter::setScale(qint64 numerator, qint64 denominator, qint64 total)
 void ProgressMeter::advance(qint64 bytes)
 {
     m_done += bytes;
-    if (m_denominator <= 0)
-        return;   // nothing to measure against (only empty pieces)
+    if (m_denominator <= 0) {
+        // A stream of unknown length: the bytes so far, with no position.
+        if (m_total < 0 && bytes > 0)
+            m_ui.progressed(0, m_done, m_total);
+        return;   // otherwise nothing to measure against (only empty pieces)
+    }
 #ifdef __SIZEOF_INT128__
     using Wide = __int128;
 #else
@@ -178,13 +182,26 @@ qint64 PieceCopier::copyChunkInKernel(const PieceSpan &span, qint64 done, qint64
         } else {
             // The kernel does not say which side failed; a full disk or a
             // file-size limit, by far the most common, is the target's.
+            // Another error is the source's when its next byte cannot be
+            // read either.
             m_error = error;
-            m_errorAtSource = false;
+            m_errorAtSource = error != ENOSPC && error != EDQUOT && error != EFBIG
+                              && !sourceReadableAt(span.source, span.sourceOffset + done + qMax<qint64>(moved, 0));
         }
     } else {
         adaptKernelChunk(moved, std::chrono::steady_clock::now() - start);
     }
     return moved;
+}
+
+bool PieceCopier::sourceReadableAt(int source, qint64 offset)
+{
+    char byte = 0;
+    ssize_t got;
+    do {
+        got = ::pread(source, &byte, 1, off_t(offset));
+    } while (got < 0 && errno == EINTR);
+    return got >= 0;
 }
 
 void PieceCopier::adaptKernelChunk(qint64 moved, std::chrono::steady_clock::duration taken)

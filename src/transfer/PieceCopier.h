@@ -118,6 +118,9 @@ private:
     qint64 skipHole(const PieceSpan &span, qint64 done, qint64 length);
     bool endTarget(const PieceSpan &span, qint64 copied);
     void adaptKernelChunk(qint64 moved, std::chrono::steady_clock::duration taken);
+    // Whether a byte of source can be read at offset: which side of a
+    // failed kernel copy it was.
+    static bool sourceReadableAt(int source, qint64 offset);
     char *blockFor(qint64 pieceSize);
     // Where the next wanted bytes of span go to be held, after writing what
     // is held when they cannot join it; nullptr when they are not to be held

@@ -260,7 +260,7 @@ int TransferRun::openPieceForJoin(int j, Descriptor &piece, struct stat &status)
     } else {
         m_progress.setScale(TransferProgressMaximum, m_measuredSoFar, m_measuredSoFar);
     }
-    if (m_reserveRebuild && writesAreLarge(m_job.PieceSizes[j], 1))
+    if (m_reserveRebuild && writesAreLarge(m_job.PieceSizes[j], 1) && !holdsHoles(status))
         reserveSpace(m_rebuild.get(), m_pieceTotal, m_job.PieceSizes[j]);
     return 0;
 }

@@ -170,8 +170,11 @@ int TransferRun::transferPieces()
     // Where it helps, a target's blocks are set aside before its bytes come:
     // the rebuilt file's for the whole series at once (piece by piece when
     // each is measured on its medium), each piece's when it is opened. A
-    // split by free space fills the disk, so nothing is set aside there.
-    if (m_reserveRebuild && !m_pause && writesAreLarge(total, m_job.PieceCount - first + 1))
+    // split by free space fills the disk, so nothing is set aside there;
+    // nor for pieces with holes, which the rebuilt file keeps: the blocks
+    // of the holes would be taken from other writers only to be given back.
+    if (m_reserveRebuild && !m_pause && writesAreLarge(total, m_job.PieceCount - first + 1)
+        && !piecesHoldHoles(first))
         reserveSpace(m_rebuild.get(), m_pieceTotal, total);
     if (m_splitting)
         m_pieceIdentities.assign(size_t(m_job.PieceCount) + 1, FileIdentity{});
@@ -333,7 +336,7 @@ int TransferRun::checkCopiedSizes(int j, const Descriptor &piece, const struct s
         if (m_copier->error() != 0 && !m_copier->errorAtSource())
             return fail(Cause::RefusedBytes, targetPath, m_copier->error());
         if (m_copier->error() != 0)
-            return fail(Cause::SizesDiffer, sourcePath, m_copier->error());
+            return fail(Cause::NotReadable, sourcePath, m_copier->error());
         return fail(m_splitting ? Cause::BigFileChanged : Cause::SizesDiffer,
                     sourcePath);
     }
@@ -372,6 +375,17 @@ int TransferRun::askWithMediumFree(const QString &text, TransferUi::Icon icon)
     if (m_ui.askYesNo(text, Msg(ChangeDisketteMessage), icon) == TransferUi::Answer::No)
         return fail(Cause::NotAllMedia);
     return 0;
+}
+
+// Whether a piece from first on has fewer blocks than its size needs.
+bool TransferRun::piecesHoldHoles(int first) const
+{
+    for (int j = first; j <= m_job.PieceCount; ++j) {
+        struct stat status;
+        if (statPath(PieceName(m_job.PieceBase, m_options.ending, j), status) && holdsHoles(status))
+            return true;
+    }
+    return false;
 }
 
 bool TransferRun::writesAreLarge(qint64 bytes, qint64 pieces) const

@@ -50,6 +50,7 @@ private:
     int observePieceDone(int j, const FileOps::Descriptor &piece);
     bool flushesEachPiece() const;
     int deleteJoinedPiece(int j);
+    bool piecesHoldHoles(int first) const;
     void deletePiece(int j);
     int finishSplit();
     int finishJoin();

@@ -56,6 +56,7 @@ struct TransferResult
         PieceNotOpened,       // piece `piece` cannot be created (split) or opened (join)
         Damaged,              // piece `piece` was refused by the check
         RefusedBytes,         // a target took fewer bytes than given (a full disk)
+        NotReadable,          // the source (a piece, the big file) could not be read
         SizesDiffer,          // a size check failed
         BigFileChanged,       // split: the big file's size is not the one split (it changed)
         PieceChanged,         // piece `piece` changed while it was read

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -234,6 +235,9 @@ void TestCheckWindow::damagedSeriesIsNamed()
     QCOMPARE(box.text.endsWith(QStringLiteral("Nothing has been restored.")), beforeWriting);
     QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Abnormal termination!"));
     QVERIFY(!QApplication::overrideCursor());
+    // The list shows the damaged piece, not the last one read.
+    if (!beforeWriting)
+        QCOMPARE(window.SmallerSizesLB->currentRow(), named - 1);
 
     QCOMPARE(SeriesDamage::pieceBytes(base), before);
     // The pieces before the damaged one are kept in the partly restored

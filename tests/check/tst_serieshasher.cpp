@@ -35,6 +35,8 @@ private slots:
     void stopsAtThePieceThatDiffers_data();
     void stopsAtThePieceThatDiffers();
     void anUnfinishedPieceGetsNoSum();
+    void aStreamIsSummedAsItPasses_data();
+    void aStreamIsSummedAsItPasses();
     void piecesSeenInTheBufferAreSummedEachAlone();
     void largePiecesAreReadBesideTheirCopy_data();
     void largePiecesAreReadBesideTheirCopy();
@@ -355,6 +357,70 @@ void TestSeriesHasher::anUnfinishedPieceGetsNoSum()
     QCOMPARE(sums.size(), 3);
     QCOMPARE(sums[1], sumOf(big.left(3 << 20)));
     QVERIFY(sums[2].isEmpty());
+}
+
+void TestSeriesHasher::aStreamIsSummedAsItPasses_data()
+{
+    QTest::addColumn<qint64>("pieceSize");   // as planned; the last one the rest
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("chunk");       // the bytes shown at once
+    QTest::addColumn<int>("processors");     // 0: all there are
+    const qint64 mib = qint64(1) << 20;
+    for (const int processors : {0, 2, 1}) {
+        const QByteArray on = processors == 0 ? QByteArray("all processors")
+                                              : QByteArray::number(processors) + " processors";
+        QTest::addRow("diskette pieces, ending within one, %s", on.constData())
+            << qint64(1457664) << 5 * qint64(1457664) - 1000 << qint64(65536) << processors;
+        // The ring holds 8 MiB: the copy waits for the sums to make room.
+        QTest::addRow("pieces larger than the ring in odd chunks, %s", on.constData())
+            << 9 * mib + 7 << 20 * mib + 3 << qint64(100003) << processors;
+        QTest::addRow("ending with a full piece, %s", on.constData())
+            << 3 * mib << 6 * mib << mib << processors;
+        QTest::addRow("one-byte pieces, %s", on.constData()) << qint64(1) << qint64(3000) << qint64(1)
+                                                            << processors;
+    }
+}
+
+// A stream's bytes are seen only in the copy's buffer and cannot be read
+// again: each piece's sum and the whole's are taken from them as they pass,
+// on the sums' own threads, the last piece as long as the stream went on.
+void TestSeriesHasher::aStreamIsSummedAsItPasses()
+{
+    QFETCH(qint64, pieceSize);
+    QFETCH(qint64, total);
+    QFETCH(qint64, chunk);
+    QFETCH(int, processors);
+    std::optional<FewProcessors> few;
+    if (processors > 0)
+        few.emplace(processors);
+    const QByteArray big = randomBytes(total, 31);
+    SeriesHasher hasher(true);
+    QList<qint64> sizes{0};
+    for (qint64 at = 0; at < total; at += pieceSize) {
+        const int piece = int(sizes.size());
+        PieceBytes bytes = pieceAt(piece, -1, 0, pieceSize);
+        QVERIFY(hasher.pieceOpened(bytes));   // a stream's bytes are always shown
+        bytes.size = qMin(pieceSize, total - at);
+        // The copy's buffer is used again: what was shown is gone.
+        QByteArray buffer;
+        for (qint64 done = 0; done < bytes.size; done += chunk) {
+            buffer = big.mid(at + done, qMin(chunk, bytes.size - done));
+            hasher.bytesCopied(piece, buffer.constData(), buffer.size());
+            buffer.fill('\xff');
+        }
+        QCOMPARE(hasher.pieceDone(bytes), 0);
+        sizes.append(bytes.size);
+    }
+    hasher.releasePieces(true);
+    hasher.finish();
+    const QList<QByteArray> sums = hasher.pieceSums();
+    QCOMPARE(sums.size(), sizes.size());
+    qint64 at = 0;
+    for (qsizetype j = 1; j < sizes.size(); ++j) {
+        QCOMPARE(HexOf(sums[j]), HexOf(sumOf(big.mid(at, sizes[j]))));
+        at += sizes[j];
+    }
+    QCOMPARE(HexOf(hasher.wholeSum()), HexOf(sumOf(big)));
 }
 
 // A join's small pieces are summed from the copy's buffer, one after

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 // snabber-cli's recovery files: written by split --recovery, used by join,
 // verify and repair, and by par2; par2's own sets serve our join too.
 class TestRecoveryCli : public QObject
@@ -24,6 +27,8 @@ private slots:
     void joinRepairs();
     void verifyAndRepair();
     void recoveryFilesGoOntoMediaOfTheirOwn();
+    void fullDiskKeepsTheBigFile();
+    void newSeriesTakesTheOldRecoveryFilesAway();
 
 private:
     struct Result
@@ -283,6 +288,52 @@ void TestRecoveryCli::recoveryFilesGoOntoMediaOfTheirOwn()
     const Result join = run({QStringLiteral("join"), QDir(medium.shelf()).filePath(QStringLiteral("big.bin.Snabbed_1")),
                              QStringLiteral("--output"), path(QStringLiteral("big.bin"))});
     QVERIFY2(join.exitCode == 0, qPrintable(join.err));
+    QCOMPARE(TestFiles::readFile(path(QStringLiteral("big.bin"))), m_big);
+}
+
+// Recovery files that do not fit (a full 2 MiB tmpfs) are said to be
+// missing with the system's reason; no half-written file is left, the
+// pieces stay whole, and --delete-big keeps the big file.
+void TestRecoveryCli::fullDiskKeepsTheBigFile()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a tmpfs needs root");
+    FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")));
+    QVERIFY(medium.mountTmpfs());
+    const Result split = run({QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
+                              QString::number(PieceSize), QStringLiteral("--dir"), medium.path(),
+                              QStringLiteral("--recovery"), QStringLiteral("3"), QStringLiteral("--delete-big"),
+                              QStringLiteral("--pause"), QStringLiteral("never")});
+    const QString said = split.out + split.err;
+    QVERIFY2(said.contains(QStringLiteral("No space left on device")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("The big file is kept, since its recovery files could not be written first")),
+             qPrintable(said));
+    QVERIFY(QFile::exists(path(QStringLiteral("big.bin"))));
+    QCOMPARE(TestFiles::readFile(path(QStringLiteral("big.bin"))), m_big);
+    const QStringList left = QDir(medium.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : left)
+        QVERIFY2(!name.endsWith(QStringLiteral(".tmp")) && !name.endsWith(QStringLiteral(".par2")), qPrintable(name));
+    QByteArray pieces;
+    for (int j = 1; j <= Pieces; ++j)
+        pieces += TestFiles::readFile(QDir(medium.path()).filePath(QStringLiteral("big.bin.Snabbed_%1").arg(j)));
+    QCOMPARE(pieces, m_big);
+    QVERIFY(::umount(QFile::encodeName(medium.path()).constData()) == 0);
+}
+
+// A split over a series that had recovery files takes them away, with or
+// without new ones: they would rebuild the old pieces over the new.
+void TestRecoveryCli::newSeriesTakesTheOldRecoveryFilesAway()
+{
+    const QStringList split{QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
+                            QString::number(PieceSize), QStringLiteral("--force"), QStringLiteral("--no-check-file")};
+    QCOMPARE(run(split + QStringList{QStringLiteral("--recovery"), QStringLiteral("2")}).exitCode, 0);
+    QVERIFY(!QDir(m_work->path()).entryList({QStringLiteral("*.par2")}).isEmpty());
+    m_big = TestFiles::pattern(m_big.size(), 77);
+    QVERIFY(TestFiles::writeFile(path(QStringLiteral("big.bin")), m_big));
+    QCOMPARE(run(split).exitCode, 0);
+    QCOMPARE(QDir(m_work->path()).entryList({QStringLiteral("*.par2")}), QStringList());
+    QVERIFY(QFile::rename(path(QStringLiteral("big.bin")), path(QStringLiteral("new"))));
+    QCOMPARE(run({QStringLiteral("join"), piece(1)}).exitCode, 0);
     QCOMPARE(TestFiles::readFile(path(QStringLiteral("big.bin"))), m_big);
 }
 

@@ -2047,9 +2047,17 @@ void TestTransfer::holesStayHoles()
     join.PieceBase = base;
     join.PieceCount = 4;
     join.PieceSizes = sizesList({Size / 4, Size / 4, Size / 4, Size / 4});
-    QCOMPARE(Engine::Join(join, {.bufferLimit = 100000}).code, 0);
+    // Nor is more space taken meanwhile than the data needs: other writers
+    // on the disk would find it full.
+    qint64 mostTaken = 0;
+    RecordingObserver observer;
+    observer.onDone = [&](int) {
+        mostTaken = qMax(mostTaken, blocksOf(big + QStringLiteral(".partial")));
+    };
+    QCOMPARE(Engine::Join(join, {.bufferLimit = 100000, .observer = &observer}).code, 0);
     QVERIFY(readFile(big) == bytes);
     QVERIFY2(blocksOf(big) <= 2 * data.size(), qPrintable(QString::number(blocksOf(big))));
+    QVERIFY2(mostTaken > 0 && mostTaken <= 2 * data.size(), qPrintable(QString::number(mostTaken)));
 }
 
 void TestTransfer::killedTransferLosesNothing_data()
