@@ -1,7 +1,7 @@
-#include "OrderedSums.h"
+#include "check/OrderedSums.h"
 
-#include "RangeSum.h"
-#include "WorkThreads.h"
+#include "check/RangeSum.h"
+#include "base/WorkThreads.h"
 
 #include <cstring>
 #include <limits>

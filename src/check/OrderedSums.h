@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileOps.h"
-#include "PairedSha256.h"
-#include "WorkThreads.h"
+#include "base/FileOps.h"
+#include "check/PairedSha256.h"
+#include "base/WorkThreads.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JobOutcome.h"
+#include "jobs/JobOutcome.h"
 
 #include <memory>
 
@@ -63,5 +63,6 @@ private:
     std::unique_ptr<ResumedCheck> m_resumedCheck;
     QString m_replacePartial;
     FileOps::FileIdentity m_keptIdentity;     // the file m_replacePartial named when chosen
+    QList<LeftBehind> m_leftAlone;            // partly rebuilt files not taken over, and why
     JobOutcome m_outcome;
 };

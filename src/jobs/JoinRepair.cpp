@@ -1,8 +1,9 @@
-#include "JoinRepair.h"
+#include "jobs/JoinRepair.h"
 
-#include "MessageTexts.h"
-#include "PartialFiles.h"
-#include "SeriesRecovery.h"
+#include "i18n/MessageTexts.h"
+#include "jobs/PartialFiles.h"
+#include "check/SeriesCheck.h"
+#include "recovery/SeriesRecovery.h"
 
 #include <cstring>
 

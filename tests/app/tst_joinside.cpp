@@ -4,9 +4,9 @@
 
 #include "AppFixture.h"
 
-#include "Diskette.h"
-#include "Drives.h"
-#include "PieceNames.h"
+#include "dialogs/Diskette.h"
+#include "base/Drives.h"
+#include "split/PieceNames.h"
 #include "ReadOnlyFolder.h"
 
 #include <QComboBox>
