@@ -31,7 +31,7 @@ _snabber_cli()
             COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
-        --size|--buffer|--name|--ending|--count|--digits|--recovery)
+        --size|--buffer|--name|--ending|--count|--digits|--recovery|--number|-n|--filter)
             COMPREPLY=()
             return
             ;;
@@ -42,7 +42,7 @@ _snabber_cli()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --size|--buffer|--name|--ending|--count|--digits|--recovery|--pause|--dir|--output)
+            --size|--buffer|--name|--ending|--count|--digits|--recovery|--number|-n|--filter|--pause|--dir|--output)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == '=' ]] && ((i++))
                 ;;
@@ -58,8 +58,8 @@ _snabber_cli()
             return
             ;;
         split)
-            options='--size --free-space --dir --name --digits --ending --buffer --delete-big --pause
-                     --yes --force --check-file --no-check-file --recovery --quiet --verbose --help'
+            options='--size --number --free-space --dir --name --digits --ending --buffer --delete-big --pause
+                     --yes --force --check-file --no-check-file --recovery --quiet --verbose --filter --help'
             ;;
         join)
             options='--output --ending --buffer --delete-pieces --count --pause --yes --accept-gap --restart --force

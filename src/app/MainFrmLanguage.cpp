@@ -1,4 +1,6 @@
 #include "MainFrm.h"
+
+#include "DialogServices.h"
 #include "HintTexts.h"
 #include "WindowMeasures.h"
 
@@ -41,12 +43,8 @@ void TMain::setCaption(const QString &control, const QString &caption)
         text->setText(caption);
     else if (auto *button = qobject_cast<QAbstractButton *>(target)) {
         button->setText(caption);
-        // A push button keeps two letters' room at each end of its text.
-        if (qobject_cast<QPushButton *>(button)) {
-            const QFontMetrics metrics = button->fontMetrics();
-            button->setMinimumWidth(metrics.horizontalAdvance(Help::StripFirstAmpersand(caption))
-                                    + 4 * metrics.averageCharWidth());
-        }
+        if (auto *push = qobject_cast<QPushButton *>(button))
+            KeepRoomAroundText(*push);
     }
 }
 

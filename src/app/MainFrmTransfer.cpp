@@ -62,6 +62,11 @@ void TMain::ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceM
     // failed, a big file kept) goes into the box; a success with such news
     // gets a box of its own. The busy state ends before any box.
     const QString &details = outcome.details;
+    // A piece found damaged once later ones were read: its row is the one
+    // shown, not the last piece read.
+    if (result.cause == TransferResult::Cause::Damaged && result.piece > 0
+        && result.piece <= SmallerSizesLB->count())
+        SmallerSizesLB->setCurrentRow(result.piece - 1);
     // The desktop hears of it first, naming the file and offering the
     // folder of what was written: a box waits for the user.
     const bool splitting = pieceMessage == 92;

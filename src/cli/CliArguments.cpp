@@ -22,6 +22,10 @@ constexpr int CountRefusedMessage = 665;
 constexpr int PipesHelpMessage = 580;
 constexpr int InputNeedsNameMessage = 583;
 constexpr int OutputStreamKeepsPiecesMessage = 584;
+constexpr int NumberRefusedMessage = 710;
+constexpr int NumberNeedsSizeMessage = 711;
+constexpr int FilterNeedsCommandMessage = 713;
+constexpr int FilterKeepsMessage = 717;
 constexpr int InputStreamKeepsNothingMessage = 585;
 constexpr int EmptyEndingMessage = 666;
 constexpr int VersionTakesNothingMessage = 667;
@@ -66,8 +70,8 @@ const QList<CommandForm> &commandForms()
     using enum CliOption;
     static const QList<CommandForm> forms{
         {"split", CliRequest::Command::Split, 1,
-         {Size, FreeSpace, Dir, Name, Digits, Ending, Buffer, DeleteBig, Pause, Yes, Force, CheckFile,
-          NoCheckFile, Recovery, Quiet, Verbose}},
+         {Size, Number, FreeSpace, Dir, Name, Digits, Ending, Buffer, DeleteBig, Pause, Yes, Force, CheckFile,
+          NoCheckFile, Recovery, Quiet, Verbose, Filter}},
         {"join", CliRequest::Command::Join, 1,
          {Output, Ending, Buffer, DeletePieces, Count, Pause, Yes, Force, CheckFile, NoCheckFile, Quiet,
           Verbose, AcceptGap, Restart}},
@@ -140,11 +144,25 @@ Refusal readFile(const GivenCommand &given, CliRequest &request)
     return std::nullopt;
 }
 
+// A size as GNU split reads it on its command line, where b after the number
+// is a block of 512 bytes (and B a byte, as everywhere in the program).
+std::optional<qint64> readCommandLineSize(const QString &text, qint64 lowest, qint64 highest)
+{
+    const QChar separator = LanguageDecimalSeparator(LanguageIndex);
+    if (text.size() < 2 || !text.endsWith(QLatin1Char('b')) || !(text.at(text.size() - 2).isDigit()))
+        return ReadSize(text, lowest, highest, separator);
+    // Half of the KiB: the fraction of a block kept as far as whole bytes go.
+    const std::optional<qint64> kibibytes =
+        ReadSize(text.chopped(1) + QLatin1Char('K'), 0, std::numeric_limits<qint64>::max(), separator);
+    if (!kibibytes || *kibibytes / 2 < lowest || *kibibytes / 2 > highest)
+        return std::nullopt;
+    return *kibibytes / 2;
+}
+
 Refusal readPieceSize(const GivenCommand &given, CliRequest &request)
 {
     if (given.line.isSet(CliOption::Size)) {
-        request.size = ReadSize(given.line.value(CliOption::Size), 1, std::numeric_limits<qint64>::max(),
-                                LanguageDecimalSeparator(LanguageIndex));
+        request.size = readCommandLineSize(given.line.value(CliOption::Size), 1, std::numeric_limits<qint64>::max());
         if (!request.size)
             return Msg(648).arg(std::numeric_limits<qint64>::max());
     }
@@ -162,11 +180,23 @@ Refusal readDigits(const GivenCommand &given, CliRequest &request)
     return std::nullopt;
 }
 
+Refusal readPieceNumber(const GivenCommand &given, CliRequest &request)
+{
+    if (given.line.isSet(CliOption::Number)) {
+        const std::optional<int> pieces = readDecimal(given.line.value(CliOption::Number));
+        if (!pieces || *pieces < 1 || *pieces > MaxPieceCount)
+            return Msg(NumberRefusedMessage).arg(MaxPieceCount);
+        request.number = pieces;
+    }
+    return std::nullopt;
+}
+
 // A split sizes its pieces in exactly one way.
 Refusal readSizing(const GivenCommand &given, CliRequest &request)
 {
     request.freeSpace = given.line.isSet(CliOption::FreeSpace);
-    if (request.command == CliRequest::Command::Split && request.freeSpace == request.size.has_value())
+    const int ways = int(request.freeSpace) + int(request.size.has_value()) + int(request.number.has_value());
+    if (request.command == CliRequest::Command::Split && ways != 1)
         return Msg(649);
     return std::nullopt;
 }
@@ -204,8 +234,7 @@ Refusal readEnding(const GivenCommand &given, CliRequest &request)
 Refusal readBuffer(const GivenCommand &given, CliRequest &request)
 {
     if (given.line.isSet(CliOption::Buffer)) {
-        const std::optional<qint64> limit = ReadSize(given.line.value(CliOption::Buffer), 0, INT_MAX,
-                                                           LanguageDecimalSeparator(LanguageIndex));
+        const std::optional<qint64> limit = readCommandLineSize(given.line.value(CliOption::Buffer), 0, INT_MAX);
         if (!limit)
             return Msg(654).arg(INT_MAX);
         request.bufferLimit = int(*limit);
@@ -252,6 +281,8 @@ Refusal readDeletions(const GivenCommand &given, CliRequest &request)
             return Msg(InputNeedsNameMessage);
         if (request.deleteBig)
             return Msg(InputStreamKeepsNothingMessage);
+        if (request.number)
+            return Msg(NumberNeedsSizeMessage);
     }
     if (request.command == CliRequest::Command::Join && request.writesStandardOutput()
         && request.deletePieces)
@@ -271,6 +302,20 @@ Refusal readAnswers(const GivenCommand &given, CliRequest &request)
         return Msg(656);
     if (line.isSet(CliOption::CheckFile) || line.isSet(CliOption::NoCheckFile))
         request.checkFile = line.isSet(CliOption::CheckFile);
+    return std::nullopt;
+}
+
+// The pieces go to a command and never to a folder: none to measure for
+// free space, and the big file stays.
+Refusal readFilter(const GivenCommand &given, CliRequest &request)
+{
+    if (!given.line.isSet(CliOption::Filter))
+        return std::nullopt;
+    request.filter = given.line.value(CliOption::Filter);
+    if (request.filter.trimmed().isEmpty())
+        return Msg(FilterNeedsCommandMessage);
+    if (request.freeSpace || request.deleteBig || request.recovery.value_or(0) > 0)
+        return Msg(FilterKeepsMessage);
     return std::nullopt;
 }
 
@@ -301,8 +346,9 @@ Refusal readVerbosity(const GivenCommand &given, CliRequest &request)
 // The checks of a command's line in the order they are made: the first that
 // fails is the one said.
 constexpr Step Steps[] = {
-    refuseForeignOption, refuseRepeatedOption, readFile, readPieceSize, readDigits, readSizing, readPlaces,
-    readEnding, readBuffer, readPause, readCount, readDeletions, readAnswers, readRecovery, readVerbosity,
+    refuseForeignOption, refuseRepeatedOption, readFile, readPieceSize, readPieceNumber, readDigits, readSizing,
+    readPlaces, readEnding, readBuffer, readPause, readCount, readDeletions, readAnswers, readRecovery, readFilter,
+    readVerbosity,
 };
 
 } // namespace

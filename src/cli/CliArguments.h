@@ -17,12 +17,14 @@ struct CliRequest
 
     // split
     std::optional<qint64> size;      // every piece this large, the last one the rest
+    std::optional<int> number;       // this many pieces of one size, the last one the rest
     bool freeSpace = false;          // size each piece by the free space instead
     QString folder;                  // where the pieces go (empty: the big file's folder)
     QString name;                    // the pieces' name before the ending (empty: the big file's)
     std::optional<int> digits;       // leading zeros to at least this many digits; 0 none
                                      // (empty: the stored choice, else none)
     bool deleteBig = false;
+    QString filter;                  // each piece to this command's input (sh -c), $FILE its name
     // recovery files that rebuild any this many lost or damaged pieces
     // (empty: the stored choice, else none)
     std::optional<int> recovery;

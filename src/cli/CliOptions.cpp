@@ -40,6 +40,8 @@ constexpr OptionForm OptionForms[] = {
     {CliOption::AcceptGap, nullptr, "accept-gap", nullptr},
     {CliOption::Restart, nullptr, "restart", nullptr},
     {CliOption::Recovery, nullptr, "recovery", "N"},
+    {CliOption::Number, "n", "number", "N"},
+    {CliOption::Filter, nullptr, "filter", "COMMAND"},
 };
 
 // Each row stands at its option's place, so that an option is found by its number.
@@ -53,6 +55,42 @@ constexpr bool formsInOrder()
 }
 static_assert(formsInOrder());
 
+bool isKnownShort(QChar letter, const QList<QCommandLineOption> &options)
+{
+    for (const QCommandLineOption &option : options) {
+        if (option.names().contains(QString(letter)))
+            return true;
+    }
+    return false;
+}
+
+// The argument that holds the unknown option, as it was typed: --name (up to
+// its "="), or the whole of a bundle of short options (-dash.bin, not -d).
+std::optional<QString> unknownAsTyped(const QString &name, const QStringList &arguments,
+                                      const QList<QCommandLineOption> &options)
+{
+    for (qsizetype n = 1; n < arguments.size(); ++n) {
+        const QString &argument = arguments.at(n);
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument.startsWith(QLatin1String("--"))) {
+            if (argument.mid(2).section(QLatin1Char('='), 0, 0) == name)
+                return argument.section(QLatin1Char('='), 0, 0);
+            continue;
+        }
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')))
+            continue;
+        // A bundle is read letter by letter up to the first that takes a value.
+        for (qsizetype at = 1; at < argument.size(); ++at) {
+            if (argument.mid(at, 1) == name && !isKnownShort(argument.at(at), options))
+                return argument;
+            if (!isKnownShort(argument.at(at), options))
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
 // What the option parser found wrong, in the current language: an unknown
 // option, an option without its value, or a switch given a value.
 QString parseError(const QCommandLineParser &parser, const QList<QCommandLineOption> &options,
@@ -63,7 +101,7 @@ QString parseError(const QCommandLineParser &parser, const QList<QCommandLineOpt
     };
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty())
-        return Msg(658).arg(dashed(unknown.constFirst()));
+        return Msg(658).arg(unknownAsTyped(unknown.constFirst(), arguments, options).value_or(dashed(unknown.constFirst())));
     // The parser stopped at an option that lacks its value (it can only be
     // the last argument) or at a switch written with "=".
     for (qsizetype n = 1; n < arguments.size(); ++n) {
@@ -99,7 +137,8 @@ QString LongName(CliOption option)
 
 CliOptionLine::CliOptionLine()
 {
-    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // Short options bundle as in every GNU tool: -qv is -q -v.
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     for (const OptionForm &form : OptionForms) {
         // The long name last: the messages take it from there.
         QStringList names{QString::fromLatin1(form.longName)};

@@ -11,7 +11,8 @@
 // The options snabber-cli knows, in the order the parser is given them.
 enum class CliOption {
     Help, Version, Size, FreeSpace, Dir, Name, Ending, Buffer, DeleteBig, Output, Digits, DeletePieces,
-    Count, Pause, Yes, Shell, Force, CheckFile, NoCheckFile, Quiet, Verbose, AcceptGap, Restart, Recovery
+    Count, Pause, Yes, Shell, Force, CheckFile, NoCheckFile, Quiet, Verbose, AcceptGap, Restart, Recovery,
+    Number, Filter
 };
 
 // The option's long name, by which the messages name it.

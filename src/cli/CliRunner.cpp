@@ -38,8 +38,8 @@ constexpr int SplitDoneMessage = 37;
 constexpr int SplitPieceMessage = 92;
 constexpr int JoinDoneMessage = 71;
 constexpr int JoinPieceMessage = 93;
-constexpr int AbnormalTerminationMessage = 83;
 constexpr int NumberOfFilesMessage = 68;
+constexpr int FewerBytesThanNumberMessage = 712;
 constexpr int TooManyFilesMessage = 48;
 constexpr int LargerSizeMessage = 910;
 constexpr int SmallerFileMissingMessage = 331;
@@ -130,6 +130,7 @@ TerminalUi CliRunner::terminalUi(const CliRequest &request, const Convert &job)
                   : request.verbose ? TerminalUi::Verbosity::Verbose
                                     : TerminalUi::Verbosity::Normal);
     ui.setTotalBytes(qMax<qint64>(0, job.BigSize));
+    ui.setLengthUnknown(request.readsStandardInput());
     ui.setPieceText(Msg(request.command == CliRequest::Command::Split ? WritingPieceMessage
                                                                       : ReadingPieceMessage));
     return ui;
@@ -232,7 +233,8 @@ CliRunner::Options CliRunner::readOptions(const CliRequest &request) const
 
 int CliRunner::reportFailure(const QString &text)
 {
-    print(m_streams.messages, Msg(AbnormalTerminationMessage) + QLatin1Char(' ') + text);
+    // As coreutils say a failure: the program's name, then what and why.
+    print(m_streams.messages, QStringLiteral("snabber-cli: ") + text);
     return 1;
 }
 
@@ -241,7 +243,7 @@ int CliRunner::reportOutcome(const TransferResult &result, int doneMessage, int 
                              const QString &failureText)
 {
     const int code = result.code;
-    const int status = code == 0 ? 0 : reportFailure(FailureText(result, pieceMessage, failureText));
+    const int status = code == 0 ? 0 : reportFailure(FailureLine(result, pieceMessage, failureText));
     if (code == 0)
         print(m_streams.output, doneText.isEmpty() ? Msg(doneMessage) : doneText);
     if (!details.isEmpty())
@@ -254,6 +256,8 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     Convert job;
     if (const std::optional<int> refused = planSplit(request, options, job))
         return *refused;
+    if (!request.filter.isEmpty())
+        return splitThroughFilter(request, options, job);
     const TerminalInput terminal = answersFromTerminal(request);
     SplitJob split(job, SplitSettings{transferOptions(request, options, job.Naming), options.checkFile,
                                       options.recovery});
@@ -272,10 +276,11 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     }
     int status = reportOutcome(outcome.result, SplitDoneMessage, SplitPieceMessage,
                                outcome.details, outcome.doneText, outcome.failureText);
-    print(status == 0 ? m_streams.output : m_streams.messages,
-          Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
-    if (status == 0)
+    // After a failure the details say what is left.
+    if (status == 0) {
+        print(m_streams.output, Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
         print(m_streams.output, job.PieceBase + job.Naming.pattern());
+    }
     for (const QString &left : outcome.notRemoved) {
         print(m_streams.messages, Msg(CouldNotDeleteMessage) + left);
         status = 1;
@@ -319,6 +324,17 @@ std::optional<int> CliRunner::planSplit(const CliRequest &request, const Options
         }
         job.PieceCount = count;
         job.PieceSizes = sizes;
+    }
+    // N pieces of one size, the last one the rest, as GNU split -n N cuts them.
+    if (request.number && job.BigSize >= 0) {
+        const int count = *request.number;
+        if (count > job.BigSize)
+            return reportFailure(job.BigPath + QStringLiteral(": ") + Msg(FewerBytesThanNumberMessage).arg(count));
+        job.PieceCount = count;
+        job.ResizePieceSizes(count);
+        for (int j = 1; j < count; ++j)
+            job.PieceSizes[j] = job.BigSize / count;
+        job.PieceSizes[count] = job.BigSize - (count - 1) * (job.BigSize / count);
     }
     // The names: in free-space sizing the count is known only afterwards, so
     // leading zeros are as many as the most pieces the split can make need.
@@ -470,9 +486,9 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     ui.finish();
     const int status = reportOutcome(outcome.result, JoinDoneMessage, JoinPieceMessage,
                                      outcome.details, outcome.doneText, joinFailureText(outcome));
-    print(status == 0 ? m_streams.output : m_streams.messages,
-          Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
-    if (status == 0)
+    if (status == 0) {
+        print(m_streams.output, Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
         print(m_streams.output, m_outputIsData ? Msg(StandardOutputMessage) : job.BigPath);
+    }
     return status;
 }

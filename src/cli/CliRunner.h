@@ -63,6 +63,8 @@ private:
     TerminalUi terminalUi(const CliRequest &request, const Convert &job);
     int split(const CliRequest &request, const Options &options);
     std::optional<int> planSplit(const CliRequest &request, const Options &options, Convert &job);
+    // split --filter (CliFilter.cpp): each piece to a run of the command.
+    int splitThroughFilter(const CliRequest &request, const Options &options, Convert &job);
     // The pipes (CliPipes.cpp): a split of standard input, the terminal that
     // answers its questions meanwhile, and what a join into standard output
     // says when that refuses the bytes.

@@ -81,6 +81,13 @@ QString TerminalUi::durationText(qint64 seconds)
 
 QStringList TerminalUi::progressFields(qint64 now) const
 {
+    const qint64 elapsed = now - m_started - m_waited;
+    if (m_streamed > 0 || m_lengthUnknown) {
+        QStringList fields{sizeText(m_streamed)};
+        if (elapsed >= SpeedAfterMilliseconds)
+            fields << sizeText(qint64(double(m_streamed) * 1000 / double(elapsed))) + QStringLiteral("/s");
+        return fields;
+    }
     // Swedish and German set the per cent sign apart, as they do a unit.
     const QString percent = LanguageIndex == 1 || LanguageIndex == 2 ? unitSpace() + QLatin1Char('%')
                                                                      : QStringLiteral("%");
@@ -90,7 +97,6 @@ QStringList TerminalUi::progressFields(qint64 now) const
     // total × position / maximum without overflow
     const qint64 done = m_total / m_maximum * m_position + m_total % m_maximum * m_position / m_maximum;
     fields << sizeText(done) + Msg(OfMessage) + sizeText(m_total);
-    const qint64 elapsed = now - m_started - m_waited;
     if (elapsed < SpeedAfterMilliseconds || done <= 0)
         return fields;
     const double speed = double(done) * 1000 / double(elapsed);
@@ -119,6 +125,7 @@ void TerminalUi::draw(qint64 now)
     m_lineWidth = qMax(m_lineWidth, line.size());
     m_drawn = now;
     m_drawnPosition = m_position;
+    m_drawnStreamed = m_streamed;
 }
 
 void TerminalUi::erase()
@@ -128,19 +135,32 @@ void TerminalUi::erase()
     write(QLatin1Char('\r') + QString(m_lineWidth, QLatin1Char(' ')) + QLatin1Char('\r'));
     m_drawn = -1;
     m_drawnPosition = -1;
+    m_drawnStreamed = -1;
     m_lineWidth = 0;
 }
 
 void TerminalUi::transferStarted()
 {
     m_position = 0;
+    m_streamed = 0;
     m_running = true;
     m_started = now();
     m_waited = 0;
 }
 
-void TerminalUi::progressed(int position, qint64, qint64 bytesTotal)
+void TerminalUi::progressed(int position, qint64 bytesDone, qint64 bytesTotal)
 {
+    // A stream of unknown length has no position: its bytes are shown.
+    if (position == 0 && m_position == 0 && m_total <= 0 && bytesTotal < 0 && bytesDone > 0) {
+        m_streamed = bytesDone;
+        if (!m_running || !m_screen.showProgress || m_verbosity == Verbosity::Quiet
+            || m_streamed == m_drawnStreamed)
+            return;
+        const qint64 at = now();
+        if (m_drawn < 0 || at - m_drawn >= RedrawMilliseconds)
+            draw(at);
+        return;
+    }
     // The engine knows the total once every piece is measured; a total given
     // before (the series counted) stands until then.
     if (bytesTotal > 0)

@@ -11,7 +11,8 @@
 
 // The transfer engine's screen on a terminal. When the message stream is a
 // terminal (and the run is not quiet) it keeps one progress line there: the
-// percentage, the bytes done of the total, the speed and the time left,
+// percentage, the bytes done of the total, the speed and the time left (for
+// a stream of unknown length the bytes done and the speed, as pv shows them),
 // rewritten in place, never wider than the terminal, and taken off again when
 // the transfer ends. With --verbose each piece is named on the output as it
 // is begun. It asks the engine's questions on the message stream: answered
@@ -40,6 +41,8 @@ public:
 
     // The bytes the whole transfer moves; 0 shows the percentage alone.
     void setTotalBytes(qint64 total) { m_total = total; }
+    // A stream's length is known only at its end: no percentage is shown.
+    void setLengthUnknown(bool unknown) { m_lengthUnknown = unknown; }
     // What a --verbose line says before the piece's path.
     void setPieceText(const QString &text) { m_pieceText = text; }
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -76,6 +79,9 @@ private:
     QString m_pieceText;
     int m_maximum = TransferProgressMaximum;
     int m_position = 0;        // the engine's last position
+    bool m_lengthUnknown = false;
+    qint64 m_streamed = 0;     // the bytes of a stream of unknown length so far
+    qint64 m_drawnStreamed = -1;
     bool m_running = false;    // between the range and the engine's reset to 0
     qint64 m_started = 0;      // when the transfer began
     qint64 m_waited = 0;       // time spent on questions since

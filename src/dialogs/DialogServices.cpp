@@ -74,13 +74,8 @@ void setCatalogueLabels(QFileDialog &dialog)
     setCatalogueLabel(dialog, QFileDialog::Accept,
                       withAccessKey(dialog.acceptMode() == QFileDialog::AcceptSave ? 386 : 385));
     setCatalogueLabel(dialog, QFileDialog::Reject, Msg(387));
-    // The buttons keep two letters' room at each end of their texts.
-    for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
-        const QFontMetrics metrics = button->fontMetrics();
-        button->setMinimumWidth(
-            metrics.horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')))
-            + 4 * metrics.averageCharWidth());
-    }
+    for (QPushButton *button : dialog.findChildren<QPushButton *>())
+        KeepRoomAroundText(*button);
 }
 
 void setYesNoTexts(QMessageBox &box)
@@ -165,6 +160,13 @@ std::optional<QString> runFileDialog(QFileDialog &dialog)
     return QDir::toNativeSeparators(files.first());
 }
 
+}
+
+void KeepRoomAroundText(QPushButton &button)
+{
+    const QFontMetrics metrics = button.fontMetrics();
+    button.setMinimumWidth(metrics.horizontalAdvance(QString(button.text()).remove(QLatin1Char('&')))
+                           + 4 * metrics.averageCharWidth());
 }
 
 void QtDialogServices::message(const QString &caption, const QString &text, Icon icon)

@@ -9,8 +9,13 @@
 #include <functional>
 #include <optional>
 
+class QPushButton;
 class QUrl;
 class QWidget;
+
+// Keeps two letters' room at each end of a push button's text, so that no
+// language's caption touches the button's edges.
+void KeepRoomAroundText(QPushButton &button);
 
 // Every message box and file dialog of the program, and the start of the text
 // editor, go through this interface, so that tests can answer them from a

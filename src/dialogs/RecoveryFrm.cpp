@@ -1,5 +1,6 @@
 #include "RecoveryFrm.h"
 
+#include "DialogServices.h"
 #include "Help.h"
 #include "MessageTexts.h"
 #include "PiecePlan.h"
@@ -34,6 +35,10 @@ TRecovery::TRecovery(int lost, QWidget *parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OkButton"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelButton"));
+    // Qt's own words for the buttons, in whatever language, keep clear of
+    // their edges.
+    for (QPushButton *button : buttons->findChildren<QPushButton *>())
+        KeepRoomAroundText(*button);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -13,6 +13,8 @@
 #include "PieceNames.h"
 #include "SeriesCheck.h"
 #include "SeriesFolder.h"
+#include "RecoveryPlan.h"
+#include "SeriesRecovery.h"
 #include "Drives.h"
 
 #include <QFile>
@@ -48,9 +50,9 @@ bool samePlace(const QString &first, const QString &second)
 }
 
 // The series' own files besides its pieces: the check file, the
-// self-uniting files beside the pieces and the partly rebuilt files of the
-// big file's place beside them (from the listing of the pieces' folder),
-// with anything under their names.
+// self-uniting files and the recovery files beside the pieces and the partly
+// rebuilt files of the big file's place beside them (from the listing of
+// the pieces' folder), with anything under their names.
 QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming,
                              const FolderEntries &entries)
 {
@@ -58,6 +60,14 @@ QStringList ownFilesOfSeries(const QString &pieceBase, const PieceNaming &naming
     QStringList files{CheckFilePath(pieceBase, naming)};
     for (const SelfUnitingKind kind : {SelfUnitingKind::Batch, SelfUnitingKind::Shell})
         files << (folder.isEmpty() ? SelfUnitingFileName(kind) : JoinFolder(folder, SelfUnitingFileName(kind)));
+    // The recovery set: its index and its volumes (BASE.volF+C.par2).
+    const QString recovery = RecoveryBase(pieceBase, naming);
+    files << RecoveryIndexPath(recovery);
+    const QString volume = FileNamePart(recovery) + QStringLiteral(".vol");
+    for (const QString &name : entries.startingWith(volume)) {
+        if (name.endsWith(QLatin1String(".par2")))
+            files << (folder.isEmpty() ? name : JoinFolder(folder, name));
+    }
     files << PartialFilesOf(pieceBase, entries);
     for (const UntrustedPartial &name : UntrustedPartialFilesOf(pieceBase, entries))
         files << name.path;
@@ -103,6 +113,13 @@ bool JoinJob::prepare(JobQuestions &questions)
     // bytes away as they come: each piece's sum is checked as soon as it is
     // in, so that a damaged piece ends the stream there.
     const bool stream = m_job.BigStream >= 0;
+    // A diskette count never given: nothing to restore, and nothing to
+    // check or replace for it.
+    if (m_job.PieceCount <= 0) {
+        m_outcome.result.code = NotAllDiskettesOutcome;
+        m_outcome.result.cause = TransferResult::Cause::NotAllMedia;
+        return false;
+    }
     // The media are looked at once, and the join follows what they were.
     m_settings.transfer.media =
         PlanMedia(m_settings.transfer.pauseMode, m_job.PieceBase, stream ? QString() : m_job.BigPath);
@@ -139,7 +156,7 @@ bool JoinJob::prepare(JobQuestions &questions)
     if (m_settings.useCheckFile) {
         m_check = std::make_unique<JoinCheck>(m_job.PieceBase, ending, m_job.PieceCount,
                                               m_settings.transfer.deletePieces || stream,
-                                              PauseBeforeEachPiece(m_settings.transfer.pauseMode, m_job.PieceBase));
+                                              m_settings.transfer.media.pauseBeforeEachPiece);
         if (!m_check->refusal().isEmpty())
             return refuse(m_check->refusal());
     }
@@ -376,7 +393,8 @@ const JobOutcome &JoinJob::finish()
     }
     if (damaged > 0)
         keepOnlyPiecesBefore(damaged);
-    m_outcome.details = OutcomeDetails(m_job);
+    m_outcome.details =
+        OutcomeDetails(m_job, m_settings.transfer.media.pauseBeforeEachPiece);
     if (!m_outcome.leftAlone.isEmpty())
         m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
                              + m_outcome.leftAlone.join(QLatin1Char('\n'));

@@ -105,6 +105,8 @@ TransferResult SplitJob::transfer()
     options.beforeFirstPiece = [this] {
         if (m_check)
             m_check->earlierSeriesGoes();
+        if (m_recovery)
+            m_recovery->earlierSeriesGoes();
     };
     // The earlier pieces beyond the new series go before the big file, while
     // the series is still locked: left behind it, they would be joined to the

@@ -235,7 +235,7 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
             continue;
         const QString target = targets.value(file.file);
         const int fd = ::open(QFile::encodeName(target).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0)
             return fail(Rebuilt::Result::WriteFailed, target, errno);
         out.insert(file.file, fd);

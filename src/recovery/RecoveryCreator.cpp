@@ -1,6 +1,7 @@
 #include "RecoveryCreator.h"
 
 #include "FileBytes.h"
+#include "FileOps.h"
 #include "Galois16.h"
 #include "RegionSums.h"
 #include "WorkThreads.h"
@@ -281,7 +282,30 @@ struct OutFile
     QString path;
     QString temporary;
     int fd = -1;
+    FileOps::FileIdentity made;   // the hidden file, as made
 };
+
+// A new file of the user's own under path: whatever lay there (a stale
+// file, another user's, a link, one of several names) is replaced, never
+// written through. -1 with errno set when it cannot be made.
+int openNew(const QString &path)
+{
+    const FileOps::FolderAndName place = FileOps::openFolderOf(path);
+    if (!place.folder)
+        return -1;
+    struct stat status;
+    FileOps::Untrusted found;
+    FileOps::Descriptor made = FileOps::openToWriteAnew(place.folder.get(), place.name, status, found);
+    if (!made)
+        return -1;
+    if (::ftruncate(made.get(), 0) != 0) {
+        const int error = errno;
+        made.reset();
+        errno = error;
+        return -1;
+    }
+    return made.release();
+}
 
 QString temporaryFor(const QString &path)
 {
@@ -336,9 +360,9 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
     const qint64 sliceSize = m_layout.sliceSize;
     const qint64 packetBytes = Par2::RecoveryHeaderSize + sliceSize;
     std::vector<OutFile> out;
-    out.push_back({RecoveryIndexPath(base), QString(), -1});
+    out.push_back({RecoveryIndexPath(base), QString(), -1, {}});
     for (const RecoveryLayout::Volume &volume : m_layout.volumes)
-        out.push_back({RecoveryVolumePath(base, m_layout, volume), QString(), -1});
+        out.push_back({RecoveryVolumePath(base, m_layout, volume), QString(), -1, {}});
     auto fail = [&](const QString &path, int error) {
         written.failedPath = path;
         written.error = error;
@@ -351,11 +375,19 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
         return written;
     };
     for (OutFile &file : out) {
+        // The hidden file is one of the user's own: whatever else lies
+        // under its name (another user's file, a link, a hard link) is
+        // replaced by a new file, never written into.
         file.temporary = temporaryFor(file.path);
-        file.fd = ::open(QFile::encodeName(file.temporary).constData(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (file.fd < 0)
+        const FileOps::FolderAndName place = FileOps::openFolderOf(file.temporary);
+        struct stat status;
+        FileOps::Untrusted found;
+        FileOps::Descriptor made = place.folder ? FileOps::openToWriteAnew(place.folder.get(), place.name, status, found)
+                                                : FileOps::Descriptor();
+        if (!made || ::ftruncate(made.get(), 0) != 0)
             return fail(file.path, errno);
+        file.made = FileOps::identityOf(status);
+        file.fd = made.release();
     }
     // The index holds the description; each volume its recovery packets,
     // then the description where it fits.
@@ -430,9 +462,13 @@ RecoveryCreator::Written RecoveryCreator::write(const QString &base, const QStri
         file.fd = -1;
     }
     for (OutFile &file : out) {
-        if (::rename(QFile::encodeName(file.temporary).constData(),
-                     QFile::encodeName(file.path).constData()) != 0) {
-            const int error = errno;
+        // Only the file made is put in place, not one put under its name since.
+        struct stat named;
+        const bool same = ::lstat(QFile::encodeName(file.temporary).constData(), &named) == 0
+                          && FileOps::identityOf(named).sameFileAs(file.made);
+        if (!same || ::rename(QFile::encodeName(file.temporary).constData(),
+                              QFile::encodeName(file.path).constData()) != 0) {
+            const int error = same ? errno : EEXIST;
             for (OutFile &rest : out)
                 ::unlink(QFile::encodeName(rest.temporary).constData());
             written.failedPath = file.path;
@@ -462,8 +498,7 @@ RecoveryCreator::Written RecoveryCreator::writeEach(const QString &base,
     // the set's description.
     auto writeFile = [&](const QString &path, const RecoveryLayout::Volume *volume) {
         const QString temporary = temporaryFor(path);
-        const int fd = ::open(QFile::encodeName(temporary).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = openNew(temporary);
         if (fd < 0) {
             written.failedPath = path;
             written.error = errno;

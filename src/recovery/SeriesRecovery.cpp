@@ -138,6 +138,12 @@ CopyObserver *SplitRecovery::observer() const
     return m_observer.get();
 }
 
+void SplitRecovery::earlierSeriesGoes()
+{
+    for (const QString &path : Par2FilesOf(RecoveryIndexPath(RecoveryBase(m_pieceBase, m_naming))))
+        ::unlink(QFile::encodeName(path).constData());
+}
+
 // The plan is known: the big file is read in order on a thread of its own,
 // through a descriptor of its own, while the engine copies (its bytes are
 // there already, and stay as they are while the split runs).

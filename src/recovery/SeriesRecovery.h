@@ -51,6 +51,10 @@ public:
 
     // What the engine is to show the pieces to; null when none are wanted.
     CopyObserver *observer() const;
+    // Just before the split writes its first piece: the recovery files of an
+    // earlier series of this name go, wanted or not, since they would
+    // rebuild its pieces over the new ones.
+    void earlierSeriesGoes();
     // After the split (or before the big file is deleted) with its outcome
     // code. Once written, later calls give the same result. With
     // beforeFile, each file is asked for first (a medium put in for it, as

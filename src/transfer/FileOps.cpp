@@ -197,9 +197,11 @@ void reserveSpace(int fd, qint64 offset, qint64 length)
 // show.
 void releaseReserve(int fd)
 {
+    // Cut to its own size: a refusal leaves the blocks where they were, and
+    // nothing else to do about it.
     const qint64 size = sizeOf(fd);
-    if (size >= 0)
-        ::ftruncate(fd, off_t(size));
+    if (size >= 0 && ::ftruncate(fd, off_t(size)) != 0)
+        return;
 }
 
 // A limit on the size of a file (a shell's "ulimit -f") is met like a full
@@ -543,6 +545,12 @@ Descriptor openToWriteAnew(int folder, const QByteArray &name, struct stat &stat
         } else if (errno == ELOOP) {
             found = Untrusted::Link;
         } else {
+            // A pipe without a reader, a device: said as what it is.
+            const int error = errno;
+            struct stat there;
+            const bool other = ::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+                               && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode);
+            errno = other ? errorFor(Untrusted::NotRegular, there) : error;
             return {};
         }
         file.reset();
@@ -612,7 +620,7 @@ bool writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode, int
             return false;
         }
         if (S_ISREG(there.st_mode)
-            && ::faccessat(place.folder.get(), place.name.constData(), W_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+            && ::faccessat(place.folder.get(), place.name.constData(), W_OK, 0) != 0) {
             error = errno;
             return false;
         }

@@ -29,6 +29,7 @@ constexpr int ReasonMessage = 905;
 constexpr int BigFileChangedMessage = 906;
 constexpr int NotReadableMessage = 911;
 constexpr int NotWrittenMessage = 912;
+constexpr int MediaStartAgainMessage = 915;
 }
 
 QString OutcomeText(int code, int pieceMessage)
@@ -76,7 +77,10 @@ int UntrustedReason(FileOps::Untrusted why)
     return 0;
 }
 
-QString FailureDetails(const TransferResult &result)
+namespace {
+
+// Whether the file concerned and the reason are said beside the text.
+bool failureHasDetails(const TransferResult &result)
 {
     using Cause = TransferResult::Cause;
     switch (result.cause) {
@@ -85,18 +89,29 @@ QString FailureDetails(const TransferResult &result)
     case Cause::NotAllMedia:
     case Cause::Damaged:        // the check's text names the piece
     case Cause::PieceChanged:   // the outcome's details name it
-        return QString();
+        return false;
     default:
-        break;
+        return !result.succeeded();
     }
-    if (result.succeeded())
+}
+
+QString failureReason(const TransferResult &result)
+{
+    return result.osError != 0       ? QString::fromLocal8Bit(std::strerror(result.osError))
+           : result.reasonMessage > 0 ? Msg(result.reasonMessage)
+                                      : QString();
+}
+
+} // namespace
+
+QString FailureDetails(const TransferResult &result)
+{
+    if (!failureHasDetails(result))
         return QString();
     QStringList lines;
     if (!result.path.isEmpty())
         lines << Msg(FileConcernedMessage) + result.path;
-    const QString reason = result.osError != 0 ? QString::fromLocal8Bit(std::strerror(result.osError))
-                           : result.reasonMessage > 0 ? Msg(result.reasonMessage)
-                                                      : QString();
+    const QString reason = failureReason(result);
     if (!reason.isEmpty())
         lines << Msg(ReasonMessage) + reason;
     return lines.join(QLatin1Char('\n'));
@@ -111,12 +126,29 @@ QString FailureText(const TransferResult &result, int pieceMessage, const QStrin
     return text;
 }
 
+QString FailureLine(const TransferResult &result, int pieceMessage, const QString &failureText)
+{
+    QString text = failureText.isEmpty() ? OutcomeText(result, pieceMessage) : failureText;
+    text = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    if (!failureHasDetails(result))
+        return text;
+    const QString reason = failureReason(result);
+    QString line = result.path.isEmpty() || text.contains(result.path) ? text : result.path + QStringLiteral(": ") + text;
+    if (!reason.isEmpty() && !text.contains(reason)) {
+        // "Could not read the big file.: ..." reads as one sentence without its stop.
+        while (line.endsWith(QLatin1Char('.')) || line.endsWith(QLatin1Char('!')))
+            line.chop(1);
+        line += QStringLiteral(": ") + reason;
+    }
+    return line;
+}
+
 QString PartialHoldsText(int pieces)
 {
     return pieces == 1 ? Msg(PartialHoldsOneMessage) : Msg(PartialHoldsMessage).arg(pieces);
 }
 
-QString OutcomeDetails(const Convert &job)
+QString OutcomeDetails(const Convert &job, bool mediaJoin)
 {
     QStringList lines;
     if (!job.PartialPath.isEmpty()) {
@@ -125,7 +157,7 @@ QString OutcomeDetails(const Convert &job)
         if (job.PartialPieces < job.PieceCount) {
             const QString next = QString::number(job.PartialPieces + 1);
             lines << Msg(RestFromMessage) + next + Msg(RestStillThereMessage);
-            lines << Msg(GoOnLaterMessage).arg(next);
+            lines << (mediaJoin ? Msg(MediaStartAgainMessage) : Msg(GoOnLaterMessage).arg(next));
         }
     }
     if (job.ChangedPiece > 0)

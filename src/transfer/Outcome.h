@@ -44,6 +44,12 @@ QString FailureDetails(const TransferResult &result);
 QString FailureText(const TransferResult &result, int pieceMessage,
                     const QString &failureText = QString());
 
+// A failure on one line, as command-line tools say it: the file concerned,
+// what went wrong (failureText, else the outcome's text) and the system's
+// reason, "FILE: TEXT: REASON", each part where there is one, and the reason
+// only where the text does not already give it.
+QString FailureLine(const TransferResult &result, int pieceMessage, const QString &failureText);
+
 // The catalogue's reason why a file is neither written through nor taken
 // over (the message number); 0 for a file of the user's own.
 int UntrustedReason(FileOps::Untrusted why);
@@ -55,4 +61,6 @@ QString PartialHoldsText(int pieces);
 // tell, one line each: a kept partly rebuilt file, the pieces that are
 // still there and how to go on, a split's incomplete series, files a delete option could not
 // remove. Empty when there is nothing to add.
-QString OutcomeDetails(const Convert &job);
+// mediaJoin: a join of pieces asked for medium by medium, which a join run
+// again does not go on from the partly rebuilt file but starts anew.
+QString OutcomeDetails(const Convert &job, bool mediaJoin = false);

@@ -38,8 +38,12 @@ void ProgressMeter::setScale(qint64 numerator, qint64 denominator, qint64 total)
 void ProgressMeter::advance(qint64 bytes)
 {
     m_done += bytes;
-    if (m_denominator <= 0)
-        return;   // nothing to measure against (only empty pieces)
+    if (m_denominator <= 0) {
+        // A stream of unknown length: the bytes so far, with no position.
+        if (m_total < 0 && bytes > 0)
+            m_ui.progressed(0, m_done, m_total);
+        return;   // otherwise nothing to measure against (only empty pieces)
+    }
 #ifdef __SIZEOF_INT128__
     using Wide = __int128;
 #else

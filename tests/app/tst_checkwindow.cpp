@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -32,6 +33,8 @@ private slots:
     void matchingRestoreSaysVerified();
     void damagedSeriesIsNamed_data();
     void damagedSeriesIsNamed();
+    void countNeverGivenRestoresNothing_data();
+    void countNeverGivenRestoresNothing();
 
 private:
     // The five pieces of the damage table with their check file, made by
@@ -234,6 +237,9 @@ void TestCheckWindow::damagedSeriesIsNamed()
     QCOMPARE(box.text.endsWith(QStringLiteral("Nothing has been restored.")), beforeWriting);
     QCOMPARE(window.StatusPanel1->text(), QStringLiteral("Abnormal termination!"));
     QVERIFY(!QApplication::overrideCursor());
+    // The list shows the damaged piece, not the last one read.
+    if (!beforeWriting)
+        QCOMPARE(window.SmallerSizesLB->currentRow(), named - 1);
 
     QCOMPARE(SeriesDamage::pieceBytes(base), before);
     // The pieces before the damaged one are kept in the partly restored
@@ -248,6 +254,42 @@ void TestCheckWindow::damagedSeriesIsNamed()
     expected.sort();
     QCOMPARE(after, expected);
     QVERIFY(!QFile::exists(base));
+}
+
+void TestCheckWindow::countNeverGivenRestoresNothing_data()
+{
+    QTest::addColumn<bool>("checkFile");
+    QTest::newRow("with the check file") << true;
+    QTest::newRow("without a check file") << false;
+}
+
+// The diskettes' count closed with the close box before any was given: the
+// restore says that not all diskettes were entered, and nothing else (no
+// piece called missing, no file to replace).
+void TestCheckWindow::countNeverGivenRestoresNothing()
+{
+    QFETCH(bool, checkFile);
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 0);
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("SplitPath"), app.files.path());
+    TMain &window = app.start();
+    QVERIFY(!makeCheckedSeries(app).isEmpty());
+    if (!checkFile)
+        QVERIFY(QFile::remove(app.path(QStringLiteral("Setup.exe.Snabbed.sha256"))));
+    // Something at the big file's place, which a restore would offer to replace.
+    app.makeFile(QStringLiteral("Setup.exe"), "in the way");
+    const QStringList filesBefore = QDir(app.files.path()).entryList(QDir::Files | QDir::Hidden);
+    onNextModal([](QWidget *modal) { modal->close(); });
+    restore(app, window);
+    if (QTest::currentTestFailed())
+        return;
+    // The file dialog, then the one box.
+    QCOMPARE(app.dialogs.requests.size(), 2);
+    QCOMPARE(int(app.dialogs.requests.first().kind), int(ScriptedDialogs::Kind::OpenFile));
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QVERIFY2(app.dialogs.messages().first().text.contains(QStringLiteral("Not all diskettes were entered.")),
+             qPrintable(app.dialogs.messages().first().text));
+    QCOMPARE(QDir(app.files.path()).entryList(QDir::Files | QDir::Hidden), filesBefore);
 }
 
 QTEST_MAIN(TestCheckWindow)

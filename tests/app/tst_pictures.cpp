@@ -14,6 +14,7 @@
 #include "FileType.h"
 #include "Hint.h"
 #include "MemoryFrm.h"
+#include "RecoveryFrm.h"
 #include "StatusPanels.h"
 
 #include <QAbstractButton>
@@ -156,8 +157,9 @@ void TestPictures::everyWindowInEveryLanguage()
         menu->hide();
     }
 
+    TRecovery recovery(1, &window);
     QWidget *dialogs[] = {&app.program->disk(), &app.program->hint(), &app.program->memory(),
-                          &app.program->baseSize(), &app.program->fileType()};
+                          &app.program->baseSize(), &app.program->fileType(), &recovery};
     for (QWidget *dialog : dialogs) {
         dialog->show();
         dialog->activateWindow();
@@ -424,8 +426,9 @@ void TestPictures::menusAndDialogsReadableInEveryLanguage()
     const QString barFaults = accessKeyFaults(bar);
     QVERIFY2(barFaults.isEmpty(), qPrintable(barFaults));
 
+    TRecovery recovery(1, &window);
     QWidget *dialogs[] = {&app.program->disk(), &app.program->hint(), &app.program->memory(),
-                          &app.program->baseSize(), &app.program->fileType()};
+                          &app.program->baseSize(), &app.program->fileType(), &recovery};
     for (QWidget *dialog : dialogs) {
         dialog->show();
         dialog->activateWindow();

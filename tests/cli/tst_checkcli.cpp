@@ -282,7 +282,7 @@ void TestCheckCli::damagedSeriesIsNamed()
     const Result join = run({QStringLiteral("join"), path(piece(1))});
     QCOMPARE(join.exitCode, 1);
     QVERIFY2(join.err.contains(path(piece(named))), qPrintable(join.err));
-    QVERIFY2(join.err.contains(QStringLiteral("Abnormal termination!")), qPrintable(join.err));
+    QVERIFY2(join.err.startsWith(QStringLiteral("snabber-cli: ")), qPrintable(join.err));
     if (beforeWriting) {
         QVERIFY2(join.err.contains(QStringLiteral("Nothing has been restored.")), qPrintable(join.err));
         QVERIFY2(!join.err.contains(QStringLiteral("Ready")), qPrintable(join.err));

@@ -66,6 +66,16 @@ void TestCliArguments::splitRequest()
     QCOMPARE(request.digits, std::optional<int>(3));
     QVERIFY(arguments.parse(line(QStringLiteral("split big.bin --size 5 --digits 0"))));
     QCOMPARE(arguments.request().digits, std::optional<int>(0));
+    // The command is kept as given, for the shell to read.
+    QVERIFY(arguments.parse(QStringList{QStringLiteral("snabber-cli"), QStringLiteral("split"), QStringLiteral("big"),
+                                        QStringLiteral("-n"), QStringLiteral("32760"),
+                                        QStringLiteral("--filter=gzip > \"$FILE.gz\"; true")}));
+    QCOMPARE(arguments.request().number, std::optional<int>(32760));
+    QVERIFY(!arguments.request().size);
+    QCOMPARE(arguments.request().filter, QStringLiteral("gzip > \"$FILE.gz\"; true"));
+    QVERIFY(arguments.parse(line(QStringLiteral("split big.bin --size 5 --recovery 2"))));
+    QCOMPARE(arguments.request().recovery, std::optional<int>(2));
+    QVERIFY(arguments.parse(line(QStringLiteral("split - --name n --size 5 --pause never --recovery 1"))));
 
     // What is left out stays open, to be taken from the stored settings.
     QVERIFY(arguments.parse(line(QStringLiteral("split big.bin --free-space"))));
@@ -76,6 +86,7 @@ void TestCliArguments::splitRequest()
     QVERIFY(!arguments.request().pauseMode);
     QVERIFY(!arguments.request().yes);
     QVERIFY(!arguments.request().digits);
+    QVERIFY(!arguments.request().recovery);
 }
 
 void TestCliArguments::joinRequest()
@@ -117,6 +128,7 @@ void TestCliArguments::otherCommands_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("command");
     QTest::newRow("catalogue") << "catalogue" << int(CliRequest::Command::Catalogue);
+    QTest::newRow("repair") << "repair p.Snabbed_1" << int(CliRequest::Command::Repair);
     QTest::newRow("help") << "--help" << int(CliRequest::Command::Help);
     QTest::newRow("short help") << "-h" << int(CliRequest::Command::Help);
     QTest::newRow("help of a command") << "split --help" << int(CliRequest::Command::Help);
@@ -158,6 +170,8 @@ void TestCliArguments::sizesWithUnits_data()
     QTest::addColumn<qint64>("bytes");
     QTest::newRow("plain") << "1457664" << qint64(1457664);
     QTest::newRow("bytes") << "512B" << qint64(512);
+    QTest::newRow("blocks of 512 bytes, as GNU split's b") << "10b" << qint64(5120);
+    QTest::newRow("a fraction of a block") << "1.5b" << qint64(768);
     // As GNU split reads them: a letter alone or with iB is a power of
     // 1024, with B a power of 1000.
     QTest::newRow("K") << "5K" << qint64(5120);
@@ -264,6 +278,23 @@ void TestCliArguments::refused_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("nothing") << "" << "No command given";
     QTest::newRow("quiet and verbose") << "split big --size 5 -q -v" << "--quiet and --verbose exclude";
+    // Short options bundle; an unknown option is named as it was typed.
+    QTest::newRow("quiet and verbose bundled") << "split big --size 5 -qv" << "--quiet and --verbose exclude";
+    QTest::newRow("a bundle with an unknown letter") << "split -dash.bin" << "Unknown option: -dash.bin";
+    QTest::newRow("a known letter before an unknown one") << "split big --size 5 -qx" << "Unknown option: -qx";
+    QTest::newRow("an unknown long option with a value") << "split big --sise=5" << "Unknown option: --sise";
+    QTest::newRow("number zero") << "split big --number 0" << "--number needs a whole number";
+    QTest::newRow("number past the most pieces") << "split big -n 32761" << "from 1 to 32760";
+    QTest::newRow("number of GNU's other forms") << "split big -n l/3" << "--number needs a whole number";
+    QTest::newRow("number with size") << "split big --number 3 --size 5" << "exactly one of --size BYTES, --number N";
+    QTest::newRow("number of a pipe") << "split - --number 3 --name n" << "cannot go with standard input";
+    QTest::newRow("number on join") << "join p --number 3" << "--number does not belong";
+    QTest::newRow("empty filter") << "split big --size 5 --filter=" << "--filter needs a command";
+    QTest::newRow("filter with free space") << "split big --free-space --filter=cat" << "--filter cannot go with";
+    QTest::newRow("filter deleting the big file") << "split big --size 5 --delete-big --filter=cat"
+                                                  << "--filter cannot go with";
+    QTest::newRow("filter with recovery files") << "split big --size 5 --recovery 2 --filter=cat"
+                                                << "--filter cannot go with";
     QTest::newRow("verbose verify") << "verify p -v" << "The option --verbose does not belong to 'verify'";
     QTest::newRow("quiet catalogue") << "catalogue --quiet" << "The option --quiet does not belong";
     QTest::newRow("unknown command") << "cut big" << "Unknown command 'cut'";
@@ -288,6 +319,13 @@ void TestCliArguments::refused_data()
     QTest::newRow("buffer negative") << "join p --buffer -1" << "--buffer needs";
     QTest::newRow("digits text") << "split big --size 5 --digits many" << "--digits needs";
     QTest::newRow("digits negative") << "split big --size 5 --digits -1" << "--digits needs";
+    QTest::newRow("recovery text") << "split big --size 5 --recovery all" << "--recovery takes a number";
+    QTest::newRow("recovery negative") << "split big --size 5 --recovery -1" << "--recovery takes a number";
+    QTest::newRow("recovery above the pieces") << "split big --size 5 --recovery 32761" << "--recovery takes a number";
+    QTest::newRow("recovery of a paused stream") << "split - --name n --size 5 --pause always --recovery 1"
+                                                 << "--recovery cannot be given with standard input and --pause";
+    QTest::newRow("recovery in a join") << "join p --recovery 1" << "The option --recovery does not belong to 'join'";
+    QTest::newRow("repair without a piece") << "repair" << "'repair' needs a file";
     QTest::newRow("digits too many") << "split big --size 5 --digits 11" << "--digits needs";
     QTest::newRow("digits on join") << "join p --digits 2" << "--digits";
     QTest::newRow("size missing its value") << "split big --size" << "size";

@@ -28,6 +28,7 @@ private slots:
     void verifyAndRepair();
     void recoveryFilesGoOntoMediaOfTheirOwn();
     void fullDiskKeepsTheBigFile();
+    void newSeriesTakesTheOldRecoveryFilesAway();
 
 private:
     struct Result
@@ -317,6 +318,23 @@ void TestRecoveryCli::fullDiskKeepsTheBigFile()
         pieces += TestFiles::readFile(QDir(medium.path()).filePath(QStringLiteral("big.bin.Snabbed_%1").arg(j)));
     QCOMPARE(pieces, m_big);
     QVERIFY(::umount(QFile::encodeName(medium.path()).constData()) == 0);
+}
+
+// A split over a series that had recovery files takes them away, with or
+// without new ones: they would rebuild the old pieces over the new.
+void TestRecoveryCli::newSeriesTakesTheOldRecoveryFilesAway()
+{
+    const QStringList split{QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
+                            QString::number(PieceSize), QStringLiteral("--force"), QStringLiteral("--no-check-file")};
+    QCOMPARE(run(split + QStringList{QStringLiteral("--recovery"), QStringLiteral("2")}).exitCode, 0);
+    QVERIFY(!QDir(m_work->path()).entryList({QStringLiteral("*.par2")}).isEmpty());
+    m_big = TestFiles::pattern(m_big.size(), 77);
+    QVERIFY(TestFiles::writeFile(path(QStringLiteral("big.bin")), m_big));
+    QCOMPARE(run(split).exitCode, 0);
+    QCOMPARE(QDir(m_work->path()).entryList({QStringLiteral("*.par2")}), QStringList());
+    QVERIFY(QFile::rename(path(QStringLiteral("big.bin")), path(QStringLiteral("new"))));
+    QCOMPARE(run({QStringLiteral("join"), piece(1)}).exitCode, 0);
+    QCOMPARE(TestFiles::readFile(path(QStringLiteral("big.bin"))), m_big);
 }
 
 QTEST_GUILESS_MAIN(TestRecoveryCli)

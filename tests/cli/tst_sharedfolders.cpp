@@ -51,9 +51,9 @@ private:
     QString path(const QString &name) const { return m_work->filePath(name); }
     QByteArray read(const QString &name) const;
     void write(const QString &name, const QByteArray &bytes);
-    // The series big.bin.Snabbed_1.._3 of 300,000 bytes in folder, with its
-    // check file; the big file removed.
-    void makeSeries(const QString &folder = QString());
+    // The series big.bin.Snabbed_1.._3 of 300,000 bytes with its check
+    // file (and what more the split's options ask for); the big file removed.
+    void makeSeries(const QStringList &options = {});
     QMap<QString, QByteArray> everyFile() const;
 
     std::unique_ptr<TestSettings> m_settings;
@@ -136,14 +136,14 @@ void TestSharedFolders::write(const QString &name, const QByteArray &bytes)
     QVERIFY(TestFiles::writeFile(path(name), bytes));
 }
 
-void TestSharedFolders::makeSeries(const QString &folder)
+void TestSharedFolders::makeSeries(const QStringList &options)
 {
-    const QString big = folder.isEmpty() ? QStringLiteral("big.bin") : folder + QStringLiteral("/big.bin");
-    write(big, m_big);
-    const Result split = run({QStringLiteral("split"), big, QStringLiteral("--size"),
-                              QString::number(PieceSize), QStringLiteral("-q")});
+    write(QStringLiteral("big.bin"), m_big);
+    const Result split = run(QStringList{QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
+                                         QString::number(PieceSize), QStringLiteral("-q")}
+                             + options);
     QCOMPARE(split.exitCode, 0);
-    QVERIFY(QFile::remove(path(big)));
+    QVERIFY(QFile::remove(path(QStringLiteral("big.bin"))));
 }
 
 QMap<QString, QByteArray> TestSharedFolders::everyFile() const
@@ -248,6 +248,7 @@ void TestSharedFolders::splitNeverWritesThroughAPieceName_data()
     QTest::newRow("a link to the victim, without --force") << "link" << false;
     QTest::newRow("a hard link of the victim, --force") << "hard link" << true;
     QTest::newRow("another user's file, --force") << "other" << true;
+    QTest::newRow("a named pipe, --force") << "pipe" << true;
 }
 
 void TestSharedFolders::splitNeverWritesThroughAPieceName()
@@ -262,6 +263,18 @@ void TestSharedFolders::splitNeverWritesThroughAPieceName()
     const QString victimPath = path(QStringLiteral("victim.txt"));
     const QString piecePath = path(QStringLiteral("shared/big.Snabbed_2"));
     const QByteArray victim = QByteArrayLiteral("precious\n");
+    if (piece2 == QLatin1String("pipe")) {
+        // Neither written nor replaced: the split says what it is.
+        QCOMPARE(::mkfifo(QFile::encodeName(piecePath).constData(), 0600), 0);
+        const Result split = run({QStringLiteral("split"), QStringLiteral("shared/big"), QStringLiteral("--size"),
+                                  QString::number(PieceSize), QStringLiteral("--force")});
+        QCOMPARE(split.exitCode, 1);
+        QVERIFY2(split.err.contains(Msg(905) + Msg(909)), qPrintable(split.err));
+        struct stat pipe;
+        QVERIFY(lstatOf(piecePath, pipe));
+        QVERIFY(S_ISFIFO(pipe.st_mode));
+        return;
+    }
     if (piece2 == QLatin1String("other")) {
         QVERIFY(::chmod(QFile::encodeName(path(QStringLiteral("shared"))).constData(), 0777) == 0);
         write(QStringLiteral("shared/big.Snabbed_2"), victim);
@@ -341,26 +354,43 @@ void TestSharedFolders::joinReplacesALinkAtTheBigFilesName()
 void TestSharedFolders::joinNeverWritesOverItsSeries_data()
 {
     // The output of the join: a name given with --output (and --force), or
-    // standard output opened on that file.
+    // standard output opened on that file; or another name of that file (a
+    // link, a hard link) given with --output.
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("standardOutput");
+    QTest::addColumn<QString>("alias");
 
-    QTest::newRow("--output the check file --force") << "big.bin.Snabbed.sha256" << false;
-    QTest::newRow("--output - onto the check file") << "big.bin.Snabbed.sha256" << true;
-    QTest::newRow("--output the self-uniting script --force") << "SelfUnit.sh" << false;
-    QTest::newRow("--output - onto the self-uniting script") << "SelfUnit.sh" << true;
-    QTest::newRow("--output the partly restored file --force") << "big.bin.partial" << false;
-    QTest::newRow("--output - onto the partly restored file") << "big.bin.partial" << true;
+    QTest::newRow("--output the check file --force") << "big.bin.Snabbed.sha256" << false << "";
+    QTest::newRow("--output - onto the check file") << "big.bin.Snabbed.sha256" << true << "";
+    QTest::newRow("--output a link to the check file --force") << "big.bin.Snabbed.sha256" << false << "link";
+    QTest::newRow("--output a hard link of the check file --force")
+        << "big.bin.Snabbed.sha256" << false << "hard link";
+    QTest::newRow("--output the self-uniting script --force") << "SelfUnit.sh" << false << "";
+    QTest::newRow("--output - onto the self-uniting script") << "SelfUnit.sh" << true << "";
+    QTest::newRow("--output the partly restored file --force") << "big.bin.partial" << false << "";
+    QTest::newRow("--output - onto the partly restored file") << "big.bin.partial" << true << "";
+    QTest::newRow("--output the recovery index --force") << "big.bin.Snabbed.par2" << false << "";
+    QTest::newRow("--output - onto the recovery index") << "big.bin.Snabbed.par2" << true << "";
+    QTest::newRow("--output a recovery volume --force") << "big.bin.Snabbed.vol01+01.par2" << false << "";
 }
 
 void TestSharedFolders::joinNeverWritesOverItsSeries()
 {
     QFETCH(QString, output);
     QFETCH(bool, standardOutput);
+    QFETCH(QString, alias);
 
-    makeSeries();
+    makeSeries({QStringLiteral("--recovery"), QStringLiteral("1")});
     QCOMPARE(run({QStringLiteral("batch"), QStringLiteral("big.bin.Snabbed_1"), QStringLiteral("--shell")}).exitCode, 0);
     write(QStringLiteral("big.bin.partial"), read(QStringLiteral("big.bin.Snabbed_1")));
+    QString given = output;
+    if (!alias.isEmpty()) {
+        given = QStringLiteral("elsewhere.bin");
+        if (alias == QLatin1String("link"))
+            QVERIFY(QFile::link(path(output), path(given)));
+        else
+            QCOMPARE(::link(QFile::encodeName(path(output)).constData(), QFile::encodeName(path(given)).constData()), 0);
+    }
     const QMap<QString, QByteArray> before = everyFile();
 
     const Result join =
@@ -369,7 +399,7 @@ void TestSharedFolders::joinNeverWritesOverItsSeries()
                    QStringLiteral("-")},
                   path(output))
             : run({QStringLiteral("join"), QStringLiteral("big.bin.Snabbed_1"), QStringLiteral("--output"),
-                   output, QStringLiteral("--force")});
+                   given, QStringLiteral("--force")});
     QCOMPARE(join.exitCode, 1);
     QVERIFY2(join.err.contains(Msg(937) + path(output)), qPrintable(join.err));
     QCOMPARE(everyFile(), before);

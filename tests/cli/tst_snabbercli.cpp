@@ -2,6 +2,8 @@
 #include "MessageTexts.h"
 #include "StoredValues.h"
 #include "SeriesCheck.h"
+#include "CheckFile.h"
+#include "TestFiles.h"
 
 #include "FakeMedium.h"
 #include "FewProcessors.h"
@@ -78,6 +80,9 @@ private slots:
     void bigFileChangingWhileSplitSaysSo();
     void emptyFileIsNotSplit_data();
     void emptyFileIsNotSplit();
+    void piecesLikeGnuSplit_data();
+    void piecesLikeGnuSplit();
+    void failingFilterEndsTheSplit();
     void refusingTargetEndsAtOnce_data();
     void refusingTargetEndsAtOnce();
     void fileGoneBeforeItsLockIsRefused_data();
@@ -606,7 +611,7 @@ void TestSnabberCli::batchRefusals_data()
         << QStringList{QStringLiteral("--shell"), QStringLiteral("--output"), QStringLiteral("Setup.exe.Snabbed.sha256")}
         << QStringLiteral("The self-uniting file would replace a file it needs: @/Setup.exe.Snabbed.sha256");
     QTest::newRow("no series") << QStringLiteral("Other.bin") << QStringList()
-        << QStringLiteral("Abnormal termination! File is missing: @/Other.bin.Snabbed_1");
+        << QStringLiteral("snabber-cli: File is missing: @/Other.bin.Snabbed_1");
 }
 
 void TestSnabberCli::batchRefusals()
@@ -908,11 +913,11 @@ void TestSnabberCli::failures_data()
     QTest::newRow("big file missing")
         << QStringList{QStringLiteral("split"), QStringLiteral("Missing.exe"),
                        QStringLiteral("--size"), size}
-        << QString() << QStringLiteral("Abnormal termination! Could not read the big file.")
+        << QString() << QStringLiteral("snabber-cli: @/Missing.exe: Could not read the big file: No such file or directory\n")
         << QString();
     QTest::newRow("big file is a folder")
         << QStringList{QStringLiteral("split"), QStringLiteral("."), QStringLiteral("--free-space")}
-        << QString() << QStringLiteral("Could not read the big file.") << QString();
+        << QString() << QStringLiteral("snabber-cli: @: Could not read the big file: Is a directory\n") << QString();
     QTest::newRow("pieces' folder missing")
         << QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"), size,
                        QStringLiteral("--dir"), QStringLiteral("nowhere")}
@@ -949,50 +954,53 @@ void TestSnabberCli::failures_data()
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_2"), QStringLiteral("--count"),
                        QStringLiteral("4"), QStringLiteral("--pause"), QStringLiteral("never")}
         << QStringLiteral("series")
-        << QStringLiteral("Abnormal termination! File is missing: @/Setup.exe.Snabbed_4")
+        << QStringLiteral("snabber-cli: File is missing: @/Setup.exe.Snabbed_4")
         << QStringLiteral("Setup.exe.Snabbed_1");
     QTest::newRow("more pieces than the count")
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"), QStringLiteral("--count"),
                        QStringLiteral("2"), QStringLiteral("--pause"), QStringLiteral("never")}
         << QStringLiteral("series")
-        << QStringLiteral("Abnormal termination! The series has more smaller files than --count says: "
+        << QStringLiteral("snabber-cli: The series has more smaller files than --count says: "
                           "@/Setup.exe.Snabbed_3")
         << QStringLiteral("Setup.exe.Snabbed_3");
     QTest::newRow("counted piece missing")
         << QStringList{QStringLiteral("join"), QStringLiteral("Other.Snabbed_1"), QStringLiteral("--count"),
                        QStringLiteral("2")}
-        << QString() << QStringLiteral("Abnormal termination! File is missing: @/Other.Snabbed_1") << QString();
+        << QString() << QStringLiteral("snabber-cli: File is missing: @/Other.Snabbed_1") << QString();
     QTest::newRow("counted file not named like a piece")
         << QStringList{QStringLiteral("join"), Big, QStringLiteral("--count"), QStringLiteral("2")} << QString()
         << QStringLiteral("This file is not named like a smaller file: @/") + Big << Big;
     QTest::newRow("batch of a missing piece")
         << QStringList{QStringLiteral("batch"), QStringLiteral("Other.Snabbed_1")} << QString()
-        << QStringLiteral("Abnormal termination! File is missing: @/Other.Snabbed_1") << QString();
+        << QStringLiteral("snabber-cli: File is missing: @/Other.Snabbed_1") << QString();
     QTest::newRow("batch of a file not named like a piece")
         << QStringList{QStringLiteral("batch"), Big} << QString()
         << QStringLiteral("This file is not named like a smaller file: @/") + Big << Big;
     QTest::newRow("batch of a series without piece 1")
         << QStringList{QStringLiteral("batch"), QStringLiteral("Setup.exe.Snabbed_2")}
         << QStringLiteral("series without 1")
-        << QStringLiteral("Abnormal termination! File is missing: @/Setup.exe.Snabbed_1")
+        << QStringLiteral("snabber-cli: File is missing: @/Setup.exe.Snabbed_1")
         << QStringLiteral("Setup.exe.Snabbed_2");
     QTest::newRow("join onto a piece")
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_2"),
                        QStringLiteral("--output"), QStringLiteral("Setup.exe.Snabbed_1")}
         << QStringLiteral("series")
-        << QStringLiteral("Possible invalid path! Could not restore the big file.")
+        << QStringLiteral("snabber-cli: @/Setup.exe.Snabbed_1: Possible invalid path! Could not restore the big "
+                          "file: It would overwrite one of the smaller files\n")
         << QStringLiteral("Setup.exe.Snabbed_1");
     QTest::newRow("join onto a piece through a link")
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"),
                        QStringLiteral("--output"), QStringLiteral("Link.exe")}
         << QStringLiteral("link")
-        << QStringLiteral("Possible invalid path! Could not restore the big file.")
+        << QStringLiteral("snabber-cli: @/Link.exe: Possible invalid path! Could not restore the big file: "
+                          "It would overwrite one of the smaller files\n")
         << QStringLiteral("Setup.exe.Snabbed_3");
     QTest::newRow("rebuilt file not creatable")
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"),
                        QStringLiteral("--output"), QStringLiteral("nowhere/Rebuilt.exe")}
         << QStringLiteral("series")
-        << QStringLiteral("Possible invalid path! Could not restore the big file.") << QString();
+        << QStringLiteral("snabber-cli: @/nowhere/Rebuilt.exe: Possible invalid path! Could not restore the big "
+                          "file: No such file or directory\n") << QString();
 }
 
 void TestSnabberCli::failures()
@@ -1098,8 +1106,9 @@ void TestSnabberCli::failureSaysWhy()
     QFETCH(QString, file);
     QFETCH(QString, reason);
 
-    // The designed text on standard error, then the file concerned and the
-    // system's reason, one line each, as GNU tools name them.
+    // One line on standard error, as GNU tools say a failure: the program,
+    // the file concerned, the designed text and the system's reason, once;
+    // no count of pieces after it.
     std::optional<ReadOnlyFolder> readOnly;
     const QString tiny = path(QStringLiteral("tiny"));
     if (prepare.contains(QLatin1String("tiny"))) {
@@ -1140,10 +1149,12 @@ void TestSnabberCli::failureSaysWhy()
     const Result result = run(arguments, prepare == QLatin1String("ulimit") ? limitFileSize : std::function<void()>());
     QCOMPARE(result.exitCode, 1);
     const QStringList lines = result.err.split(QLatin1Char('\n'));
-    QVERIFY2(lines.size() >= 3, qPrintable(result.err));
-    QCOMPARE(lines[0], QStringLiteral("Abnormal termination! ") + message);
-    QVERIFY2(lines[1].startsWith(QStringLiteral("File: ") + file), qPrintable(result.err));
-    QCOMPARE(lines[2], QStringLiteral("Reason: ") + reason);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("snabber-cli: ") + file), qPrintable(result.err));
+    while (message.endsWith(QLatin1Char('.')))
+        message.chop(1);
+    QVERIFY2(lines[0].endsWith(QStringLiteral(": ") + message + QStringLiteral(": ") + reason), qPrintable(result.err));
+    QCOMPARE(result.err.count(reason), 1);
+    QVERIFY2(!result.err.contains(QStringLiteral("Nr. of files")), qPrintable(result.err));
 }
 
 void TestSnabberCli::bigFileChangingWhileSplitSaysSo_data()
@@ -1175,13 +1186,107 @@ void TestSnabberCli::bigFileChangingWhileSplitSaysSo()
     }
     QCOMPARE(terminal.finish(), 1);
     const QString output = terminal.output();
-    QVERIFY2(output.contains(QStringLiteral("Abnormal termination! The big file changed while it was being "
-                                            "split (or since it was chosen), so the smaller files do not "
-                                            "hold it. Split it again when it no longer changes.")),
+    QVERIFY2(output.contains(QStringLiteral("snabber-cli: ") + path(Big)
+                             + QStringLiteral(": The big file changed while it was being "
+                                              "split (or since it was chosen), so the smaller files do not "
+                                              "hold it. Split it again when it no longer changes.")),
              qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("File: ") + path(Big)), qPrintable(output));
     QVERIFY(!output.contains(QStringLiteral("The disk may be full")));
-    QVERIFY(!output.contains(QStringLiteral("Reason: ")));
+}
+
+// --number and --filter cut the big file as GNU split's -n and --filter do:
+// the same bytes in the same order, by GNU split's own run on the same file;
+// with --filter no piece is made here but by the command, which also gets
+// the check file, whose sums are those of the bytes it got.
+void TestSnabberCli::piecesLikeGnuSplit_data()
+{
+    QTest::addColumn<QStringList>("ours");
+    QTest::addColumn<QStringList>("gnu");
+    QTest::addColumn<bool>("piped");
+    const QString filter = QStringLiteral("--filter=cat > \"$FILE.x\"");
+    QTest::newRow("--number 3") << QStringList{QStringLiteral("--number"), QStringLiteral("3")}
+                                << QStringList{QStringLiteral("-n"), QStringLiteral("3")} << false;
+    QTest::newRow("-n 7") << QStringList{QStringLiteral("-n"), QStringLiteral("7")}
+                          << QStringList{QStringLiteral("-n"), QStringLiteral("7")} << false;
+    QTest::newRow("--size with --filter")
+        << QStringList{QStringLiteral("--size"), QStringLiteral("1M"), filter}
+        << QStringList{QStringLiteral("-b"), QStringLiteral("1M"), filter} << false;
+    QTest::newRow("--number with --filter")
+        << QStringList{QStringLiteral("--number"), QStringLiteral("4"), filter}
+        << QStringList{QStringLiteral("-n"), QStringLiteral("4"), filter} << false;
+    QTest::newRow("a pipe through --filter")
+        << QStringList{QStringLiteral("--size"), QStringLiteral("700000"), filter}
+        << QStringList{QStringLiteral("-b"), QStringLiteral("700000"), filter} << true;
+}
+
+void TestSnabberCli::piecesLikeGnuSplit()
+{
+    QFETCH(QStringList, ours);
+    QFETCH(QStringList, gnu);
+    QFETCH(bool, piped);
+    const QString split = QStandardPaths::findExecutable(QStringLiteral("split"));
+    if (split.isEmpty())
+        QSKIP("GNU split is not installed");
+    const bool filtered = ours.last().startsWith(QLatin1String("--filter"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("gnu"))));
+    QProcess gnuSplit;
+    gnuSplit.setWorkingDirectory(path(QStringLiteral("gnu")));
+    gnuSplit.setStandardInputFile(path(Big));
+    gnuSplit.start(split, gnu + QStringList{piped ? QStringLiteral("-") : path(Big), QStringLiteral("g.")});
+    QVERIFY(gnuSplit.waitForFinished(60000));
+    QCOMPARE(gnuSplit.exitCode(), 0);
+    QDir gnuFolder(path(QStringLiteral("gnu")));
+    const QStringList gnuPieces = gnuFolder.entryList(QDir::Files, QDir::Name);
+    QVERIFY(gnuPieces.size() > 1);
+
+    // Ours, its command run in the work folder.
+    const QStringList arguments = QStringList{QStringLiteral("split"), piped ? QStringLiteral("-") : path(Big),
+                                              QStringLiteral("--name"), QStringLiteral("o")} + ours;
+    const Result result = piped ? runPiped(arguments, m_big) : run(arguments);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.out.contains(QStringLiteral("Nr. of files: %1\n").arg(gnuPieces.size())), qPrintable(result.out));
+    const QString suffix = filtered ? QStringLiteral(".x") : QString();
+    const QString local = path(QStringLiteral("o"));
+    QList<CheckEntry> sums;
+    for (int j = 1; j <= gnuPieces.size(); ++j) {
+        const QByteArray piece = TestFiles::readFile(local + QStringLiteral(".Snabbed_%1").arg(j) + suffix);
+        QVERIFY2(piece == TestFiles::readFile(gnuFolder.filePath(gnuPieces[j - 1])), qPrintable(gnuPieces[j - 1]));
+        sums.append({QCryptographicHash::hash(piece, QCryptographicHash::Sha256),
+                     QStringLiteral("o.Snabbed_%1").arg(j)});
+    }
+    QVERIFY(!QFile::exists(local + QStringLiteral(".Snabbed_%1").arg(gnuPieces.size() + 1) + suffix));
+    if (filtered) {
+        // Nothing but what the command wrote; the check file went the same way.
+        QVERIFY(!QFile::exists(path(QStringLiteral("o.Snabbed_1"))));
+        sums.append({QCryptographicHash::hash(m_big, QCryptographicHash::Sha256), QStringLiteral("o")});
+        QCOMPARE(TestFiles::readFile(path(QStringLiteral("o.Snabbed.sha256.x"))), FormatCheckFile(sums));
+    }
+}
+
+// A command that fails ends the split at that piece: a clear error naming
+// it, the pieces before it the only ones counted, no check file sent.
+void TestSnabberCli::failingFilterEndsTheSplit()
+{
+    const QStringList arguments{QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("1M"),
+                                QStringLiteral("--filter"),
+                                QStringLiteral("case $FILE in *_2) exit 3;; esac; cat > \"$FILE.x\"")};
+    const Result result = run(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, QStringLiteral("snabber-cli: Setup.exe.Snabbed_2: The command of --filter failed with exit "
+                                        "status 3\nThe smaller files do not make a complete series. The last one "
+                                        "written is number 1.\n"));
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(read(QStringLiteral("Setup.exe.Snabbed_1.x")), m_big.left(1 << 20));
+    QCOMPARE(files(), (QStringList{Big, QStringLiteral("Setup.exe.Snabbed_1.x")}));
+    QCOMPARE(read(Big), m_big);
+
+    // A command that cannot be started says why.
+    const Result unstarted = run(arguments, {}, 120000, {QStringLiteral("SHELL=/nonexistent/sh")});
+    QCOMPARE(unstarted.exitCode, 1);
+    QVERIFY2(unstarted.err.startsWith(QStringLiteral("snabber-cli: Setup.exe.Snabbed_1: The command of --filter "
+                                                      "could not be started: ")
+                                      + QString::fromLocal8Bit(std::strerror(ENOENT))),
+             qPrintable(unstarted.err));
 }
 
 void TestSnabberCli::emptyFileIsNotSplit_data()
@@ -1730,8 +1835,11 @@ void TestSnabberCli::carriesOnWhatTheSystemRefuses()
                              {}, 120000, environment);
     if (!finishes) {
         QCOMPARE(split.exitCode, 1);
-        // A full disk is said as such; another error as the disk's refusal.
-        QVERIFY2(split.err.contains(Msg(setting.endsWith(QLatin1String("ENOSPC")) ? 94 : 912)), qPrintable(split.err));
+        // A full disk is said as such; another error as the disk's refusal,
+        // the sentence before the system's reason.
+        QVERIFY2(split.err.contains(Msg(setting.endsWith(QLatin1String("ENOSPC")) ? 94 : 912).chopped(1)
+                                    + QStringLiteral(": ")),
+                 qPrintable(split.err));
         // Stopped at the first piece, which goes cut short: no piece, no check file.
         QCOMPARE(files(), QStringList{Big});
         return;
@@ -2501,12 +2609,16 @@ void TestSnabberCli::splitOverALongerSeriesKilledLosesNothing()
 void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium_data()
 {
     QTest::addColumn<int>("foreign");   // the piece replaced by other bytes of its size; 0: none
-    QTest::addColumn<int>("empty");     // the piece whose medium is first given empty; 0: none
+    QTest::addColumn<int>("empty");     // the piece whose medium is first given empty; 0: none;
+                                        // -j: No at the question for piece j
     QTest::newRow("every piece as split") << 0 << 0;
     QTest::newRow("a foreign piece 2") << 2 << 0;
     QTest::newRow("a foreign last piece") << 3 << 0;
     // An empty medium is asked for again, not taken as the end.
     QTest::newRow("an empty medium given for piece 2") << 0 << 2;
+    // No at the question for piece 3: what is left does not promise a go-on
+    // that a restore of media does not make.
+    QTest::newRow("stopped at the question for piece 3") << 0 << -3;
 }
 
 void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
@@ -2535,6 +2647,10 @@ void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
     for (int prompt = 1; prompt <= 3; ++prompt) {
         QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
         medium.change();
+        if (prompt == -empty) {
+            terminal.type("n\n");
+            break;
+        }
         if (prompt == empty) {
             terminal.type("y\n");
             QVERIFY2(terminal.waitFor(QStringLiteral("File is missing: ") + medium.path() + QLatin1Char('/')
@@ -2549,6 +2665,14 @@ void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
     }
     const int status = terminal.finish();
     const QString output = terminal.output();
+    if (empty < 0) {
+        QCOMPARE(status, 1);
+        QVERIFY2(output.contains(QStringLiteral("The partly restored file is kept: ")), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("Restore again to go on")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("A restore of media run again asks for every medium from the first")),
+                 qPrintable(output));
+        return;
+    }
     if (foreign == 0) {
         QCOMPARE(status, 0);
         QVERIFY2(output.contains(Msg(409)), qPrintable(output));
@@ -2597,12 +2721,12 @@ void TestSnabberCli::ioErrorsNameTheFileThatFailed_data()
         << QStringList{QStringLiteral("join"), QStringLiteral("Setup.exe.Snabbed_1"), QStringLiteral("--output"),
                        QStringLiteral("rebuilt"), QStringLiteral("--no-check-file")}
         << QStringList{QStringLiteral("inject=copy_file_range,read,pread64:error=EIO")}
-        << QStringLiteral("A file could not be read.") << QStringLiteral("Setup.exe.Snabbed_1");
+        << QStringLiteral("A file could not be read") << QStringLiteral("Setup.exe.Snabbed_1");
     QTest::newRow("split: piece 1 not flushed")
         << QStringList{QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(BaseSize),
                        QStringLiteral("--delete-big"), QStringLiteral("--force")}
         << QStringList{QStringLiteral("inject=fdatasync:error=EIO:when=1")}
-        << QStringLiteral("The disk did not take the bytes written to it.") << QStringLiteral("Setup.exe.Snabbed_1");
+        << QStringLiteral("The disk did not take the bytes written to it") << QStringLiteral("Setup.exe.Snabbed_1");
 }
 
 void TestSnabberCli::ioErrorsNameTheFileThatFailed()
@@ -2616,9 +2740,10 @@ void TestSnabberCli::ioErrorsNameTheFileThatFailed()
     makeSeries();
     const Result result = traced(faults, arguments, arguments.first() == QLatin1String("join") ? path(named) : QString());
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.contains(said), qPrintable(result.err));
-    QVERIFY2(result.err.contains(QStringLiteral("File: ") + path(named)), qPrintable(result.err));
-    QVERIFY2(result.err.contains(QStringLiteral("Reason: Input/output error")), qPrintable(result.err));
+    // On one line: the file, what failed, the system's reason.
+    QVERIFY2(result.err.contains(QStringLiteral("snabber-cli: ") + path(named) + QStringLiteral(": ") + said
+                                 + QStringLiteral(": Input/output error\n")),
+             qPrintable(result.err));
     QVERIFY2(!result.err.contains(QStringLiteral("The disk may be full")), qPrintable(result.err));
     QVERIFY(read(Big) == m_big);
 }

@@ -29,6 +29,7 @@ private slots:
     void lineNeverWiderThanTheTerminal();
     void shorterLineCoversTheLongerOne();
     void percentageAloneWithoutATotal();
+    void streamShowsBytesAndSpeed();
     void noProgressWithoutATerminalOrWhenQuiet_data();
     void noProgressWithoutATerminalOrWhenQuiet();
     void verboseNamesEachPieceOnTheOutput();
@@ -229,6 +230,40 @@ void TestTerminalUi::percentageAloneWithoutATotal()
         m_now += 1000;
     }
     QCOMPARE(errText(), QByteArray("\r  0%\r  0%\r  0%\r  1%\r  1%\r 50%\r 99%\r100%"));
+}
+
+// A split of a pipe knows no total: the line shows the bytes read so far and
+// the speed, redrawn as they grow, and goes at the end.
+void TestTerminalUi::streamShowsBytesAndSpeed()
+{
+    auto ui = screen();
+    ui->transferStarted();
+    ui->progressed(0, 0, -1);
+    m_now = 300;
+    ui->progressed(0, 1 << 20, -1);
+    m_now = 350;
+    ui->progressed(0, 2 << 20, -1);   // within 200 ms of the last line: not drawn
+    m_now = 2000;
+    ui->progressed(0, 30 << 20, -1);
+    m_now = 4000;
+    ui->progressed(0, 100 << 20, -1);
+    ui->progressed(0, 100 << 20, -1); // the same again
+    ui->finish();
+    QCOMPARE(errText(), QByteArray("\r  0%"
+                                   "\r1.0 MiB"
+                                   "\r30.0 MiB  15.0 MiB/s"
+                                   "\r100.0 MiB  25.0 MiB/s"
+                                   "\r" + QByteArray(21, ' ') + "\r"));
+
+    // Told that the length is unknown, it shows no percentage at the start.
+    init();
+    auto stream = screen();
+    stream->setLengthUnknown(true);
+    stream->transferStarted();
+    stream->progressed(0, 0, -1);
+    m_now += 300;
+    stream->progressed(0, 2048, -1);
+    QCOMPARE(errText(), QByteArray("\r0 B\r2.0 KiB"));
 }
 
 void TestTerminalUi::noProgressWithoutATerminalOrWhenQuiet_data()

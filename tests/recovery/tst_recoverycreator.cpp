@@ -8,10 +8,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <random>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +95,8 @@ private slots:
     void layoutFitsAPiece();
     void par2RepairsOurSet_data();
     void par2RepairsOurSet();
+    void writesOnlyFilesOfItsOwn_data();
+    void writesOnlyFilesOfItsOwn();
 };
 
 // gf-complete's standard 16-bit field must be PAR2's (0x1100B), in its
@@ -257,6 +264,71 @@ void TestRecoveryCreator::par2RepairsOurSet()
     QCOMPARE(Par2Tool::run(dir.path(), {QStringLiteral("repair"), QStringLiteral("-q"), index}, &said), 0);
     for (int j = 0; j < sizes.size(); ++j)
         QCOMPARE(TestFiles::readFile(series.paths.at(j)), TestFiles::pattern(sizes.at(j), 200 + j));
+}
+
+void TestRecoveryCreator::writesOnlyFilesOfItsOwn_data()
+{
+    // What another user put first under the names of the hidden files the
+    // set is written in, in a folder anyone may write into.
+    QTest::addColumn<QString>("madeFirst");
+    QTest::newRow("another user's files") << "other user";
+    QTest::newRow("hard links of a victim") << "hard link";
+    QTest::newRow("links to a victim") << "link";
+}
+
+// The recovery files are the user's own new files, whatever lay under the
+// names of their hidden files: nothing is written into another user's file
+// nor through a link, and the files put there stay as they were.
+void TestRecoveryCreator::writesOnlyFilesOfItsOwn()
+{
+    QFETCH(QString, madeFirst);
+    if (madeFirst == QLatin1String("other user") && ::geteuid() != 0)
+        QSKIP("Making another user's file needs root.");
+    const QList<qint64> sizes{50000, 50000, 20000};
+    QTemporaryDir named;
+    const Series first = writeSeries(named.path(), sizes, 3);
+    const QStringList names = createOurs(first, sizes, 4096, 4, QDir(named.path()).filePath(QStringLiteral("big.bin.Snabbed")),
+                                         qint64(1) << 30);
+    QVERIFY(!names.isEmpty());
+
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const Series series = writeSeries(dir.path(), sizes, 3);
+    const QString victim = QDir(dir.path()).filePath(QStringLiteral("victim.txt"));
+    QVERIFY(TestFiles::writeFile(victim, "precious\n"));
+    QList<std::shared_ptr<QFile>> held;
+    for (const QString &name : names) {
+        const QString hidden = QDir(dir.path()).filePath(QLatin1Char('.') + QFileInfo(name).fileName() + QStringLiteral(".tmp"));
+        const QByteArray path = QFile::encodeName(hidden);
+        if (madeFirst == QLatin1String("other user")) {
+            QVERIFY(TestFiles::writeFile(hidden, "theirs\n"));
+            QVERIFY(::chown(path.constData(), 65534, 65534) == 0 && ::chmod(path.constData(), 0666) == 0);
+            held.append(std::make_shared<QFile>(hidden));
+        } else if (madeFirst == QLatin1String("hard link")) {
+            QCOMPARE(::link(QFile::encodeName(victim).constData(), path.constData()), 0);
+        } else {
+            QVERIFY(QFile::link(victim, hidden));
+        }
+    }
+    held.append(std::make_shared<QFile>(victim));
+    for (const std::shared_ptr<QFile> &file : held)
+        QVERIFY(file->open(QIODevice::ReadOnly));
+
+    const QStringList written = createOurs(series, sizes, 4096, 4, QDir(dir.path()).filePath(QStringLiteral("big.bin.Snabbed")),
+                                           qint64(1) << 30);
+    QCOMPARE(written.size(), names.size());
+    for (const std::shared_ptr<QFile> &file : held) {
+        file->seek(0);
+        QCOMPARE(file->readAll(), QByteArray(file->fileName() == victim ? "precious\n" : "theirs\n"));
+    }
+    for (int i = 0; i < written.size(); ++i) {
+        struct stat status;
+        QCOMPARE(::lstat(QFile::encodeName(written.at(i)).constData(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode));
+        QCOMPARE(status.st_uid, ::geteuid());
+        QCOMPARE(status.st_nlink, nlink_t(1));
+        QCOMPARE(TestFiles::readFile(written.at(i)), TestFiles::readFile(names.at(i)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestRecoveryCreator)

@@ -30,7 +30,7 @@ public:
         QString file;          // the file handed to the editor
         QByteArray content;    // that file's bytes while the editor ran
         bool noIsDefault = false;   // a question that Enter answers No
-        QString extraButton;        // the About box's button for Qt's own box
+        QString extraButton{};      // the About box's button for Qt's own box
     };
 
     QList<Request> requests;
