@@ -79,7 +79,15 @@ void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled, const Q
     if (!repairNote.isEmpty())
         shown.doneText = (shown.doneText.isEmpty() ? Msg(71) : shown.doneText) + QLatin1Char(' ') + repairNote;
     ReportOutcome(shown);
+    // Where no file stands at the big file's place, what the restore left
+    // is its partly restored file: the size is that file's.
     m_job.BigSize = FileOps::fileSize(m_job.BigPath);
+    if (m_job.BigSize < 0) {
+        m_job.BigSize = 0;
+        for (const LeftBehind &left : outcome.leftBehind)
+            if (left.kind == LeftBehind::Kind::PartialFile)
+                m_job.BigSize = qMax<qint64>(FileOps::fileSize(left.path), 0);
+    }
     ShowBigSize(BigUnit);
     EnableGroup(cgJoin, false);
     EnableGroup(cgPlaceForBigFile, false);
