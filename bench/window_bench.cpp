@@ -22,14 +22,14 @@
 // has been shown and painted), and exits non-zero when the command did not
 // end as it should.
 
-#include "BaseSize.h"
-#include "Convert.h"
-#include "DialogServices.h"
-#include "MainFrm.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "Program.h"
-#include "UpdReg.h"
+#include "dialogs/BaseSize.h"
+#include "split/Convert.h"
+#include "dialogs/DialogServices.h"
+#include "app/MainFrm.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "app/Program.h"
+#include "settings/UpdReg.h"
 
 #include <QApplication>
 #include <QComboBox>

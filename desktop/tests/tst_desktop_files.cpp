@@ -1,5 +1,5 @@
-#include "PieceNames.h"
-#include "Series.h"
+#include "split/PieceNames.h"
+#include "join/Series.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "DesktopNotices.h"
+#include "app/DesktopNotices.h"
 
-#include "MessageTexts.h"
+#include "i18n/MessageTexts.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,10 +1,10 @@
-#include "MainFrm.h"
-#include "WindowMeasures.h"
+#include "app/MainFrm.h"
+#include "app/WindowMeasures.h"
 
-#include "Convert.h"
-#include "PieceSizeList.h"
-#include "TransferBridge.h"
-#include "StatusPanels.h"
+#include "split/Convert.h"
+#include "app/PieceSizeList.h"
+#include "app/TransferBridge.h"
+#include "app/StatusPanels.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "StatusPanels.h"
-#include "ValueLabel.h"
-#include "DesktopNotices.h"
-#include "Engine.h"
-#include "JobOutcome.h"
-#include "JobQuestions.h"
-#include "Help.h"
-#include "QtOwnTexts.h"
-#include "TransferUi.h"
-#include "WorkThreads.h"
+#include "app/StatusPanels.h"
+#include "app/ValueLabel.h"
+#include "app/DesktopNotices.h"
+#include "jobs/JobOutcome.h"
+#include "jobs/JobQuestions.h"
+#include "i18n/Help.h"
+#include "i18n/QtOwnTexts.h"
+#include "transfer/TransferUi.h"
+#include "base/WorkThreads.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -35,7 +34,7 @@ class TfrmHint;
 class TransferBridge;
 class StatusPanelsLayout;
 class UpdReg;
-struct LocatedSeries;
+struct ChosenSeries;
 
 class QAction;
 class QComboBox;
@@ -202,11 +201,9 @@ public:
     // return; transferFinished follows once the outcome has been reported.
     void DoSplitClick();
     void DoJoinClick();
-    // The job's doneText and failureText, when given, are shown instead of
-    // the done message or the outcome code's text; a failure's file and
-    // reason follow, and what the job left behind (its details) with them.
-    void ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceMessage);
-    void ReportOutcome(int code, int doneMessage, int pieceMessage);
+    // Shows how a job ended in the job's own words: the status bar, a box
+    // for a failure or a cancel, and what the job left behind.
+    void ReportOutcome(const JobOutcome &outcome);
     void CancelBtnClick();
     bool transferRunning() const { return m_worker.count() > 0; }
 
@@ -375,10 +372,10 @@ private:
     // the chosen piece, its pieces are listed (their number asked, or counted
     // with their sizes; false, after saying why, when there is no series to
     // restore), and the window shows the series located.
-    LocatedSeries takeSeriesOf(const QString &chosen);
-    void listAskedCount();
-    bool listCountedSeries();
-    void showLocatedSeries(const LocatedSeries &located);
+    void takeSeriesOf(const QString &chosen, const ChosenSeries &series);
+    void listAskedCount(ChosenSeries &series);
+    bool listCountedSeries(ChosenSeries &series);
+    void showLocatedSeries(const ChosenSeries &located);
     // A question of a split or join before anything is written, asked with
     // a box that Enter answers No: whether a split may replace the pieces of
     // an earlier series in the way, whether a join may stop at a gap with

@@ -1,10 +1,10 @@
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
-#include "BatchFile.h"
-#include "Convert.h"
-#include "DialogServices.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
+#include "batch/BatchFile.h"
+#include "split/Convert.h"
+#include "dialogs/DialogServices.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
 
 #include <QDateTime>
 #include <QLabel>

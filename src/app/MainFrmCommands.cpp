@@ -1,9 +1,9 @@
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
-#include "DialogServices.h"
-#include "MessageTexts.h"
-#include "PieceSizeList.h"
-#include "UpdReg.h"
+#include "dialogs/DialogServices.h"
+#include "i18n/MessageTexts.h"
+#include "app/PieceSizeList.h"
+#include "settings/UpdReg.h"
 
 #include <QAction>
 #include <QApplication>

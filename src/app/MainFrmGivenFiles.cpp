@@ -1,7 +1,7 @@
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
-#include "PieceNames.h"
-#include "Series.h"
+#include "split/PieceNames.h"
+#include "jobs/SeriesChoice.h"
 
 #include <QDir>
 #include <QDropEvent>

@@ -1,14 +1,13 @@
-#include "MainFrm.h"
+#include "app/MainFrm.h"
+#include "app/HintTexts.h"
+#include "app/WindowMeasures.h"
+#include "dialogs/DialogServices.h"
 
-#include "DialogServices.h"
-#include "HintTexts.h"
-#include "WindowMeasures.h"
-
-#include "BigSizeText.h"
-#include "Convert.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "UpdReg.h"
+#include "split/BigSizeText.h"
+#include "split/Convert.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "settings/UpdReg.h"
 
 #include <QAbstractButton>
 #include <QAction>

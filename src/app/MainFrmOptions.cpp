@@ -1,16 +1,16 @@
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
-#include "WindowMeasures.h"
+#include "app/WindowMeasures.h"
 
-#include "Convert.h"
-#include "DialogServices.h"
-#include "FileType.h"
-#include "Hint.h"
-#include "MemoryFrm.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "StoredValues.h"
-#include "UpdReg.h"
+#include "split/Convert.h"
+#include "dialogs/DialogServices.h"
+#include "dialogs/FileType.h"
+#include "dialogs/Hint.h"
+#include "dialogs/MemoryFrm.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "settings/StoredValues.h"
+#include "settings/UpdReg.h"
 
 #include <QDir>
 #include <QLabel>

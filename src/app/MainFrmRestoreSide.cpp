@@ -1,23 +1,19 @@
-#include "MainFrm.h"
+#include "app/MainFrm.h"
+#include "base/FileOps.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 
-#include "Convert.h"
-#include "JoinJob.h"
-#include "JoinRepair.h"
-#include "Engine.h"
-#include "DialogServices.h"
-#include "Diskette.h"
-#include "MessageTexts.h"
-#include "PartialFiles.h"
-#include "PieceNames.h"
-#include "SeriesCheck.h"
-#include "Series.h"
-#include "SeriesFolder.h"
-#include "SeriesRecovery.h"
-#include "UpdReg.h"
+#include "split/Convert.h"
+#include "jobs/JoinJob.h"
+#include "jobs/JoinRepair.h"
+#include "dialogs/DialogServices.h"
+#include "dialogs/Diskette.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "jobs/SeriesChoice.h"
+#include "settings/UpdReg.h"
 
 #include <optional>
 
@@ -30,7 +26,7 @@ void TMain::DoJoinClick()
     // Pieces missing or damaged are rebuilt from the series' recovery files
     // first, unless they come on media asked for one by one.
     QString repairNote;
-    if (!CountMustBeAsked(PauseModeFrom(PauseMode), m_job.PieceBase)) {
+    if (!CountIsGiven(PauseModeFrom(PauseMode), m_job.PieceBase)) {
         const JoinRepairOutcome repaired = RepairBeforeJoin(m_job.PieceBase, m_job.Naming, true);
         if (!repaired.refusal.isEmpty()) {
             m_dialogs.message(Msg(83), repaired.refusal, DialogServices::Icon::Error);
@@ -39,7 +35,10 @@ void TMain::DoJoinClick()
         }
         if (!repaired.rebuilt.isEmpty()) {
             ResetSizeList();
-            if (!listCountedSeries())
+            ChosenSeries series;
+            series.pieceBase = m_job.PieceBase;
+            series.naming = m_job.Naming;
+            if (!listCountedSeries(series))
                 return;
             repairNote = repaired.note;
         }
@@ -47,12 +46,12 @@ void TMain::DoJoinClick()
     auto join = std::make_shared<JoinJob>(m_job, JoinSettings{transferOptions(), true});
     AnsweredBy questions([this](const JobQuestion &question) { return askBeforeWriting(question); });
     const bool prepared = join->prepare(questions);
-    if (!prepared && join->outcome().declined) {
+    if (join->outcome().status == JobOutcome::Status::Declined) {
         StatusPanel1->setText(Msg(339));
         return;
     }
     // A series that does not match its check file must be located again.
-    if (!prepared && !join->outcome().refusal.isEmpty()) {
+    if (join->outcome().status == JobOutcome::Status::Refused) {
         const QString &caption = join->outcome().refusalCaption;
         m_dialogs.message(caption.isEmpty() ? Msg(83) : caption, join->outcome().refusal,
                           DialogServices::Icon::Error);
@@ -79,8 +78,16 @@ void TMain::showJoinOutcome(const JobOutcome &outcome, bool listEnabled, const Q
     JobOutcome shown = outcome;
     if (!repairNote.isEmpty())
         shown.doneText = (shown.doneText.isEmpty() ? Msg(71) : shown.doneText) + QLatin1Char(' ') + repairNote;
-    ReportOutcome(shown, 71, 93);
-    m_job.BigSize = Engine::FileSize(m_job.BigPath);
+    ReportOutcome(shown);
+    // Where no file stands at the big file's place, what the restore left
+    // is its partly restored file: the size is that file's.
+    m_job.BigSize = FileOps::fileSize(m_job.BigPath);
+    if (m_job.BigSize < 0) {
+        m_job.BigSize = 0;
+        for (const LeftBehind &left : outcome.leftBehind)
+            if (left.kind == LeftBehind::Kind::PartialFile)
+                m_job.BigSize = qMax<qint64>(FileOps::fileSize(left.path), 0);
+    }
     ShowBigSize(BigUnit);
     EnableGroup(cgJoin, false);
     EnableGroup(cgPlaceForBigFile, false);
@@ -102,27 +109,27 @@ void TMain::chooseSeriesPiece(const QString &chosen)
 {
     // A piece that cannot be opened is refused before the job changes, so
     // that Split or Restore still does what the window shows.
-    if (Engine::FileSize(chosen) == -1) {
-        ReportMissingFile(chosen);
+    ChosenSeries series = LocateChosenSeries(chosen, Ending);
+    if (!series.problem.isEmpty()) {
+        ReportMissingFile(chosen, series.problem);
         return;
     }
-    const LocatedSeries located = takeSeriesOf(chosen);
-    if (CountMustBeAsked(PauseModeFrom(PauseMode), m_job.PieceBase)) {
-        listAskedCount();
+    takeSeriesOf(chosen, series);
+    if (CountIsGiven(PauseModeFrom(PauseMode), m_job.PieceBase)) {
+        listAskedCount(series);
     } else {
         SavedCursor = BeginBusy(Msg(65));
-        if (!listCountedSeries())
+        if (!listCountedSeries(series))
             return;
     }
-    showLocatedSeries(located);
+    showLocatedSeries(series);
 }
 
-LocatedSeries TMain::takeSeriesOf(const QString &chosen)
+void TMain::takeSeriesOf(const QString &chosen, const ChosenSeries &series)
 {
     m_job.PiecePath = chosen;
-    const LocatedSeries located = LocateSeries(m_job.PiecePath, Ending);
-    m_job.PieceBase = located.pieceBase;
-    m_job.Naming = located.naming;
+    m_job.PieceBase = series.pieceBase;
+    m_job.Naming = series.naming;
     m_job.BigPath = m_job.PieceBase;
     setBatchCommandEnabled(false);
     JoinPath = FolderOf(chosen);
@@ -132,18 +139,17 @@ LocatedSeries TMain::takeSeriesOf(const QString &chosen)
     ResetSizeList();
     SmallFileNames->setText(m_job.PieceBase + m_job.Naming.pattern());
     m_job.PiecePath = PieceName(m_job.PieceBase, m_job.Naming, 1);
-    return located;
 }
 
-void TMain::listAskedCount()
+void TMain::listAskedCount(ChosenSeries &series)
 {
     // The pieces come on media changed during the restore, so they cannot
     // be counted now: the user gives their number.
     if (m_windows.disk)
         m_windows.disk->exec();
-    m_job.PieceCount = DisketteCount;
-    m_job.PieceSizes.fill(0);
-    m_job.ResizePieceSizes(m_job.PieceCount);
+    TakeGivenCount(series, DisketteCount);
+    m_job.PieceCount = series.count.count();
+    m_job.PieceSizes = series.count.sizes;
     QStringList rows;
     rows.reserve(m_job.PieceCount);
     for (int n = 1; n <= m_job.PieceCount; ++n)
@@ -151,36 +157,16 @@ void TMain::listAskedCount()
     SmallerSizesLB->addItems(rows);
 }
 
-bool TMain::listCountedSeries()
+bool TMain::listCountedSeries(ChosenSeries &series)
 {
     m_job.PieceCount = 0;
-    SeriesCount series = CountSeries(m_job.PieceBase, m_job.Naming);
     // A restore that deleted the first smaller files left them in its
     // partly restored file: the series goes on from the lowest one there.
-    if (!series.firstFound) {
-        if (const std::optional<SeriesCount> after =
-                CountSeriesAfterPartial(m_job.PieceBase, m_job.Naming, m_job.BigPath))
-            series = *after;
-    }
-    const QString notRegular = NotRegularPieceText(series);
     // Without its first piece, a series that recovery files protect is
     // counted by them: the restore rebuilds what is missing.
-    if (!series.firstFound && notRegular.isEmpty()) {
-        const SeriesRepair recovery(m_job.PieceBase, m_job.Naming);
-        if (recovery.present()) {
-            m_job.PieceCount = recovery.pieceCount();
-            m_job.PieceSizes = recovery.pieceSizes();
-            m_job.BigSize = 0;
-            QStringList rows;
-            for (int n = 1; n <= m_job.PieceCount; ++n) {
-                m_job.BigSize += m_job.PieceSizes[n];
-                rows.append(QString::number(m_job.PieceSizes[n]));
-            }
-            SmallerSizesLB->addItems(rows);
-            return true;
-        }
-    }
-    if (!series.firstFound || !notRegular.isEmpty()) {
+    const bool counted = CountChosenSeries(series, m_job.BigPath);
+    const bool byRecovery = !counted && CountByRecovery(series);
+    if (!counted && !byRecovery) {
         // The job no longer names a file to split, nor a series: neither
         // side has anything to do.
         EnableGroup(cgSplit, false);
@@ -188,13 +174,14 @@ bool TMain::listCountedSeries()
         EnableGroup(cgJoin, false);
         EnableGroup(cgPlaceForBigFile, false);
         lblNrFiles->clear();
-        ReportMissingFile(m_job.PiecePath, notRegular);
+        ReportMissingFile(m_job.PiecePath, series.problem);
         return false;
     }
-    m_job.PieceCount = series.count();
-    m_job.PieceSizes = series.sizes;
-    m_job.BigSize = series.total;
-    m_job.PiecePath = series.firstMissing;
+    m_job.PieceCount = series.count.count();
+    m_job.PieceSizes = series.count.sizes;
+    m_job.BigSize = series.count.total;
+    if (!byRecovery)
+        m_job.PiecePath = series.count.firstMissing;
     QStringList rows;
     rows.reserve(m_job.PieceCount);
     for (int n = 1; n <= m_job.PieceCount; ++n)
@@ -203,7 +190,7 @@ bool TMain::listCountedSeries()
     return true;
 }
 
-void TMain::showLocatedSeries(const LocatedSeries &located)
+void TMain::showLocatedSeries(const ChosenSeries &located)
 {
     EnableGroup(cgSplit, false);
     EnableGroup(cgPlaceForPieces, false);

@@ -1,21 +1,19 @@
-#include "MainFrm.h"
+#include "app/MainFrm.h"
+#include "base/FileOps.h"
+#include "jobs/SeriesChoice.h"
 
-#include "BaseSize.h"
-#include "BaseSizeList.h"
-#include "BigSizeText.h"
-#include "Convert.h"
-#include "SplitJob.h"
-#include "Engine.h"
-#include "DialogServices.h"
-#include "MessageTexts.h"
-#include "NumberText.h"
-#include "WindowMeasures.h"
-#include "PieceFile.h"
-#include "PieceNames.h"
-#include "PiecePlan.h"
-#include "SeriesCheck.h"
-#include "SeriesFolder.h"
-#include "UpdReg.h"
+#include "dialogs/BaseSize.h"
+#include "settings/BaseSizeList.h"
+#include "split/BigSizeText.h"
+#include "split/Convert.h"
+#include "jobs/SplitJob.h"
+#include "dialogs/DialogServices.h"
+#include "i18n/MessageTexts.h"
+#include "split/NumberText.h"
+#include "app/WindowMeasures.h"
+#include "split/PieceNames.h"
+#include "split/PiecePlan.h"
+#include "settings/UpdReg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,7 +42,7 @@ void TMain::chooseSplitFile(const QString &path, GivenBy givenBy)
 {
     // A file that cannot be opened is refused: the job, and so what Split or
     // Restore would do and what the window shows of it, stay as they were.
-    const qint64 size = Engine::FileSize(path);
+    const qint64 size = FileOps::fileSize(path);
     if (size == -1) {
         ReportMissingFile(path);
         return;
@@ -298,7 +296,7 @@ void TMain::DoSplitClick()
     auto split = std::make_shared<SplitJob>(m_job, SplitSettings{transferOptions(), WriteCheckFile, RecoveryFiles});
     AnsweredBy questions([this](const JobQuestion &question) { return askBeforeWriting(question); });
     const bool prepared = split->prepare(questions);
-    if (!prepared && split->outcome().declined) {
+    if (split->outcome().status == JobOutcome::Status::Declined) {
         StatusPanel1->setText(Msg(339));
         return;
     }
@@ -318,14 +316,10 @@ void TMain::showSplitOutcome(const JobOutcome &outcome, bool listEnabled)
 {
     SmallerSizesLB->setEnabled(listEnabled);
     const int code = outcome.result.code;
-    ReportOutcome(outcome, 37, 92);
+    ReportOutcome(outcome);
     // What is left of an earlier series beyond the new one.
-    if (!outcome.notRemoved.isEmpty()) {
-        QStringList lines;
-        for (const QString &path : outcome.notRemoved)
-            lines.append(Msg(325) + path);
-        m_dialogs.message(Msg(72), lines.join(QLatin1Char('\n')), DialogServices::Icon::Warning);
-    }
+    if (!outcome.notRemoved.isEmpty())
+        m_dialogs.message(Msg(72), LeftBehindText(outcome.notRemoved), DialogServices::Icon::Warning);
     EnableGroup(cgSplit, false);
     EnableGroup(cgPlaceForPieces, false);
     EnableGroup(cgSizeEdit, false);

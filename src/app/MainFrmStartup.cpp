@@ -1,14 +1,14 @@
-#include "MainFrm.h"
-#include "PiecePlan.h"
-#include "WindowMeasures.h"
+#include "app/MainFrm.h"
+#include "split/PiecePlan.h"
+#include "app/WindowMeasures.h"
 
-#include "DialogServices.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "StatusPanels.h"
-#include "StoredValues.h"
-#include "TransferBridge.h"
-#include "UpdReg.h"
+#include "dialogs/DialogServices.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "app/StatusPanels.h"
+#include "settings/StoredValues.h"
+#include "app/TransferBridge.h"
+#include "settings/UpdReg.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
-#include "MainFrm.h"
+#include "app/MainFrm.h"
 
-#include "PieceNames.h"
-#include "RecoveryFrm.h"
-#include "StatusPanels.h"
-#include "UpdReg.h"
+#include "split/PieceNames.h"
+#include "dialogs/RecoveryFrm.h"
+#include "app/StatusPanels.h"
+#include "settings/UpdReg.h"
 
 #include <QAction>
 #include <QApplication>

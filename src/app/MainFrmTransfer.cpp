@@ -1,13 +1,11 @@
-#include "MainFrm.h"
-#include "WindowMeasures.h"
+#include "app/MainFrm.h"
+#include "app/WindowMeasures.h"
 
-#include "Convert.h"
-#include "DialogServices.h"
-#include "MessageTexts.h"
-#include "Outcome.h"
-#include "PieceFile.h"
-#include "PieceNames.h"
-#include "TransferBridge.h"
+#include "split/Convert.h"
+#include "dialogs/DialogServices.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "app/TransferBridge.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,67 +42,57 @@ DialogServices::Icon boxIcon(TransferUi::Icon icon)
 
 // --- Outcome ---
 
-void TMain::ReportOutcome(int code, int doneMessage, int pieceMessage)
+void TMain::ReportOutcome(const JobOutcome &outcome)
 {
-    JobOutcome outcome;
-    outcome.result.code = code;
-    outcome.details = OutcomeDetails(m_job);
-    ReportOutcome(outcome, doneMessage, pieceMessage);
-}
-
-void TMain::ReportOutcome(const JobOutcome &outcome, int doneMessage, int pieceMessage)
-{
-    const TransferResult &result = outcome.result;
-    const QString &doneText = outcome.doneText;
-    const QString &failureText = outcome.failureText;
-    const int code = result.code;
+    using Status = JobOutcome::Status;
+    const bool splitting = outcome.job == JobOutcome::Job::Split;
+    const QString said = OutcomeSaid(outcome);
     // What the transfer left behind (a kept partial file, a deletion that
     // failed, a big file kept) goes into the box; a success with such news
     // gets a box of its own. The busy state ends before any box.
-    const QString &details = outcome.details;
+    const QString details = LeftBehindText(outcome.leftBehind);
     // A piece found damaged once later ones were read: its row is the one
     // shown, not the last piece read.
+    const TransferResult &result = outcome.result;
     if (result.cause == TransferResult::Cause::Damaged && result.piece > 0
         && result.piece <= SmallerSizesLB->count())
         SmallerSizesLB->setCurrentRow(result.piece - 1);
     // The desktop hears of it first, naming the file and offering the
     // folder of what was written: a box waits for the user.
-    const bool splitting = pieceMessage == 92;
     m_workNotice.ended(FileNamePart(m_job.BigPath),
-                       code == 0                   ? (doneText.isEmpty() ? Msg(doneMessage) : doneText)
-                       : code == CancelledOutcome ? Msg(370)
-                                                  : Msg(83) + QLatin1Char('\n')
-                                                        + (failureText.isEmpty() ? OutcomeText(result, pieceMessage)
-                                                                                 : failureText),
+                       outcome.status == Status::Done || outcome.status == Status::Cancelled
+                           ? said
+                           : Msg(83) + QLatin1Char('\n') + OutcomeSaidBriefly(outcome),
                        isActiveWindow(), FolderOf(splitting ? m_job.PieceBase : m_job.BigPath));
-    if (code == 0) {
-        EndBusy(doneText.isEmpty() ? Msg(doneMessage) : doneText, SavedCursor);
+    if (outcome.status == Status::Done) {
+        const QString doneMessage = Msg(splitting ? 37 : 71);
+        EndBusy(said, SavedCursor);
         StatusPanel1->announce(StatusPanel1->text());
         if (m_closeAfterTransfer) {
             // The user asked to stop it, and the window is about to go: the
             // box says that it was done all the same.
-            m_dialogs.message(Msg(doneMessage),
+            m_dialogs.message(doneMessage,
                               Msg(EndedBeforeStopMessage)
                                   + (details.isEmpty() ? QString() : QStringLiteral("\n\n") + details),
                               details.isEmpty() ? DialogServices::Icon::Information
                                                 : DialogServices::Icon::Warning);
         } else if (!details.isEmpty()) {
-            m_dialogs.message(Msg(doneMessage), details, DialogServices::Icon::Warning);
+            m_dialogs.message(doneMessage, details, DialogServices::Icon::Warning);
         }
-    } else if (code == CancelledOutcome) {
-        EndBusy(Msg(370), SavedCursor);
-        StatusPanel1->announce(Msg(370));
+    } else if (outcome.status == Status::Cancelled) {
+        EndBusy(said, SavedCursor);
+        StatusPanel1->announce(said);
         // Also when closing the window was the reason: what is left is said
         // before the window goes. The pieces of an unfinished series can go.
         const QStringList written = splitting ? unfinishedPieces() : QStringList();
         const QString text = cancelledText(splitting, details);
         if (written.isEmpty())
-            m_dialogs.message(Msg(370), text, DialogServices::Icon::Information);
-        else if (m_dialogs.askYesNoDefaultNo(Msg(370), text + QStringLiteral("\n\n") + Msg(RemoveWrittenPiecesQuestion),
+            m_dialogs.message(said, text, DialogServices::Icon::Information);
+        else if (m_dialogs.askYesNoDefaultNo(said, text + QStringLiteral("\n\n") + Msg(RemoveWrittenPiecesQuestion),
                                              DialogServices::Icon::Question))
             removePieces(written);
     } else {
-        QString text = FailureText(result, pieceMessage, failureText);
+        QString text = said;
         if (!details.isEmpty())
             text += QStringLiteral("\n\n") + details;
         EndBusy(Msg(83), SavedCursor);
@@ -202,8 +190,7 @@ bool TMain::askAboutPartial(const JobQuestion &question)
     switch (question.kind) {
     case JobQuestion::Kind::GoOnFromPartial:
         text += Msg(975).arg(question.piece) + QLatin1Char('\n')
-                + Msg(FileEntryAt(PieceName(m_job.PieceBase, m_job.Naming, 1)) == FileEntry::Regular
-                          ? 986 : 994);
+                + Msg(question.canStartAgain ? 986 : 994);
         break;
     case JobQuestion::Kind::GoOnUnchecked:
         text += Msg(982) + QStringLiteral("\n\n") + Msg(984) + QLatin1Char('\n') + Msg(994);

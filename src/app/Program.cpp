@@ -1,12 +1,12 @@
-#include "Program.h"
+#include "app/Program.h"
 
-#include "BaseSize.h"
-#include "DialogServices.h"
-#include "Diskette.h"
-#include "FileType.h"
-#include "Hint.h"
-#include "MainFrm.h"
-#include "MemoryFrm.h"
+#include "dialogs/BaseSize.h"
+#include "dialogs/DialogServices.h"
+#include "dialogs/Diskette.h"
+#include "dialogs/FileType.h"
+#include "dialogs/Hint.h"
+#include "app/MainFrm.h"
+#include "dialogs/MemoryFrm.h"
 
 Program::Program(DialogServices *dialogs)
 {

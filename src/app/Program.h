@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Convert.h"
-#include "Help.h"
-#include "UpdReg.h"
+#include "split/Convert.h"
+#include "i18n/Help.h"
+#include "settings/UpdReg.h"
 
 #include <QString>
 #include <QStringList>

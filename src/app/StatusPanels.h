@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ValueLabel.h"
+#include "app/ValueLabel.h"
 
 #include <QLabel>
 #include <QLayout>

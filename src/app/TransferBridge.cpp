@@ -1,4 +1,4 @@
-#include "TransferBridge.h"
+#include "app/TransferBridge.h"
 
 #include <QMetaObject>
 #include <QObject>

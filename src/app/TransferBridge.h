@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TransferUi.h"
+#include "transfer/TransferUi.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "MainFrm.h"
-#include "Program.h"
+#include "app/MainFrm.h"
+#include "app/Program.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
-#include "BatchFile.h"
+#include "batch/BatchFile.h"
 
-#include "FileOps.h"
-#include "MessageTexts.h"
+#include "base/FileOps.h"
+#include "i18n/MessageTexts.h"
 
 #include <QByteArray>
 #include <QDateTime>

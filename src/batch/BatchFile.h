@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QLocale>
-#include "PieceNames.h"
+#include "split/PieceNames.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "BatchFile.h"
+#include "batch/BatchFile.h"
 
-#include "CheckFile.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
+#include "check/CheckFile.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
 
 #include <QDir>
 #include <QFileInfo>

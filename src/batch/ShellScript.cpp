@@ -1,9 +1,9 @@
-#include "BatchFile.h"
+#include "batch/BatchFile.h"
 
-#include "CheckFile.h"
-#include "MessageTexts.h"
-#include "RecoveryPlan.h"
-#include "SeriesRecovery.h"
+#include "check/CheckFile.h"
+#include "i18n/MessageTexts.h"
+#include "recovery/RecoveryPlan.h"
+#include "recovery/SeriesRecovery.h"
 
 #include <QFile>
 

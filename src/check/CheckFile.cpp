@@ -1,8 +1,8 @@
-#include "CheckFile.h"
+#include "check/CheckFile.h"
 
-#include "FileOps.h"
-#include "PieceNames.h"
-#include "SeriesFolder.h"
+#include "base/FileOps.h"
+#include "split/PieceNames.h"
+#include "join/SeriesFolder.h"
 
 #include <QFile>
 

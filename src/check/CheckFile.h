@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "PieceNames.h"
+#include "split/PieceNames.h"
 
 #include <optional>
 

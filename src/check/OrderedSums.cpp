@@ -1,7 +1,7 @@
-#include "OrderedSums.h"
+#include "check/OrderedSums.h"
 
-#include "RangeSum.h"
-#include "WorkThreads.h"
+#include "check/RangeSum.h"
+#include "base/WorkThreads.h"
 
 #include <cstring>
 #include <limits>
@@ -80,10 +80,13 @@ void OrderedSums::feed(const char *data, qint64 size)
     while (size > 0 && !m_abandoned && !m_readFailed) {
         const qint64 at = m_readEnd;
         if (at % BlockSize == 0) {
-            // A new block takes the slot of the oldest, once both sums are past it.
-            if (m_threadCount > 0) {
-                m_wake.wait(lock, [this] { return slotFree() || m_abandoned; });
-            } else {
+            // A new block takes the slot of the oldest, once both sums are
+            // past it. A full ring is waited on until half of it is free:
+            // each wait costs a wake-up, which on a busy machine waits for a
+            // processor too.
+            if (!slotFree() && m_threadCount > 0) {
+                m_wake.wait(lock, [this] { return freeSlots() >= RingBlocks / 2 || m_abandoned; });
+            } else if (!slotFree()) {
                 while (!slotFree() && step(AllRoles, lock)) {
                 }
             }
@@ -258,6 +261,11 @@ bool OrderedSums::canRead() const
 
 // The slot of the next block is free once both sums are done with the block
 // it held.
+qint64 OrderedSums::freeSlots() const
+{
+    return RingBlocks - (m_readBlocks - qMin(m_wholeAt, m_piecesAt) / BlockSize);
+}
+
 bool OrderedSums::slotFree() const
 {
     const qint64 old = m_readBlocks - RingBlocks;

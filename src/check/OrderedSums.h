@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileOps.h"
-#include "PairedSha256.h"
-#include "WorkThreads.h"
+#include "base/FileOps.h"
+#include "check/PairedSha256.h"
+#include "base/WorkThreads.h"
 
 #include <QByteArray>
 #include <QList>
@@ -83,6 +83,7 @@ private:
     bool step(int roles, std::unique_lock<std::mutex> &lock);
     bool canRead() const;
     bool slotFree() const;
+    qint64 freeSlots() const;
     bool readUpTo(qint64 end) const;
     bool pairsNow(int roles) const;
     bool canSumBoth(int roles) const;

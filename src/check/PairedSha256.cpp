@@ -1,6 +1,6 @@
-#include "PairedSha256.h"
+#include "check/PairedSha256.h"
 
-#include "Sha256.h"
+#include "check/Sha256.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "PieceSums.h"
+#include "check/PieceSums.h"
 
-#include "RangeSum.h"
-#include "Sha256.h"
+#include "check/RangeSum.h"
+#include "check/Sha256.h"
 
 #include <memory>
 #include <new>

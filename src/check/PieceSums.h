@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileOps.h"
-#include "WorkThreads.h"
+#include "base/FileOps.h"
+#include "base/WorkThreads.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "RangeSum.h"
+#include "check/RangeSum.h"
 
-#include "FileOps.h"
-#include "Sha256.h"
+#include "base/FileOps.h"
+#include "check/Sha256.h"
 
 #include <memory>
 #include <new>

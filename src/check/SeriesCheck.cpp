@@ -1,16 +1,17 @@
-#include "SeriesCheck.h"
+#include "check/SeriesCheck.h"
+#include "base/Drives.h"
 
-#include "Convert.h"
-#include "FileOps.h"
-#include "Engine.h"
-#include "MessageTexts.h"
-#include "PieceFile.h"
-#include "PieceNames.h"
-#include "SeriesFolder.h"
-#include "RangeSum.h"
-#include "SeriesHasher.h"
-#include "Sha256.h"
-#include "WorkThreads.h"
+#include "split/Convert.h"
+#include "base/FileOps.h"
+#include "transfer/Engine.h"
+#include "i18n/MessageTexts.h"
+#include "join/PieceFile.h"
+#include "split/PieceNames.h"
+#include "join/SeriesFolder.h"
+#include "check/RangeSum.h"
+#include "check/SeriesHasher.h"
+#include "check/Sha256.h"
+#include "base/WorkThreads.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,8 +51,21 @@ constexpr qint64 LargestCheckFile = 64 << 20;
 // The space one small file takes at least.
 constexpr qint64 DiskBlock = 4096;
 
-// The check list of a series from its check file.
-CheckFileFound readCheckList(const QString &path, const QString &pieceBase, const PieceNaming &naming,
+
+// Lines of one message each followed by a path, at most NamedAtMost of them.
+QString namedLines(int message, const QStringList &paths)
+{
+    QStringList lines;
+    for (const QString &path : paths.mid(0, NamedAtMost))
+        lines.append(Msg(message) + path);
+    if (paths.size() > NamedAtMost)
+        lines.append(QStringLiteral("..."));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+CheckFileFound ReadCheckList(const QString &path, const QString &pieceBase, const PieceNaming &naming,
                              CheckList &list)
 {
     FileEntry entry = FileEntry::Absent;
@@ -80,18 +94,13 @@ CheckFileFound readCheckList(const QString &path, const QString &pieceBase, cons
     return CheckFileFound::Read;
 }
 
-// Lines of one message each followed by a path, at most NamedAtMost of them.
-QString namedLines(int message, const QStringList &paths)
+QList<QByteArray> CheckFileSums(const QString &pieceBase, const PieceNaming &naming)
 {
-    QStringList lines;
-    for (const QString &path : paths.mid(0, NamedAtMost))
-        lines.append(Msg(message) + path);
-    if (paths.size() > NamedAtMost)
-        lines.append(QStringLiteral("..."));
-    return lines.join(QLatin1Char('\n'));
+    CheckList list;
+    return ReadCheckList(CheckFilePath(pieceBase, naming), pieceBase, naming, list) == CheckFileFound::Read
+               ? list.sums
+               : QList<QByteArray>();
 }
-
-} // namespace
 
 // --- Split ---
 
@@ -177,7 +186,7 @@ SplitCheck::Result SplitCheck::finish(const Convert &job, int outcome, bool free
     if (freeSpaceSizing) {
         const QString folder = FolderOf(m_path);
         const qint64 free = job.MeasureFreeSpace ? job.MeasureFreeSpace(folder)
-                                                 : Engine::FreeSpace(folder);
+                                                 : FreeSpace(folder);
         const qint64 needed = (text.size() + DiskBlock - 1) / DiskBlock * DiskBlock;
         if (free < needed) {
             dropEarlier();
@@ -260,7 +269,7 @@ private:
     {
         CheckList list;
         const CheckFileFound found =
-            readCheckList(m_check.m_path, m_check.m_pieceBase, m_check.m_naming, list);
+            ReadCheckList(m_check.m_path, m_check.m_pieceBase, m_check.m_naming, list);
         if (found == CheckFileFound::Absent)
             return false;
         m_problem = m_check.fitProblem(found, list, m_pieceCount);
@@ -287,7 +296,7 @@ JoinCheck::JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pi
     , m_naming(naming)
 {
     CheckList list;
-    const CheckFileFound found = readCheckList(m_path, pieceBase, naming, list);
+    const CheckFileFound found = ReadCheckList(m_path, pieceBase, naming, list);
     if (found == CheckFileFound::Absent) {
         if (pieceByPiece) {
             m_hasher = std::make_unique<SeriesHasher>(false);
@@ -302,7 +311,7 @@ JoinCheck::JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pi
     m_listed = list.count();
     m_sums = list.sums;
     m_hasher = std::make_unique<SeriesHasher>(false);
-    m_hasher->expectSums(list.sums, deletesPieces);
+    m_hasher->expectSums(m_sums, deletesPieces);
 }
 
 void JoinCheck::leaveOut(int piece)
@@ -310,7 +319,7 @@ void JoinCheck::leaveOut(int piece)
     m_leftOut.append(piece);
 }
 
-QList<QByteArray> JoinCheck::sums() const
+QList<QByteArray> JoinCheck::sumsFound() const
 {
     return m_later ? m_later->sums() : m_sums;
 }
@@ -398,7 +407,7 @@ SeriesVerdict VerifySeries(const QString &pieceBase, const PieceNaming &naming)
     SeriesVerdict verdict;
     verdict.checkPath = CheckFilePath(pieceBase, naming);
     CheckList list;
-    verdict.found = readCheckList(verdict.checkPath, pieceBase, naming, list);
+    verdict.found = ReadCheckList(verdict.checkPath, pieceBase, naming, list);
     verdict.present = verdict.found != CheckFileFound::Absent;
     verdict.readable = verdict.found == CheckFileFound::Read;
     if (!verdict.readable)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CheckFile.h"
+#include "check/CheckFile.h"
 
 #include <QList>
 #include <QString>
@@ -104,6 +104,10 @@ public:
     QString refusal() const { return m_refusal; }
     // What the engine is to show the bytes to; null without a check file.
     CopyObserver *observer() const;
+    // The sums the check file lists for pieces 1..N (element 0 unused),
+    // read once as the join is prepared; empty unless they fit the series.
+    // A join going on from a partly rebuilt file checks by the same.
+    const QList<QByteArray> &sums() const { return m_sums; }
 
     // After the join: the first piece whose bytes did not match; 0 when none.
     int damagedPiece();
@@ -118,9 +122,9 @@ public:
     // A piece left out of a join over media (to be rebuilt in the file at
     // the end): its sum is not looked for as the pieces after it come in.
     void leaveOut(int piece);
-    // The check file's sums of the pieces (1-based) as found so far; empty
-    // while none was found.
-    QList<QByteArray> sums() const;
+    // The same once found beside a piece (for media, the last medium's);
+    // empty while none was found.
+    QList<QByteArray> sumsFound() const;
 
 private:
     class LaterSums;
@@ -135,12 +139,21 @@ private:
     bool m_present = false;
     int m_listed = 0;
     QString m_refusal;
+    QList<QByteArray> m_sums;
     std::unique_ptr<SeriesHasher> m_hasher;
     std::unique_ptr<LaterSums> m_later;
-    QList<QByteArray> m_sums;
     QList<int> m_leftOut;
 };
 
+
+// The one reader of a series' check file at path: its list when it is a
+// regular file of at most 64 MiB whose lines are the sums of pieces 1..N of
+// the series at pieceBase, else what was found instead.
+CheckFileFound ReadCheckList(const QString &path, const QString &pieceBase, const PieceNaming &naming,
+                             CheckList &list);
+// The sums the check file beside the series lists for its pieces, 1-based;
+// empty when there is none that fits.
+QList<QByteArray> CheckFileSums(const QString &pieceBase, const PieceNaming &naming);
 
 // The message naming a check file that is there but cannot be used; empty
 // for Absent and Read.

@@ -1,8 +1,8 @@
-#include "SeriesHasher.h"
+#include "check/SeriesHasher.h"
 
-#include "OrderedSums.h"
-#include "PieceSums.h"
-#include "Sha256.h"
+#include "check/OrderedSums.h"
+#include "check/PieceSums.h"
+#include "check/Sha256.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CopyObserver.h"
+#include "transfer/CopyObserver.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "Sha256.h"
+#include "check/Sha256.h"
 
-#include "PieceFile.h"
+#include "join/PieceFile.h"
 
 #include <QFile>
 

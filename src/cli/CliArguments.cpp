@@ -1,12 +1,12 @@
-#include "CliArguments.h"
+#include "cli/CliArguments.h"
 
-#include "CliOptions.h"
-#include "PiecePlan.h"
+#include "cli/CliOptions.h"
+#include "split/PiecePlan.h"
 
-#include "MessageTexts.h"
-#include "NumberText.h"
-#include "PieceNames.h"
-#include "StoredValues.h"
+#include "i18n/MessageTexts.h"
+#include "split/NumberText.h"
+#include "split/PieceNames.h"
+#include "settings/StoredValues.h"
 
 #include <QtNumeric>
 

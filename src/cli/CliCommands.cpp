@@ -1,17 +1,14 @@
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
+#include "jobs/VerifyJob.h"
 
-#include "BatchFile.h"
-#include "Help.h"
-#include "JoinRepair.h"
-#include "MessageTexts.h"
-#include "PartialFiles.h"
-#include "PieceNames.h"
-#include "SeriesCheck.h"
-#include "Series.h"
-#include "SeriesFolder.h"
-#include "RecoveryPlan.h"
-#include "SeriesRecovery.h"
-#include "Drives.h"
+#include "batch/BatchFile.h"
+#include "i18n/Help.h"
+#include "jobs/JoinRepair.h"
+#include "i18n/MessageTexts.h"
+#include "jobs/PartialFiles.h"
+#include "split/PieceNames.h"
+#include "recovery/RecoveryPlan.h"
+#include "recovery/SeriesRecovery.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -25,7 +22,6 @@ namespace {
 // Message numbers of the catalogue used here.
 constexpr int NumberOfFilesMessage = 68;
 constexpr int SelfUnitingWrittenMessage = 255;
-constexpr int NoCheckFileMessage = 414;
 constexpr int NotAPieceMessage = 437;
 constexpr int NoEndingInNameMessage = 438;
 constexpr int NotWrittenMessage = 439;
@@ -80,9 +76,9 @@ int CliRunner::batch(const CliRequest &request, const Options &options)
     return 0;
 }
 
-LocatedSeries CliRunner::seriesOf(const QString &piece, const QString &ending)
+ChosenSeries CliRunner::seriesOf(const QString &piece, const QString &ending)
 {
-    const LocatedSeries located = LocateSeries(piece, ending);
+    const ChosenSeries located = LocateNamedSeries(piece, ending);
     if (located.pieceBase.isEmpty())
         sayNotAPiece(piece, ending);
     return located;
@@ -96,44 +92,29 @@ void CliRunner::sayNotAPiece(const QString &piece, const QString &ending)
 
 int CliRunner::verify(const CliRequest &request, const Options &options)
 {
-    const LocatedSeries located = seriesOf(AbsolutePath(request.file), options.ending);
+    const ChosenSeries located = seriesOf(AbsolutePath(request.file), options.ending);
     if (located.pieceBase.isEmpty())
         return 1;
-    if (!m_quiet) {
-        // A partly restored file a stopped join left, with the pieces it holds.
-        SeriesCount series = CountSeries(located.pieceBase, located.naming);
-        if (!series.firstFound) {
-            if (const std::optional<SeriesCount> after =
-                    CountSeriesAfterPartial(located.pieceBase, located.naming, located.pieceBase))
-                series = *after;
-        }
-        const QStringList partials =
-            PartialFilesText(located.pieceBase, located.naming, series, located.pieceBase);
-        if (!partials.isEmpty())
-            print(m_streams.messages, partials.join(QLatin1Char('\n')));
-    }
-    const SeriesVerdict verdict = VerifySeries(located.pieceBase, located.naming);
-    // The recovery files say whether what is damaged can be rebuilt; without
-    // a check file they alone judge the pieces.
-    const RepairVerdict repair = VerifyRepair(located.pieceBase, located.naming);
+    const VerifyReport report = VerifyChosenSeries(located, !m_quiet);
+    if (!report.partials.isEmpty())
+        print(m_streams.messages, report.partials.join(QLatin1Char('\n')));
+    const RepairVerdict &repair = report.repair;
     const auto repairStatus = [&] {
         if (!repair.damaged)
             return 0;
         print(m_streams.output, repair.text);
         return repair.repairable ? RepairableStatus : 1;
     };
-    if (!verdict.present && repair.present)
+    if (!report.checkFilePresent && repair.present)
         return repairStatus();
-    if (!verdict.present)
-        return reportFailure(Msg(NoCheckFileMessage) + verdict.checkPath);
-    if (!verdict.readable)
-        return reportFailure(CheckFileProblemText(verdict.found, verdict.checkPath));
-    for (const PieceVerdict &piece : verdict.pieces) {
+    if (!report.problem.isEmpty())
+        return reportFailure(report.problem);
+    for (const VerifyReport::Piece &piece : report.pieces) {
         // As sha256sum --quiet does, quiet leaves out the pieces that are ok.
-        if (piece.state != PieceVerdict::State::Ok || !m_quiet)
-            m_output.write(piece.path + QStringLiteral(": ") + VerdictText(piece.state) + QLatin1Char('\n'));
+        if (!piece.ok || !m_quiet)
+            m_output.write(piece.path + QStringLiteral(": ") + piece.verdict + QLatin1Char('\n'));
     }
-    if (verdict.allOk())
+    if (report.allOk())
         return 0;
     const int status = repair.present ? repairStatus() : 1;
     return status == 0 ? 1 : status;
@@ -142,7 +123,7 @@ int CliRunner::verify(const CliRequest &request, const Options &options)
 // The missing or damaged pieces rebuilt from the recovery files, in place.
 int CliRunner::repair(const CliRequest &request, const Options &options)
 {
-    const LocatedSeries located = seriesOf(AbsolutePath(request.file), options.ending);
+    const ChosenSeries located = seriesOf(AbsolutePath(request.file), options.ending);
     if (located.pieceBase.isEmpty())
         return 1;
     const JoinRepairOutcome outcome = RepairBeforeJoin(located.pieceBase, located.naming, true);
@@ -158,9 +139,9 @@ int CliRunner::repair(const CliRequest &request, const Options &options)
 
 bool CliRunner::repairBeforeJoin(const CliRequest &request, const Options &options)
 {
-    const LocatedSeries located = LocateSeries(AbsolutePath(request.file), options.ending);
+    const ChosenSeries located = LocateNamedSeries(AbsolutePath(request.file), options.ending);
     // Pieces on media that are asked for one by one are not at hand here.
-    if (located.pieceBase.isEmpty() || PauseBeforeEachPiece(PauseModeFrom(options.pauseMode), located.pieceBase))
+    if (located.pieceBase.isEmpty() || CountIsGiven(PauseModeFrom(options.pauseMode), located.pieceBase))
         return true;
     const JoinRepairOutcome outcome = RepairBeforeJoin(located.pieceBase, located.naming, options.checkFile);
     if (!outcome.refusal.isEmpty()) {

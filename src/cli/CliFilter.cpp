@@ -1,12 +1,11 @@
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
 
-#include "CheckFile.h"
-#include "Convert.h"
-#include "FileOps.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "PiecePlan.h"
-#include "Sha256.h"
+#include "split/Convert.h"
+#include "base/FileOps.h"
+#include "i18n/MessageTexts.h"
+#include "jobs/PassingSums.h"
+#include "split/PieceNames.h"
+#include "split/PiecePlan.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -176,15 +175,14 @@ int CliRunner::splitThroughFilter(const CliRequest &request, const Options &opti
     TerminalUi ui = terminalUi(request, job);
     const qint64 total = stream ? -1 : job.BigSize;
     QByteArray buffer(int(qMin<qint64>(ChunkLimit, qMax(options.bufferLimit, 65536))), Qt::Uninitialized);
-    Sha256 whole;
-    QList<CheckEntry> entries;
+    PassingSums sums;
     qint64 done = 0;
     int handedOver = 0;
 
     // Runs the command for one file with the bytes next gives; the failure
     // said, or nothing.
-    const auto send = [&](const QString &file, const std::function<qint64(char *, qint64)> &next,
-                          Sha256 *sum) -> std::optional<QString> {
+    const auto send = [&](const QString &file,
+                          const std::function<qint64(char *, qint64)> &next) -> std::optional<QString> {
         FilterRun run;
         if (!run.start(shell, command, file))
             return file + QStringLiteral(": ") + Msg(FilterNotStartedMessage) + QStringLiteral(": ")
@@ -199,8 +197,6 @@ int CliRunner::splitThroughFilter(const CliRequest &request, const Options &opti
             }
             if (got == 0)
                 break;
-            if (sum)
-                sum->add(buffer.constData(), got);
             if (!run.write(buffer.constData(), got)) {
                 const int error = errno;
                 run.finish();
@@ -240,7 +236,6 @@ int CliRunner::splitThroughFilter(const CliRequest &request, const Options &opti
         const QString file = PieceName(base, job.Naming, j);
         ui.pieceStarted(j, file, size);
         qint64 left = size;
-        Sha256 piece;
         const auto next = [&](char *data, qint64 room) -> qint64 {
             qint64 given = 0;
             if (!ahead.isEmpty() && left > 0 && room > 0) {
@@ -255,30 +250,29 @@ int CliRunner::splitThroughFilter(const CliRequest &request, const Options &opti
             left -= got;
             given += got;
             done += given;
-            whole.add(data, given);
+            sums.add(data, given);
             ui.progressed(total > 0 ? int(done * TransferProgressMaximum / total) : 0, done, total);
             return given;
         };
-        failure = send(file, next, &piece);
+        failure = send(file, next);
         if (failure)
             break;
         if (!stream && left > 0) {   // the big file ended before its planned size
             failure = job.BigPath + QStringLiteral(": ") + Msg(94).chopped(1);
             break;
         }
-        entries.append({piece.result(), FileNamePart(file)});
+        sums.pieceDone(FileNamePart(file));
         handedOver = j;
     }
     if (!failure && options.checkFile) {
-        entries.append({whole.result(), FileNamePart(base)});
-        const QByteArray text = FormatCheckFile(entries);
+        const QByteArray text = sums.checkFileText(FileNamePart(base));
         qint64 at = 0;
-        failure = send(CheckFilePath(base, job.Naming), [&](char *data, qint64 room) {
+        failure = send(PassingSums::checkFilePath(base, job.Naming), [&](char *data, qint64 room) {
             const qint64 part = qMin(room, qint64(text.size()) - at);
             std::memcpy(data, text.constData() + at, size_t(part));
             at += part;
             return part;
-        }, nullptr);
+        });
     }
     ui.finish();
     if (failure) {

@@ -1,6 +1,6 @@
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
-#include "MessageTexts.h"
+#include "i18n/MessageTexts.h"
 
 #include <cstddef>
 #include <iterator>

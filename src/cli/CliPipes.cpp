@@ -1,12 +1,12 @@
 // snabber-cli's pipes: a split that reads the big file from standard input
 // (split -) and a join that writes it to standard output (--output -).
 
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
 
-#include "Convert.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "PiecePlan.h"
+#include "split/Convert.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "split/PiecePlan.h"
 
 #include <QDir>
 
@@ -49,11 +49,3 @@ CliRunner::TerminalInput CliRunner::answersFromTerminal(const CliRequest &reques
     return terminal;
 }
 
-// A join into standard output that refused the bytes (a reader that went
-// away) says so with the system's reason, not as a full disk.
-QString CliRunner::joinFailureText(const JobOutcome &outcome) const
-{
-    if (m_outputIsData && outcome.result.cause == TransferResult::Cause::RefusedBytes)
-        return Msg(OutputNotWrittenMessage) + QString::fromLocal8Bit(std::strerror(outcome.result.osError));
-    return outcome.failureText;
-}

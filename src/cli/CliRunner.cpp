@@ -1,25 +1,21 @@
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
+#include "base/FileOps.h"
+#include "jobs/VerifyJob.h"
 
-#include "TerminalUi.h"
+#include "cli/TerminalUi.h"
 
-#include "BatchFile.h"
-#include "Convert.h"
-#include "JoinJob.h"
-#include "JobQuestions.h"
-#include "SplitJob.h"
-#include "Engine.h"
-#include "Help.h"
-#include "MessageTexts.h"
-#include "Outcome.h"
-#include "PartialFiles.h"
-#include "PieceFile.h"
-#include "PieceNames.h"
-#include "PiecePlan.h"
-#include "SeriesCheck.h"
-#include "Series.h"
-#include "SeriesFolder.h"
-#include "StoredValues.h"
-#include "UpdReg.h"
+#include "batch/BatchFile.h"
+#include "split/Convert.h"
+#include "jobs/JoinJob.h"
+#include "jobs/JobQuestions.h"
+#include "jobs/SplitJob.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "jobs/PartialFiles.h"
+#include "split/PieceNames.h"
+#include "split/PiecePlan.h"
+#include "settings/StoredValues.h"
+#include "settings/UpdReg.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,7 +44,6 @@ constexpr int ReplaceBigFileMessage = 335;
 constexpr int ReplaceEarlierPiecesMessage = 336;
 constexpr int LinksReplacedMessage = 936;
 constexpr int LinkReplacedMessage = 939;
-constexpr int CouldNotDeleteMessage = 325;
 constexpr int ReplacedSettingsMessage = 341;
 constexpr int NotSplitWithoutForceMessage = 338;
 constexpr int NotRestoredWithoutYesMessage = 378;
@@ -59,14 +54,12 @@ constexpr int WritingPieceMessage = 701;
 constexpr int ReadingPieceMessage = 702;
 constexpr int StandardInputMessage = 581;
 constexpr int StandardOutputMessage = 582;
-constexpr int PartialFoundMessage = 973;
 constexpr int NotUncheckedWithoutAcceptGapMessage = 983;
 constexpr int NotRestartedWithoutRestartMessage = 985;
 constexpr int SizesOfReplacedMessage = 988;
 constexpr int SizeOfReplacedMessage = 995;
 constexpr int UnfinishedNotForcedMessage = 991;
 constexpr int NotRestoredWithoutAcceptGapMessage = 992;
-constexpr int HoldsNoWholePieceMessage = 993;
 
 } // namespace
 
@@ -238,15 +231,13 @@ int CliRunner::reportFailure(const QString &text)
     return 1;
 }
 
-int CliRunner::reportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
-                             const QString &details, const QString &doneText,
-                             const QString &failureText)
+int CliRunner::reportOutcome(const JobOutcome &outcome)
 {
-    const int code = result.code;
-    const int status = code == 0 ? 0 : reportFailure(FailureLine(result, pieceMessage, failureText));
-    if (code == 0)
-        print(m_streams.output, doneText.isEmpty() ? Msg(doneMessage) : doneText);
-    if (!details.isEmpty())
+    const bool done = outcome.status == JobOutcome::Status::Done;
+    const int status = done ? 0 : reportFailure(OutcomeLine(outcome));
+    if (done)
+        print(m_streams.output, OutcomeSaid(outcome));
+    if (const QString details = LeftBehindText(outcome.leftBehind); !details.isEmpty())
         print(m_streams.messages, details);
     return status;
 }
@@ -266,7 +257,7 @@ int CliRunner::split(const CliRequest &request, const Options &options)
     AnsweredBy questions([&](const JobQuestion &question) { return answerBeforeWriting(request, question); });
     if (split.prepare(questions))
         split.transfer();
-    else if (split.outcome().declined)
+    else if (split.outcome().status == JobOutcome::Status::Declined)
         return 1;
     const JobOutcome &outcome = split.finish();
     ui.finish();
@@ -274,15 +265,14 @@ int CliRunner::split(const CliRequest &request, const Options &options)
         print(m_streams.messages, Msg(EmptyBigFileMessage) + Msg(StandardInputMessage));
         return 1;
     }
-    int status = reportOutcome(outcome.result, SplitDoneMessage, SplitPieceMessage,
-                               outcome.details, outcome.doneText, outcome.failureText);
+    int status = reportOutcome(outcome);
     // After a failure the details say what is left.
     if (status == 0) {
         print(m_streams.output, Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
         print(m_streams.output, job.PieceBase + job.Naming.pattern());
     }
-    for (const QString &left : outcome.notRemoved) {
-        print(m_streams.messages, Msg(CouldNotDeleteMessage) + left);
+    if (!outcome.notRemoved.isEmpty()) {
+        print(m_streams.messages, LeftBehindText(outcome.notRemoved));
         status = 1;
     }
     return status;
@@ -296,7 +286,7 @@ std::optional<int> CliRunner::planSplit(const CliRequest &request, const Options
     if (request.readsStandardInput())
         return planSplitOfInput(request, options, job);
     job.BigPath = AbsolutePath(request.file);
-    job.BigSize = Engine::FileSize(job.BigPath);
+    job.BigSize = FileOps::fileSize(job.BigPath);
     const QString folder = request.folder.isEmpty() ? FolderOf(job.BigPath)
                                                     : AbsolutePath(request.folder);
     const QString name = request.name.isEmpty() ? FileNamePart(job.BigPath) : request.name;
@@ -436,19 +426,6 @@ QString ReplacedSizesText(const JobQuestion &question)
         .arg(locale.toString(question.existingSize), locale.toString(question.newSize));
 }
 
-QStringList PartialFilesText(const QString &bigPath, const PieceNaming &naming, const SeriesCount &series,
-                             const QString &pieceBase)
-{
-    QStringList lines;
-    for (const QString &path : PartialFilesOf(bigPath)) {
-        const ResumePlan plan = PlanResume(path, pieceBase, naming, series.count(), series.sizes,
-                                           CheckFileSums(pieceBase, naming));
-        lines << Msg(PartialFoundMessage) + path;
-        lines << (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
-    }
-    return lines;
-}
-
 int CliRunner::join(const CliRequest &request, const Options &options)
 {
     m_outputIsData = request.writesStandardOutput();
@@ -474,9 +451,9 @@ int CliRunner::join(const CliRequest &request, const Options &options)
         print(m_streams.messages, join.outcome().notes.join(QLatin1Char('\n')));
     if (prepared) {
         join.transfer();
-    } else if (join.outcome().declined) {
+    } else if (join.outcome().status == JobOutcome::Status::Declined) {
         return 1;
-    } else if (!join.outcome().refusal.isEmpty()) {
+    } else if (join.outcome().status == JobOutcome::Status::Refused) {
         const int status = reportFailure(join.outcome().refusal);
         if (!join.outcome().refusalCaption.isEmpty() && request.force)
             print(m_streams.messages, Msg(UnfinishedNotForcedMessage));
@@ -484,8 +461,7 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     }
     const JobOutcome &outcome = join.finish();
     ui.finish();
-    const int status = reportOutcome(outcome.result, JoinDoneMessage, JoinPieceMessage,
-                                     outcome.details, outcome.doneText, joinFailureText(outcome));
+    const int status = reportOutcome(outcome);
     if (status == 0) {
         print(m_streams.output, Msg(NumberOfFilesMessage) + QString::number(job.PieceCount));
         print(m_streams.output, m_outputIsData ? Msg(StandardOutputMessage) : job.BigPath);

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "CliArguments.h"
-#include "CliSeries.h"
-#include "Engine.h"
-#include "JobOutcome.h"
-#include "JobQuestions.h"
-#include "CliStream.h"
-#include "Convert.h"
-#include "Series.h"
-#include "TerminalUi.h"
+#include "cli/CliArguments.h"
+#include "jobs/SplitJob.h"
+#include "jobs/JoinJob.h"
+#include "cli/CliSeries.h"
+#include "jobs/JobOutcome.h"
+#include "jobs/JobQuestions.h"
+#include "cli/CliStream.h"
+#include "split/Convert.h"
+#include "cli/TerminalUi.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,7 +71,6 @@ private:
     std::optional<int> planSplitOfInput(const CliRequest &request, const Options &options, Convert &job);
     using TerminalInput = std::unique_ptr<std::FILE, int (*)(std::FILE *)>;
     TerminalInput answersFromTerminal(const CliRequest &request);
-    QString joinFailureText(const JobOutcome &outcome) const;
     static TransferOptions transferOptions(const CliRequest &request, const Options &options,
                                            const PieceNaming &naming);
     bool answerBeforeWriting(const CliRequest &request, const JobQuestion &question);
@@ -87,16 +86,12 @@ private:
     bool repairBeforeJoin(const CliRequest &request, const Options &options);
     // The series that piece belongs to; an empty base (after saying why)
     // when its name is not that of a piece.
-    LocatedSeries seriesOf(const QString &piece, const QString &ending);
+    ChosenSeries seriesOf(const QString &piece, const QString &ending);
     void sayNotAPiece(const QString &piece, const QString &ending);
     int catalogue();
-    // Reports a transfer outcome code and what the transfer left behind
-    // (OutcomeDetails); returns the exit status. doneText and failureText,
-    // when given, say it instead of the done message or the outcome's text.
-    // A failure's text is followed by the file concerned and the reason.
-    int reportOutcome(const TransferResult &result, int doneMessage, int pieceMessage,
-                      const QString &details = {}, const QString &doneText = {},
-                      const QString &failureText = {});
+    // The outcome in the job's own words: done on the output, a failure as an
+    // abnormal end; what was left behind follows. Returns the exit status.
+    int reportOutcome(const JobOutcome &outcome);
     int reportFailure(const QString &text);
     // Writes one line to the output or the message stream; with --quiet
     // nothing goes to the output.
@@ -119,11 +114,6 @@ QString AbsolutePath(const QString &path);
 QString EscapeCatalogueText(const QString &text);
 
 struct JobQuestion;
-struct SeriesCount;
 // The sizes a question before replacing a file names: the file there, and
 // the one the series makes when it is known.
 QString ReplacedSizesText(const JobQuestion &question);
-// The partly rebuilt files of a series found beside bigPath, each with the
-// pieces it holds, two lines each.
-QStringList PartialFilesText(const QString &bigPath, const PieceNaming &naming, const SeriesCount &series,
-                             const QString &pieceBase);

@@ -1,22 +1,16 @@
-#include "CliSeries.h"
+#include "cli/CliSeries.h"
 
-#include "CliRunner.h"
+#include "cli/CliRunner.h"
 
-#include "Convert.h"
-#include "Drives.h"
-#include "Engine.h"
-#include "MessageTexts.h"
-#include "PartialFiles.h"
-#include "PieceFile.h"
+#include "split/Convert.h"
+#include "i18n/MessageTexts.h"
 
 #include <utility>
 
 namespace {
 
 // Message numbers of the catalogue used here.
-constexpr int FileMissingMessage = 95;
 constexpr int BigNameNeededMessage = 808;
-constexpr int MoreThanCountMessage = 902;
 
 } // namespace
 
@@ -29,25 +23,26 @@ CliSeriesLocator::CliSeriesLocator(const CliRequest &request, const QString &end
 {
 }
 
+// A series that cannot be used, said.
+std::optional<CliSeries> CliSeriesLocator::failed(const CliSeries &series)
+{
+    m_reports.failure(series.problem);
+    return std::nullopt;
+}
+
 // The series whose piece the request names, not yet counted: nothing when
 // the piece cannot be read or its name is no piece's, which has then been
 // reported.
 std::optional<CliSeries> CliSeriesLocator::chosen()
 {
     const QString chosen = AbsolutePath(m_request.file);
-    if (Engine::FileSize(chosen) < 0) {
-        m_reports.failure(ChosenFileMissingText(chosen));
-        return std::nullopt;
-    }
-    const LocatedSeries located = LocateSeries(chosen, m_ending);
-    if (located.pieceBase.isEmpty()) {
+    const CliSeries found = LocateChosenSeries(chosen, m_ending);
+    if (!found.problem.isEmpty())
+        return failed(found);
+    if (found.pieceBase.isEmpty()) {
         m_reports.notAPiece(chosen, m_ending);
         return std::nullopt;
     }
-    CliSeries found;
-    found.pieceBase = located.pieceBase;
-    found.naming = located.naming;
-    found.needsName = located.needsName;
     return found;
 }
 
@@ -61,28 +56,19 @@ std::optional<CliSeries> CliSeriesLocator::counted()
     return found;
 }
 
-// Counts the series of a chosen piece from piece 1 (or from a partly
-// rebuilt file's end); false when it cannot be restored, said.
+// Counts the series of a chosen piece from piece 1 (or, for a join going
+// on, from a partly rebuilt file's end); false when it cannot be restored,
+// said.
 bool CliSeriesLocator::countChosen(CliSeries &found)
 {
-    found.count = CountSeries(found.pieceBase, found.naming);
-    // A join that deleted the first pieces left them in its partly rebuilt
-    // file: the series goes on from the lowest piece there.
-    if (!found.count.firstFound && m_request.command == CliRequest::Command::Join && !m_request.restart) {
-        const QString bigPath = m_request.output.isEmpty() ? found.pieceBase : AbsolutePath(m_request.output);
-        if (const std::optional<SeriesCount> after =
-                CountSeriesAfterPartial(found.pieceBase, found.naming, bigPath))
-            found.count = *after;
-    }
-    if (const QString notRegular = NotRegularPieceText(found.count); !notRegular.isEmpty()) {
-        m_reports.failure(notRegular);
-        return false;
-    }
-    if (!found.count.firstFound) {
-        m_reports.failure(Msg(FileMissingMessage) + found.count.firstMissing);
-        return false;
-    }
-    return true;
+    const bool goesOn = m_request.command == CliRequest::Command::Join && !m_request.restart;
+    const QString bigPath = !goesOn ? QString()
+                            : m_request.output.isEmpty() ? found.pieceBase
+                                                         : AbsolutePath(m_request.output);
+    if (CountChosenSeries(found, bigPath))
+        return true;
+    failed(found);
+    return false;
 }
 
 // The series of a join whose length is given (--count): spread over media
@@ -92,29 +78,18 @@ bool CliSeriesLocator::countChosen(CliSeries &found)
 std::optional<CliSeries> CliSeriesLocator::ofCount()
 {
     const int given = *m_request.count;
-    std::optional<CliSeries> chosenSeries = chosen();
-    if (!chosenSeries)
+    std::optional<CliSeries> found = chosen();
+    if (!found)
         return std::nullopt;
-    CliSeries found = *chosenSeries;
-    if (PauseBeforeEachPiece(m_pauseMode, found.pieceBase)) {
-        found.count.firstFound = true;
-        found.count.sizes = QList<qint64>(given + 1, 0);
-        found.acrossMedia = true;
+    if (CountIsGiven(m_pauseMode, found->pieceBase)) {
+        TakeGivenCount(*found, given);
         return found;
     }
-    std::optional<CliSeries> counted = found;
-    if (!countChosen(*counted))
+    if (!countChosen(*found))
         return std::nullopt;
-    if (counted->count.count() < given) {
-        m_reports.failure(Msg(FileMissingMessage)
-                          + PieceName(found.pieceBase, found.naming, counted->count.count() + 1));
-        return std::nullopt;
-    }
-    if (counted->count.count() > given) {
-        m_reports.failure(Msg(MoreThanCountMessage) + PieceName(found.pieceBase, found.naming, given + 1));
-        return std::nullopt;
-    }
-    return counted;
+    if (!HasCount(*found, given))
+        return failed(*found);
+    return found;
 }
 
 bool CliSeriesLocator::locateJoin(Convert &job, int outputDescriptor)
@@ -133,7 +108,7 @@ bool CliSeriesLocator::locateJoin(Convert &job, int outputDescriptor)
         job.BigPath.clear();
         job.BigStream = outputDescriptor;
     }
-    job.PieceCount = found->acrossMedia ? *m_request.count : found->count.count();
+    job.PieceCount = found->count.count();
     job.PieceSizes = found->count.sizes;
     job.BigSize = found->count.total;
     return true;

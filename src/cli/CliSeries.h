@@ -1,8 +1,7 @@
 #pragma once
 
-#include "CliArguments.h"
-#include "PieceNames.h"
-#include "Series.h"
+#include "cli/CliArguments.h"
+#include "jobs/SeriesChoice.h"
 
 #include <QString>
 
@@ -11,15 +10,7 @@
 
 struct Convert;
 
-// The series a join or a batch of snabber-cli works on.
-struct CliSeries
-{
-    QString pieceBase;
-    PieceNaming naming;
-    bool needsName = false;     // the names hold no name of the big file
-    SeriesCount count;
-    bool acrossMedia = false;   // pieces measured when their media are in
-};
+using CliSeries = ChosenSeries;
 
 // Finds the series of the piece a request names, and counts it, as join,
 // join --count and batch need it. Writes nothing itself: why a series
@@ -50,6 +41,7 @@ public:
 private:
     std::optional<CliSeries> chosen();
     bool countChosen(CliSeries &found);
+    std::optional<CliSeries> failed(const CliSeries &series);
 
     const CliRequest &m_request;
     QString m_ending;

@@ -1,4 +1,4 @@
-#include "CliStream.h"
+#include "cli/CliStream.h"
 
 #include <cerrno>
 

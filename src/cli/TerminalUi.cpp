@@ -1,6 +1,6 @@
-#include "TerminalUi.h"
+#include "cli/TerminalUi.h"
 
-#include "MessageTexts.h"
+#include "i18n/MessageTexts.h"
 
 #include <chrono>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CliStream.h"
-#include "TransferUi.h"
+#include "cli/CliStream.h"
+#include "transfer/TransferUi.h"
 
 #include <QString>
 #include <QStringList>

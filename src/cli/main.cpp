@@ -1,10 +1,10 @@
-#include "CliArguments.h"
-#include "CliRunner.h"
+#include "cli/CliArguments.h"
+#include "cli/CliRunner.h"
 
-#include "Help.h"
-#include "MessageTexts.h"
-#include "StoredValues.h"
-#include "UpdReg.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "settings/StoredValues.h"
+#include "settings/UpdReg.h"
 
 #include <QCoreApplication>
 #include <QLocale>

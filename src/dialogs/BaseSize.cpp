@@ -1,9 +1,9 @@
-#include "BaseSize.h"
+#include "dialogs/BaseSize.h"
 
-#include "BaseSizeList.h"
-#include "DialogServices.h"
-#include "MessageTexts.h"
-#include "NumberText.h"
+#include "settings/BaseSizeList.h"
+#include "dialogs/DialogServices.h"
+#include "i18n/MessageTexts.h"
+#include "split/NumberText.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandRunner.h"
-#include "UpdReg.h"
+#include "dialogs/CommandRunner.h"
+#include "settings/UpdReg.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "DialogServices.h"
+#include "dialogs/DialogServices.h"
 
-#include "MessageTexts.h"
+#include "i18n/MessageTexts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "Diskette.h"
+#include "dialogs/Diskette.h"
 
-#include "MessageTexts.h"
+#include "i18n/MessageTexts.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
-#include "FileType.h"
+#include "dialogs/FileType.h"
 
-#include "DialogServices.h"
-#include "Help.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "StoredValues.h"
+#include "dialogs/DialogServices.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "settings/StoredValues.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

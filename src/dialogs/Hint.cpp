@@ -1,8 +1,8 @@
-#include "Hint.h"
+#include "dialogs/Hint.h"
 
-#include "DialogServices.h"
-#include "Guide.h"
-#include "MessageTexts.h"
+#include "dialogs/DialogServices.h"
+#include "i18n/Guide.h"
+#include "i18n/MessageTexts.h"
 
 #include <QDateTime>
 #include <QDir>

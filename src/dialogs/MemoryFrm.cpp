@@ -1,10 +1,10 @@
-#include "MemoryFrm.h"
+#include "dialogs/MemoryFrm.h"
 
-#include "Help.h"
-#include "MessageTexts.h"
-#include "NumberText.h"
-#include "StoredValues.h"
-#include "UpdReg.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "split/NumberText.h"
+#include "settings/StoredValues.h"
+#include "settings/UpdReg.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

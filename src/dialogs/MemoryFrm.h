@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandRunner.h"
+#include "dialogs/CommandRunner.h"
 
 #include <QDialog>
 

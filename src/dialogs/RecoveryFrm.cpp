@@ -1,9 +1,9 @@
-#include "RecoveryFrm.h"
+#include "dialogs/RecoveryFrm.h"
 
-#include "DialogServices.h"
-#include "Help.h"
-#include "MessageTexts.h"
-#include "PiecePlan.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "split/PiecePlan.h"
+#include "dialogs/DialogServices.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageTexts.h"
+#include "i18n/MessageTexts.h"
 
 #include <QString>
 

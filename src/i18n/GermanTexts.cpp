@@ -1,5 +1,5 @@
-#include "CatalogueRows.h"
-#include "Help.h"
+#include "i18n/CatalogueRows.h"
+#include "i18n/Help.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Guide.h"
+#include "i18n/Guide.h"
 
-#include "MessageTexts.h"
+#include "i18n/MessageTexts.h"
 
 #include <iterator>
 

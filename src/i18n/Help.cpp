@@ -1,7 +1,7 @@
-#include "Help.h"
+#include "i18n/Help.h"
 
-#include "CatalogueRows.h"
-#include "MessageTexts.h"
+#include "i18n/CatalogueRows.h"
+#include "i18n/MessageTexts.h"
 
 namespace {
 

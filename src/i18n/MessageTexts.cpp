@@ -1,4 +1,4 @@
-#include "MessageTexts.h"
+#include "i18n/MessageTexts.h"
 
 QString MessageTexts[CatalogueLanguages][CatalogueColumns];
 

@@ -1,6 +1,6 @@
-#include "QtOwnTexts.h"
+#include "i18n/QtOwnTexts.h"
 
-#include "MessageTexts.h"
+#include "i18n/MessageTexts.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

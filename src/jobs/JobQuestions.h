@@ -47,6 +47,8 @@ struct JobQuestion
     // join goes on from, and the lines that say what was found.
     int piece = 0;
     QString details{};
+    // GoOnFromPartial: piece 1 is there, so that No starts again beside the file.
+    bool canStartAgain = false;
 };
 
 class JobQuestions

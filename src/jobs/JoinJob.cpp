@@ -1,30 +1,37 @@
-#include "JoinJob.h"
+#include "jobs/JoinJob.h"
 
-#include "BatchFile.h"
-#include "CheckFile.h"
-#include "Convert.h"
-#include "CopyObserver.h"
-#include "FileOps.h"
-#include "JobQuestions.h"
-#include "JoinRepair.h"
-#include "MessageTexts.h"
-#include "Outcome.h"
-#include "PartialFiles.h"
-#include "PieceFile.h"
-#include "PieceNames.h"
-#include "SeriesCheck.h"
-#include "SeriesFolder.h"
-#include "RecoveryPlan.h"
-#include "SeriesRecovery.h"
-#include "Drives.h"
+#include "batch/BatchFile.h"
+#include "check/CheckFile.h"
+#include "split/Convert.h"
+#include "transfer/Engine.h"
+#include "transfer/CopyObserver.h"
+#include "base/FileOps.h"
+#include "jobs/JobQuestions.h"
+#include "jobs/JoinRepair.h"
+#include "i18n/MessageTexts.h"
+#include "transfer/Outcome.h"
+#include "jobs/PartialFiles.h"
+#include "check/ResumedCheck.h"
+#include "join/PieceFile.h"
+#include "split/PieceNames.h"
+#include "check/SeriesCheck.h"
+#include "join/SeriesFolder.h"
+#include "base/Drives.h"
+#include "recovery/RecoveryPlan.h"
+#include "recovery/SeriesRecovery.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
 
 #include <sys/stat.h>
 
 namespace {
 
+constexpr int JoinDoneMessage = 71;
+
+constexpr int OutputNotWrittenMessage = 700;
 constexpr int VerifiedMessage = 409;
 constexpr int WouldOverwritePieceMessage = 908;
 constexpr int DamagedPieceMessage = 406;
@@ -36,9 +43,6 @@ constexpr int PiecesGoneMessage = 987;
 constexpr int UnfinishedSplitCaption = 989;
 constexpr int UnfinishedSplitMessage = 990;
 constexpr int HoldsNoWholePieceMessage = 993;
-constexpr int ReasonMessage = 905;
-constexpr int LeftAloneMessage = 934;
-constexpr int StartsBesideMessage = 935;
 constexpr int OwnFileOfSeriesMessage = 937;
 
 // Whether two paths name one place: the same name in one folder (however
@@ -90,12 +94,14 @@ qint64 seriesTotal(const Convert &job)
 JoinJob::JoinJob(Convert &job, const JoinSettings &settings)
     : m_job(job), m_settings(settings)
 {
+    m_outcome.job = JobOutcome::Job::Join;
 }
 
 JoinJob::~JoinJob() = default;
 
 bool JoinJob::refuse(const QString &text, const QString &caption)
 {
+    m_outcome.status = JobOutcome::Status::Refused;
     m_outcome.refusal = text;
     m_outcome.refusalCaption = caption;
     return false;
@@ -103,7 +109,7 @@ bool JoinJob::refuse(const QString &text, const QString &caption)
 
 bool JoinJob::decline()
 {
-    m_outcome.declined = true;
+    m_outcome.status = JobOutcome::Status::Declined;
     return false;
 }
 
@@ -130,8 +136,8 @@ bool JoinJob::prepare(JobQuestions &questions)
                                              : FileOps::identityOfPath(m_job.BigPath);
     for (int j = 1; j <= m_job.PieceCount && big.known; ++j) {
         if (FileOps::identityOfPath(PieceName(m_job.PieceBase, ending, j)).sameFileAs(big)) {
-            m_outcome.result.code = BigFileNotCreatableOutcome;
             m_outcome.result.cause = TransferResult::Cause::BigFileNotCreatable;
+            m_outcome.result.code = OutcomeCode(m_outcome.result.cause, 0);
             m_outcome.result.path = m_job.BigPath;
             m_outcome.result.reasonMessage = WouldOverwritePieceMessage;
             return false;
@@ -244,11 +250,12 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     // Names that a join would not take over are left where they are, and
     // said: the join starts a new file beside them.
     for (const UntrustedPartial &name : UntrustedPartialFilesOf(m_job.BigPath, bigFolder)) {
-        m_outcome.leftAlone << Msg(LeftAloneMessage) + name.path;
-        m_outcome.leftAlone << Msg(ReasonMessage) + Msg(UntrustedReason(name.why));
+        LeftBehind entry{LeftBehind::Kind::LeftAlone, name.path};
+        entry.reason = UntrustedReason(name.why);
+        m_leftAlone.append(entry);
     }
-    if (!m_outcome.leftAlone.isEmpty() && partials.isEmpty())
-        m_outcome.leftAlone << Msg(StartsBesideMessage);
+    if (!m_leftAlone.isEmpty() && partials.isEmpty())
+        m_leftAlone.append({LeftBehind::Kind::StartsBeside});
     if (partials.isEmpty())
         return true;
     for (const QString &path : partials)
@@ -265,9 +272,7 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
     // to find the pieces in it by: the join starts anew beside it.
     if (m_settings.transfer.media.pauseBeforeEachPiece)
         return true;
-    const QList<QByteArray> sums = m_check && m_check->present()
-                                       ? CheckFileSums(m_job.PieceBase, m_settings.transfer.ending)
-                                       : QList<QByteArray>();
+    const QList<QByteArray> sums = m_check ? m_check->sums() : QList<QByteArray>();
     // The newest one a join can go on from; the newest of all, and why it
     // is of no use, when there is none.
     ResumePlan plan;
@@ -299,6 +304,7 @@ bool JoinJob::askAboutPartial(JobQuestions &questions, const ResumePlan &plan)
     const bool canStartAgain = plan.firstPresent == 1;
     JobQuestion question{JobQuestion::Kind::GoOnFromPartial, plan.path, QString()};
     question.piece = plan.held + 1;
+    question.canStartAgain = canStartAgain;
     question.details = m_outcome.notes.join(QLatin1Char('\n')) + QLatin1Char('\n')
                        + (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
     if (plan.state == ResumePlan::State::Unusable) {
@@ -349,7 +355,7 @@ TransferResult JoinJob::transfer()
         };
         options.fillLeftOut = [this](int fd, const QString &path, QList<qint64> &sizes, const QList<int> &leftOut) {
             const LeftOutFill fill = FillLeftOutPieces(*m_job.Ui, m_job.PieceBase, m_settings.transfer.ending, fd, path,
-                                                       sizes, leftOut, m_check ? m_check->sums() : QList<QByteArray>());
+                                                       sizes, leftOut, m_check ? m_check->sumsFound() : QList<QByteArray>());
             m_leftOutNote = fill.note;
             m_leftOutFailure = fill.failure;
             return fill.done;
@@ -414,12 +420,15 @@ const JobOutcome &JoinJob::finish()
         keepOnlyPiecesBefore(damaged);
     if (!m_leftOutFailure.isEmpty())
         m_outcome.failureText = m_leftOutFailure;
-    m_outcome.details =
-        OutcomeDetails(m_job, m_settings.transfer.media.pauseBeforeEachPiece);
     if (code == 0 && !m_leftOutNote.isEmpty())
-        m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n")) + m_leftOutNote;
-    if (!m_outcome.leftAlone.isEmpty())
-        m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
-                             + m_outcome.leftAlone.join(QLatin1Char('\n'));
+        m_outcome.doneText = (m_outcome.doneText.isEmpty() ? Msg(JoinDoneMessage) : m_outcome.doneText)
+                             + QLatin1Char('\n') + m_leftOutNote;
+    // A join into a stream that refused the bytes (a reader that went away)
+    // says so with the system's reason, not as a full disk.
+    if (m_job.BigStream >= 0 && m_outcome.result.cause == TransferResult::Cause::RefusedBytes)
+        m_outcome.failureText =
+            Msg(OutputNotWrittenMessage) + QString::fromLocal8Bit(std::strerror(m_outcome.result.osError));
+    m_outcome.leftBehind = LeftBehindOf(m_job, m_settings.transfer.media.pauseBeforeEachPiece) + m_leftAlone;
+    m_outcome.settle();
     return m_outcome;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JobOutcome.h"
+#include "jobs/JobOutcome.h"
 
 #include <memory>
 
@@ -65,5 +65,6 @@ private:
     QString m_leftOutNote;       // the pieces left out and rebuilt from the recovery files
     QString m_leftOutFailure;    // why they could not be
     FileOps::FileIdentity m_keptIdentity;     // the file m_replacePartial named when chosen
+    QList<LeftBehind> m_leftAlone;            // partly rebuilt files not taken over, and why
     JobOutcome m_outcome;
 };

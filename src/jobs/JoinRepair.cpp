@@ -1,13 +1,14 @@
-#include "JoinRepair.h"
+#include "jobs/JoinRepair.h"
 
-#include "MessageTexts.h"
-#include "PartialFiles.h"
-#include "Par2Repair.h"
-#include "Par2Set.h"
-#include "RecoveryPlan.h"
-#include "SeriesRecovery.h"
-#include "Sha256.h"
-#include "TransferUi.h"
+#include "i18n/MessageTexts.h"
+#include "jobs/PartialFiles.h"
+#include "check/Sha256.h"
+#include "check/SeriesCheck.h"
+#include "recovery/Par2Repair.h"
+#include "recovery/Par2Set.h"
+#include "recovery/RecoveryPlan.h"
+#include "recovery/SeriesRecovery.h"
+#include "transfer/TransferUi.h"
 
 #include <QDir>
 #include <QFile>

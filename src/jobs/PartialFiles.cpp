@@ -1,11 +1,11 @@
-#include "PartialFiles.h"
+#include "jobs/PartialFiles.h"
 
-#include "CheckFile.h"
-#include "FileOps.h"
-#include "MessageTexts.h"
-#include "PieceFile.h"
-#include "SeriesFolder.h"
-#include "SeriesHasher.h"
+#include "check/CheckFile.h"
+#include "base/FileOps.h"
+#include "i18n/MessageTexts.h"
+#include "join/PieceFile.h"
+#include "join/SeriesFolder.h"
+#include "check/SeriesHasher.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,7 +29,6 @@ constexpr int NoWholePiecesMessage = 981;
 constexpr int NotReadableMessage = 996;
 
 constexpr qint64 BlockSize = qint64(1) << 20;
-constexpr qint64 LargestCheckFileRead = qint64(64) << 20;
 
 // A file opened for reading without blocking, closed when it goes.
 class ReadOnly
@@ -322,23 +321,6 @@ ResumePlan PlanResume(const QString &path, const QString &pieceBase, const Piece
     return checkHeldBytes(plan, partial, length, pieceBase, naming, ends, sums);
 }
 
-QList<QByteArray> CheckFileSums(const QString &pieceBase, const PieceNaming &naming)
-{
-    QFile file;
-    const int fd = OpenRegularForReading(CheckFilePath(pieceBase, naming));
-    if (fd < 0)
-        return {};
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    const std::optional<QList<CheckEntry>> entries = ParseCheckFile(file.read(LargestCheckFileRead));
-    if (!entries)
-        return {};
-    const std::optional<CheckList> list = PiecesOfSeries(*entries, pieceBase, naming);
-    return list ? list->sums : QList<QByteArray>();
-}
-
 bool FileStartsWith(const QString &path, const QString &start, qint64 length)
 {
     const ReadOnly file(path);
@@ -346,45 +328,3 @@ bool FileStartsWith(const QString &path, const QString &start, qint64 length)
     return file.fd() >= 0 && beginning.fd() >= 0 && sameBytes(file.fd(), 0, beginning.fd(), 0, length);
 }
 
-ResumedCheck::ResumedCheck(const QList<QByteArray> &sums, int held, bool eachPiece)
-    : m_hasher(std::make_unique<SeriesHasher>(false)), m_held(held)
-{
-    QList<QByteArray> rest{QByteArray()};
-    rest.append(sums.mid(held + 1));
-    m_hasher->expectSums(rest, eachPiece);
-}
-
-ResumedCheck::~ResumedCheck() = default;
-
-// The hasher counts the appended pieces from 1.
-bool ResumedCheck::pieceOpened(const PieceBytes &bytes)
-{
-    PieceBytes own = bytes;
-    own.piece -= m_held;
-    return m_hasher->pieceOpened(own);
-}
-
-void ResumedCheck::bytesCopied(int piece, const char *data, qint64 size)
-{
-    m_hasher->bytesCopied(piece - m_held, data, size);
-}
-
-int ResumedCheck::pieceDone(const PieceBytes &bytes)
-{
-    PieceBytes own = bytes;
-    own.piece -= m_held;
-    const int refused = m_hasher->pieceDone(own);
-    return refused == 0 ? 0 : refused + m_held;
-}
-
-void ResumedCheck::releasePieces(bool ended)
-{
-    m_hasher->releasePieces(ended);
-}
-
-int ResumedCheck::damagedPiece()
-{
-    m_hasher->finish();
-    const int damaged = m_hasher->damagedPiece();
-    return damaged == 0 ? 0 : damaged + m_held;
-}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PieceNames.h"
-#include "Series.h"
+#include "split/PieceNames.h"
+#include "join/Series.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,8 +9,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
-#include "CopyObserver.h"
-#include "FileOps.h"
+#include "transfer/CopyObserver.h"
+#include "base/FileOps.h"
 
 #include <memory>
 #include <optional>
@@ -80,26 +80,3 @@ ResumePlan PlanResume(const QString &path, const QString &pieceBase, const Piece
 // Whether the first length bytes of the file at path are those of start.
 bool FileStartsWith(const QString &path, const QString &start, qint64 length);
 
-// The check file's sums of the pieces a join appends to a partly rebuilt
-// file holding pieces 1..held: each piece checked as a join checks it, at
-// once when it is deleted after it, else once the last is in.
-class ResumedCheck final : public CopyObserver
-{
-public:
-    ResumedCheck(const QList<QByteArray> &sums, int held, bool eachPiece);
-    ~ResumedCheck() override;
-    bool pieceOpened(const PieceBytes &bytes) override;
-    void bytesCopied(int piece, const char *data, qint64 size) override;
-    int pieceDone(const PieceBytes &bytes) override;
-    void releasePieces(bool ended) override;
-    // After the join: the first piece whose sum differed; 0 when none.
-    int damagedPiece();
-
-private:
-    std::unique_ptr<SeriesHasher> m_hasher;
-    int m_held;
-};
-
-// The sums the check file beside the series lists for its pieces, 1-based;
-// empty when there is none that fits.
-QList<QByteArray> CheckFileSums(const QString &pieceBase, const PieceNaming &naming);

@@ -1,17 +1,18 @@
-#include "SplitJob.h"
+#include "jobs/SplitJob.h"
 
-#include "SeriesRecovery.h"
-#include "TransferUi.h"
+#include "recovery/SeriesRecovery.h"
+#include "transfer/TransferUi.h"
 
-#include "Convert.h"
-#include "CopyObserver.h"
-#include "FileOps.h"
-#include "JobQuestions.h"
-#include "MessageTexts.h"
-#include "Outcome.h"
-#include "PieceNames.h"
-#include "SeriesCheck.h"
-#include "SeriesFolder.h"
+#include "split/Convert.h"
+#include "transfer/Engine.h"
+#include "transfer/CopyObserver.h"
+#include "base/FileOps.h"
+#include "jobs/JobQuestions.h"
+#include "i18n/MessageTexts.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
+#include "check/SeriesCheck.h"
+#include "join/SeriesFolder.h"
 
 namespace {
 
@@ -20,7 +21,6 @@ constexpr int TooManyFilesMessage = 48;
 constexpr int ChooseBiggerBaseMessage = 112;
 constexpr int ChangeDisketteMessage = 56;
 constexpr int ReadyForRecoveryFileMessage = 561;
-constexpr int BigKeptForRecoveryMessage = 563;
 
 // The number j >= 1 when the big file itself bears the name of piece j of the
 // series about to be written; 0 otherwise. Writing that piece would truncate
@@ -33,7 +33,6 @@ int pieceNumberOfBigFile(const QString &bigPath, const QString &pieceBase, const
     return number;
 }
 
-constexpr int BigKeptMessage = 570;
 
 } // namespace
 
@@ -58,9 +57,9 @@ bool SplitJob::prepare(JobQuestions &questions)
                               ? 0
                               : pieceNumberOfBigFile(m_job.BigPath, m_job.PieceBase, ending);
         if (clash > 0 && (countUnknown || clash <= m_job.PieceCount)) {
-            m_outcome.result.code = clash;
             m_outcome.result.piece = clash;
             m_outcome.result.cause = TransferResult::Cause::PieceNotOpened;
+            m_outcome.result.code = OutcomeCode(m_outcome.result.cause, clash);
             m_outcome.result.path = m_job.BigPath;
             m_outcome.result.reasonMessage = WouldOverwriteOwnFileMessage;
             return false;
@@ -81,7 +80,7 @@ bool SplitJob::prepare(JobQuestions &questions)
                 question.links << piece;
         }
         if (!questions.ask(question)) {
-            m_outcome.declined = true;
+            m_outcome.status = JobOutcome::Status::Declined;
             return false;
         }
     }
@@ -174,12 +173,14 @@ const JobOutcome &SplitJob::finish()
             m_outcome.doneText = (m_outcome.doneText.isEmpty() ? Msg(37) : m_outcome.doneText)
                                  + QLatin1Char('\n') + text;
     }
-    m_outcome.details = OutcomeDetails(m_job);
+    m_outcome.leftBehind = LeftBehindOf(m_job);
     // (Kept for an earlier piece that could not be removed, it is said with
     // that piece.)
     if (m_bigKept && m_outcome.notRemoved.isEmpty())
-        m_outcome.details += (m_outcome.details.isEmpty() ? QString() : QStringLiteral("\n"))
-                             + Msg(m_keptForRecovery ? BigKeptForRecoveryMessage : BigKeptMessage) + m_job.BigPath;
+        m_outcome.leftBehind.append({m_keptForRecovery ? LeftBehind::Kind::BigFileKeptForRecovery
+                                                       : LeftBehind::Kind::BigFileKept,
+                                     m_job.BigPath});
+    m_outcome.settle();
     if (m_outcome.result.cause == TransferResult::Cause::TooManyPieces)
         m_outcome.failureText = Msg(TooManyFilesMessage) + QLatin1Char(' ') + Msg(ChooseBiggerBaseMessage);
     // What is left of the earlier series beyond the new one would be joined
@@ -191,7 +192,9 @@ const JobOutcome &SplitJob::finish()
 
 void SplitJob::removeEarlierBeyond()
 {
-    m_outcome.notRemoved = RemovePieces(m_job.PieceBase, m_settings.transfer.ending,
-                                        m_earlier.above(m_job.PieceCount), m_job.BigPath);
+    m_outcome.notRemoved.clear();
+    for (const QString &path : RemovePieces(m_job.PieceBase, m_settings.transfer.ending,
+                                            m_earlier.above(m_job.PieceCount), m_job.BigPath))
+        m_outcome.notRemoved.append({LeftBehind::Kind::NotDeleted, path});
     m_earlierRemoved = true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "JobOutcome.h"
-#include "SeriesFolder.h"
+#include "jobs/JobOutcome.h"
+#include "join/SeriesFolder.h"
 
 #include <memory>
 

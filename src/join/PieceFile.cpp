@@ -1,6 +1,6 @@
-#include "PieceFile.h"
+#include "join/PieceFile.h"
 
-#include "MessageTexts.h"
+#include "i18n/MessageTexts.h"
 
 #include <QFile>
 #include <QFileInfo>

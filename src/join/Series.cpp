@@ -1,10 +1,10 @@
-#include "Series.h"
+#include "join/Series.h"
 
-#include "Drives.h"
-#include "MessageTexts.h"
-#include "PieceFile.h"
-#include "PieceNames.h"
-#include "WorkThreads.h"
+#include "base/Drives.h"
+#include "i18n/MessageTexts.h"
+#include "join/PieceFile.h"
+#include "split/PieceNames.h"
+#include "base/WorkThreads.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Drives.h"
-#include "PieceNames.h"
+#include "base/Drives.h"
+#include "split/PieceNames.h"
 
 #include <QList>
 #include <QString>

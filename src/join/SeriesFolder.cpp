@@ -1,7 +1,7 @@
-#include "SeriesFolder.h"
+#include "join/SeriesFolder.h"
 
-#include "FileOps.h"
-#include "PieceNames.h"
+#include "base/FileOps.h"
+#include "split/PieceNames.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PieceNames.h"
+#include "split/PieceNames.h"
 
 #include <QList>
 #include <QString>

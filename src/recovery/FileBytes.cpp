@@ -1,4 +1,4 @@
-#include "FileBytes.h"
+#include "recovery/FileBytes.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Par2Packets.h"
+#include "recovery/Par2Packets.h"
 
 #include <openssl/evp.h>
 #include <zlib.h>

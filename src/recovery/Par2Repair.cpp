@@ -1,10 +1,10 @@
-#include "Par2Repair.h"
+#include "recovery/Par2Repair.h"
 
-#include "FileBytes.h"
-#include "Galois16.h"
-#include "RegionSums.h"
-#include "Sha256.h"
-#include "WorkThreads.h"
+#include "recovery/FileBytes.h"
+#include "recovery/Galois16.h"
+#include "recovery/RegionSums.h"
+#include "check/Sha256.h"
+#include "base/WorkThreads.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Par2Set.h"
+#include "recovery/Par2Set.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "Par2Set.h"
+#include "recovery/Par2Set.h"
 
-#include "FileBytes.h"
+#include "recovery/FileBytes.h"
 
 #include <QDir>
 #include <QFile>

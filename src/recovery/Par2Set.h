@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Par2Packets.h"
+#include "recovery/Par2Packets.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,10 +1,10 @@
-#include "RecoveryCreator.h"
+#include "recovery/RecoveryCreator.h"
 
-#include "FileBytes.h"
-#include "FileOps.h"
-#include "Galois16.h"
-#include "RegionSums.h"
-#include "WorkThreads.h"
+#include "recovery/FileBytes.h"
+#include "recovery/Galois16.h"
+#include "recovery/RegionSums.h"
+#include "base/WorkThreads.h"
+#include "base/FileOps.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Par2Packets.h"
-#include "RecoveryPlan.h"
+#include "recovery/Par2Packets.h"
+#include "recovery/RecoveryPlan.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "RecoveryPlan.h"
+#include "recovery/RecoveryPlan.h"
 
-#include "Galois16.h"
-#include "Par2Packets.h"
+#include "recovery/Galois16.h"
+#include "recovery/Par2Packets.h"
 
 #include <algorithm>
 

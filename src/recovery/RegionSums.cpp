@@ -1,6 +1,6 @@
-#include "RegionSums.h"
+#include "recovery/RegionSums.h"
 
-#include "Galois16.h"
+#include "recovery/Galois16.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,16 +1,16 @@
-#include "SeriesRecovery.h"
+#include "recovery/SeriesRecovery.h"
 
-#include "CheckFile.h"
-#include "Convert.h"
-#include "CopyObserver.h"
-#include "MessageTexts.h"
-#include "RecoveryCreator.h"
-#include "RecoveryPlan.h"
-#include "Sha256.h"
-#include "WorkThreads.h"
+#include "check/CheckFile.h"
+#include "split/Convert.h"
+#include "transfer/CopyObserver.h"
+#include "i18n/MessageTexts.h"
+#include "recovery/RecoveryCreator.h"
+#include "recovery/RecoveryPlan.h"
+#include "check/Sha256.h"
+#include "base/WorkThreads.h"
 
-#include "FileBytes.h"
-#include "FileOps.h"
+#include "base/FileOps.h"
+#include "recovery/FileBytes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Par2Repair.h"
-#include "Par2Set.h"
-#include "PieceNames.h"
+#include "recovery/Par2Repair.h"
+#include "recovery/Par2Set.h"
+#include "split/PieceNames.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "BaseSizeList.h"
+#include "settings/BaseSizeList.h"
 
-#include "UpdReg.h"
+#include "settings/UpdReg.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PiecePlan.h"
+#include "split/PiecePlan.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
-#include "StoredValues.h"
+#include "settings/StoredValues.h"
 
-#include "Help.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "UpdReg.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "settings/UpdReg.h"
 
 #include <QLocale>
 

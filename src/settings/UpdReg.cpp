@@ -1,7 +1,7 @@
-#include "UpdReg.h"
+#include "settings/UpdReg.h"
 
-#include "MessageTexts.h"
-#include "StoredValues.h"
+#include "i18n/MessageTexts.h"
+#include "settings/StoredValues.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "BigSizeText.h"
+#include "split/BigSizeText.h"
 
 #include <cmath>
 

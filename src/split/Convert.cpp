@@ -1,4 +1,4 @@
-#include "Convert.h"
+#include "split/Convert.h"
 
 
 Convert::Convert() = default;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "PieceNames.h"
+#include "split/PieceNames.h"
 
 class TransferUi;
 

@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "split/NumberText.h"
 
 #include <limits>
 

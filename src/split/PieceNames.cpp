@@ -1,4 +1,4 @@
-#include "PieceNames.h"
+#include "split/PieceNames.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "PiecePlan.h"
+#include "split/PiecePlan.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "CopyObserver.h"
+#include "transfer/CopyObserver.h"
 
 void ObserverFan::add(CopyObserver *observer)
 {

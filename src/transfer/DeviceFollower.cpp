@@ -1,6 +1,6 @@
-#include "DeviceFollower.h"
+#include "transfer/DeviceFollower.h"
 
-#include "FileOps.h"
+#include "base/FileOps.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,5 +1,5 @@
-// The transfer engine's entry points: measuring files and free space, and
-// the split and the join, each run by a TransferRun.
+// The transfer engine's entry points: the split and the join, each run by a
+// TransferRun.
 //
 // What the engine guards against, besides copying: a target that refuses
 // bytes (a full disk, a file-size limit) ends the transfer at once; a join
@@ -11,19 +11,13 @@
 // or series is refused while one runs (advisory locks: on the big file, and
 // for the series in the user's runtime folder).
 
-#include "Engine.h"
+#include "transfer/Engine.h"
 
-#include "Convert.h"
-#include "Drives.h"
-#include "FileOps.h"
-#include "TransferRun.h"
-#include "TransferUi.h"
-
-#include <QFile>
-
-#include <limits>
-
-#include <sys/statvfs.h>
+#include "split/Convert.h"
+#include "base/Drives.h"
+#include "base/FileOps.h"
+#include "transfer/TransferRun.h"
+#include "transfer/TransferUi.h"
 
 namespace {
 
@@ -60,23 +54,6 @@ TransferResult transfer(Convert &job, bool splitting, TransferOptions options)
 } // namespace
 
 namespace Engine {
-
-qint64 FileSize(const QString &path)
-{
-    struct stat status;
-    const FileOps::Descriptor file = FileOps::openRegular(path, O_RDONLY, status);
-    return file ? qint64(status.st_size) : -1;
-}
-
-qint64 FreeSpace(const QString &folder)
-{
-    const QString existing = NearestExistingFolder(folder);
-    struct statvfs volume;
-    if (::statvfs(QFile::encodeName(existing).constData(), &volume) != 0)
-        return 0;
-    const quint64 available = quint64(volume.f_bavail) * quint64(volume.f_frsize);
-    return qint64(qMin<quint64>(available, quint64(std::numeric_limits<qint64>::max())));
-}
 
 TransferResult Split(Convert &job, const TransferOptions &options)
 {

@@ -1,7 +1,7 @@
-#include "PieceCopier.h"
+#include "transfer/PieceCopier.h"
 
-#include "CopyObserver.h"
-#include "FileOps.h"
+#include "transfer/CopyObserver.h"
+#include "base/FileOps.h"
 
 #include <cerrno>
 #include <new>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeviceFollower.h"
-#include "TransferUi.h"
+#include "transfer/DeviceFollower.h"
+#include "transfer/TransferUi.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
-#include "SeriesLock.h"
+#include "transfer/SeriesLock.h"
 
-#include "FileOps.h"
-#include "PieceNames.h"
+#include "base/FileOps.h"
+#include "split/PieceNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,12 +2,12 @@
 // file's verdict, deleting what may go, putting the rebuilt file in place,
 // and what a failed transfer leaves behind.
 
-#include "TransferRun.h"
+#include "transfer/TransferRun.h"
 
-#include "Convert.h"
-#include "CopyObserver.h"
-#include "Outcome.h"
-#include "PieceNames.h"
+#include "split/Convert.h"
+#include "transfer/CopyObserver.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
 
 #include <QFile>
 
@@ -39,17 +39,17 @@ int TransferRun::finishPiece(int j, const Descriptor &piece)
     // A stream is not for flushing.
     if (flushesEachPiece() && (m_splitting || !m_stream)) {
         if (!m_copier->writeHeld())
-            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, m_copier->error());
+            return fail(Cause::RefusedBytes, m_bigTarget, m_copier->error());
         if (!flushData(target))
-            return fail(SizesDifferOutcome, Cause::RefusedBytes,
+            return fail(Cause::RefusedBytes,
                         m_splitting ? m_job.PiecePath : m_bigTarget, errno);
     }
     // Before the medium is changed, its folder must know the new piece.
     if (m_splitting && m_pause && !flushFolder(FolderOf(m_job.PiecePath)))
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, FolderOf(m_job.PiecePath), errno);
+        return fail(Cause::RefusedBytes, FolderOf(m_job.PiecePath), errno);
     if (const int refused = observePieceDone(j, piece)) {
         m_result.piece = refused;
-        return fail(refused, Cause::Damaged, PieceName(m_job.PieceBase, m_options.ending, refused));
+        return failAt(refused, Cause::Damaged, PieceName(m_job.PieceBase, m_options.ending, refused));
     }
     m_pieceTotal += m_job.PieceSizes[j];
     m_piecesDone = j;
@@ -82,11 +82,11 @@ int TransferRun::deleteJoinedPiece(int j)
     if (j >= m_job.PieceCount - 1)
         return 0;
     if (!m_copier->writeHeld())
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, m_copier->error());
+        return fail(Cause::RefusedBytes, m_bigTarget, m_copier->error());
     if (sizeOf(m_rebuild.get()) != m_pieceTotal)
-        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
+        return fail(Cause::SizesDiffer, m_bigTarget);
     if (!flushesEachPiece() && !flushData(m_rebuild.get()))
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, errno);
+        return fail(Cause::RefusedBytes, m_bigTarget, errno);
     deletePiece(j);
     return 0;
 }
@@ -110,7 +110,7 @@ int TransferRun::finishSplit()
     if (!m_stream
         && (sizeOf(m_big.get()) != m_pieceTotal
             || ((m_options.observer || m_options.deleteBig) && !unchangedSince(m_big.get(), m_bigStatus))))
-        return fail(SizesDifferOutcome, Cause::BigFileChanged, m_job.BigPath);
+        return fail(Cause::BigFileChanged, m_job.BigPath);
     // Onto a slow medium, done means on the medium.
     if (!m_options.deleteBig && !m_copier->followsDevice())
         return 0;
@@ -120,9 +120,9 @@ int TransferRun::finishSplit()
     // changed since were flushed before the change).
     for (const auto &entry : m_pieceVolumes) {
         if (!entry.second)
-            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath);
+            return fail(Cause::RefusedBytes, m_job.PiecePath);
         if (!flushVolume(entry.second.get()))
-            return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath, errno);
+            return fail(Cause::RefusedBytes, m_job.PiecePath, errno);
     }
     if (!m_options.deleteBig)
         return 0;
@@ -131,10 +131,10 @@ int TransferRun::finishSplit()
         struct stat status;
         const QString path = PieceName(m_job.PieceBase, m_options.ending, j);
         if (!statPath(path, status))
-            return fail(SizesDifferOutcome, Cause::SizesDiffer, path, errno);
+            return fail(Cause::SizesDiffer, path, errno);
         if (!identityOf(status).sameFileAs(m_pieceIdentities[size_t(j)])
             || qint64(status.st_size) != m_job.PieceSizes[j])
-            return fail(SizesDifferOutcome, Cause::SizesDiffer, path);
+            return fail(Cause::SizesDiffer, path);
         if (!folders.contains(FolderOf(path)))
             folders << FolderOf(path);
     }
@@ -145,7 +145,7 @@ int TransferRun::finishSplit()
     // The pieces' names, and the names gone, must outlive a crash too.
     for (const QString &folder : std::as_const(folders)) {
         if (!flushFolder(folder))
-            return fail(SizesDifferOutcome, Cause::RefusedBytes, folder, errno);
+            return fail(Cause::RefusedBytes, folder, errno);
     }
     if (!identityOfPath(m_job.BigPath).sameFileAs(m_bigIdentity) || !removeFile(m_job.BigPath))
         m_job.NotDeleted << m_job.BigPath;
@@ -159,24 +159,24 @@ int TransferRun::finishJoin()
     if (const int code = fillLeftOut())
         return code;
     if (sizeOf(m_rebuild.get()) != m_pieceTotal)
-        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_bigTarget);
+        return fail(Cause::SizesDiffer, m_bigTarget);
     if ((m_copier->followsDevice() || m_options.deletePieces) && !flushData(m_rebuild.get()))
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, errno);
+        return fail(Cause::RefusedBytes, m_bigTarget, errno);
     // The name must still be the file rebuilt: one put there meanwhile is
     // never moved into the big file's place.
     if (!stillNamedBy(m_rebuildPlace.folder.get(), m_rebuildPlace.name, m_rebuild.get()))
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_rebuildPath, 0,
+        return fail(Cause::BigFileNotCreatable, m_rebuildPath, 0,
                     ReplacedMeanwhileMessage);
     if (::renameat(m_rebuildPlace.folder.get(), m_rebuildPlace.name.constData(), m_bigPlace.folder.get(),
                    m_bigPlace.name.constData())
         != 0)
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, errno);
+        return fail(Cause::BigFileNotCreatable, m_bigTarget, errno);
     m_rebuildPath.clear();
     if (!m_options.deletePieces)
         return 0;
     // The last pieces go once the file's name in its place is on the disk.
     if (!flushFolder(FolderOf(m_bigTarget)))
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, FolderOf(m_bigTarget), errno);
+        return fail(Cause::RefusedBytes, FolderOf(m_bigTarget), errno);
     const int last = m_job.PieceCount;
     if (last - 1 >= 1 && last - 1 > m_options.resumeAfter)
         deletePiece(last - 1);
@@ -190,14 +190,12 @@ int TransferRun::fillLeftOut()
         return 0;
     // A hole at the end is no byte of the file yet.
     if (::ftruncate(m_rebuild.get(), m_pieceTotal) != 0)
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, errno);
+        return fail(Cause::RefusedBytes, m_bigTarget, errno);
     if (const int error = releaseMedium())
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath, error);
+        return fail(Cause::RefusedBytes, m_job.PiecePath, error);
     QList<qint64> sizes = m_job.PieceSizes.mid(0, m_job.PieceCount + 1);
-    if (!m_options.fillLeftOut(m_rebuild.get(), m_rebuildPath, sizes, m_leftOut)) {
-        m_result.piece = m_leftOut.first();
-        return fail(NotAllDiskettesOutcome, Cause::NotAllMedia);
-    }
+    if (!m_options.fillLeftOut(m_rebuild.get(), m_rebuildPath, sizes, m_leftOut))
+        return failAt(m_leftOut.first(), Cause::NotAllMedia);
     m_pieceTotal = 0;
     for (int j = 1; j <= m_job.PieceCount; ++j) {
         m_job.PieceSizes[j] = sizes.value(j);

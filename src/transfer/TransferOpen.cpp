@@ -2,12 +2,12 @@
 // rebuilt in, the series' lock and each piece, with the checks that keep the
 // engine from writing over its own source or one piece over another.
 
-#include "TransferRun.h"
+#include "transfer/TransferRun.h"
 
-#include "Convert.h"
-#include "Outcome.h"
-#include "PieceNames.h"
-#include "SeriesLock.h"
+#include "split/Convert.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
+#include "transfer/SeriesLock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,9 +37,9 @@ int TransferRun::openBigFileForSplit()
     struct stat status;
     m_big = openRegular(m_job.BigPath, O_RDONLY, status);
     if (!m_big)
-        return failOpening(BigFileNotReadableOutcome, Cause::BigFileNotReadable, m_job.BigPath);
+        return failOpening(Cause::BigFileNotReadable, m_job.BigPath);
     if (!lockFile(m_big.get(), m_job.BigPath))
-        return fail(InUseOutcome, Cause::InUse, m_job.BigPath);
+        return fail(Cause::InUse, m_job.BigPath);
     m_bigIdentity = identityOf(status);
     m_bigStatus = status;
     m_bigSize = qint64(status.st_size);
@@ -62,7 +62,7 @@ int TransferRun::refuseAliasedPieces()
         if (!piece.known)
             continue;
         if (seen.contains(piece))
-            return fail(j, Cause::PieceNotOpened, path, 0, WouldOverwriteOwnFileMessage);
+            return failAt(j, Cause::PieceNotOpened, path, 0, WouldOverwriteOwnFileMessage);
         seen.insert(piece);
     }
     return 0;
@@ -81,18 +81,18 @@ int TransferRun::openBigFileForJoin()
                                      AT_SYMLINK_NOFOLLOW)
                                == 0;
     if (!m_bigPlace.folder || m_bigPlace.name.isEmpty())
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_job.BigPath,
+        return fail(Cause::BigFileNotCreatable, m_job.BigPath,
                     m_bigPlace.folder ? EISDIR : errno);
     const bool link = exists && S_ISLNK(status.st_mode);
     if (exists && !link && !S_ISREG(status.st_mode))
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_job.BigPath,
+        return fail(Cause::BigFileNotCreatable, m_job.BigPath,
                     S_ISDIR(status.st_mode) ? EISDIR : 0, NotRegularFileMessage);
     struct stat named;
     if (exists && statPath(m_bigTarget, named)) {
         const FileIdentity old = identityOf(named);
         for (int j = 1; j <= m_job.PieceCount; ++j) {
             if (identityOfPath(PieceName(m_job.PieceBase, m_options.ending, j)).sameFileAs(old))
-                return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, 0,
+                return fail(Cause::BigFileNotCreatable, m_bigTarget, 0,
                             WouldOverwritePieceMessage);
         }
     }
@@ -100,14 +100,14 @@ int TransferRun::openBigFileForJoin()
     if (oldFile) {
         // An old file there must be one this user may replace.
         if (::faccessat(m_bigPlace.folder.get(), m_bigPlace.name.constData(), W_OK, 0) != 0)
-            return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, errno);
+            return fail(Cause::BigFileNotCreatable, m_bigTarget, errno);
         struct stat oldStatus;
         Descriptor old(::openat(m_bigPlace.folder.get(), m_bigPlace.name.constData(),
                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (old && ::fstat(old.get(), &oldStatus) == 0 && S_ISREG(oldStatus.st_mode)) {
             m_oldBig = std::move(old);
             if (!lockFile(m_oldBig.get(), m_bigTarget))
-                return fail(InUseOutcome, Cause::InUse, m_bigTarget);
+                return fail(Cause::InUse, m_bigTarget);
         }
     }
 
@@ -119,7 +119,7 @@ int TransferRun::openBigFileForJoin()
         ::fchmod(m_rebuild.get(), status.st_mode & 0777 & ~currentUmask());
     // The file must outlive a crash once pieces go.
     if (m_options.deletePieces && !flushFolder(FolderOf(m_rebuildPath)))
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, FolderOf(m_rebuildPath), errno);
+        return fail(Cause::RefusedBytes, FolderOf(m_rebuildPath), errno);
     m_reserveRebuild = reservingSpeedsUp(m_rebuild.get());
     return 0;
 }
@@ -137,7 +137,7 @@ int TransferRun::openRebuildFile()
     if (kept.isEmpty()) {
         m_rebuild = createRebuildFile(m_bigTarget, m_rebuildPath, error, &m_rebuildPlace.folder);
         if (!m_rebuild)
-            return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, m_bigTarget, error);
+            return fail(Cause::BigFileNotCreatable, m_bigTarget, error);
         m_rebuildPlace.name = QFile::encodeName(FileNamePart(m_rebuildPath));
         ::flock(m_rebuild.get(), LOCK_EX | LOCK_NB);
         return 0;
@@ -151,12 +151,12 @@ int TransferRun::openRebuildFile()
     if (!m_rebuild) {
         // A file refused for what it is gets the catalogue's reason.
         const int error = errno;
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, kept,
+        return fail(Cause::BigFileNotCreatable, kept,
                     why == Untrusted::None ? error : 0, UntrustedReason(why));
     }
     if (m_options.keptIdentity.known && !identityOf(status).sameFileAs(m_options.keptIdentity)) {
         m_rebuild.reset();
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, kept, 0,
+        return fail(Cause::BigFileNotCreatable, kept, 0,
                     ReplacedMeanwhileMessage);
     }
     int locked;
@@ -165,17 +165,17 @@ int TransferRun::openRebuildFile()
     } while (locked != 0 && errno == EINTR);
     if (locked != 0 && errno == EWOULDBLOCK) {
         m_rebuild.reset();
-        return fail(InUseOutcome, Cause::InUse, kept);
+        return fail(Cause::InUse, kept);
     }
     if ((resuming && qint64(status.st_size) < m_options.resumeLength)
         || ::ftruncate(m_rebuild.get(), off_t(resuming ? m_options.resumeLength : 0)) != 0) {
         m_rebuild.reset();
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, kept, errno);
+        return fail(Cause::BigFileNotCreatable, kept, errno);
     }
     m_rebuildPath = kept;
     if (resuming) {
         if (::lseek(m_rebuild.get(), 0, SEEK_END) != off_t(m_options.resumeLength))
-            return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, kept, errno);
+            return fail(Cause::BigFileNotCreatable, kept, errno);
         m_pieceTotal = m_options.resumeLength;
         m_piecesDone = m_options.resumeAfter;
         m_resumed = true;
@@ -189,9 +189,9 @@ int TransferRun::lockSeries()
     m_seriesLock = SeriesLock::take(m_job.PieceBase, m_options.ending.ending(), state);
     // Never without the lock: a second transfer of the series would go unseen.
     if (state == SeriesLock::State::Unavailable)
-        return fail(InUseOutcome, Cause::NoLock, {}, errno);
+        return fail(Cause::NoLock, {}, errno);
     return state == SeriesLock::State::InUse
-               ? fail(InUseOutcome, Cause::InUse, PieceName(m_job.PieceBase, m_options.ending, 1))
+               ? fail(Cause::InUse, PieceName(m_job.PieceBase, m_options.ending, 1))
                : 0;
 }
 
@@ -211,18 +211,18 @@ int TransferRun::openPieceForSplit(int j, Descriptor &piece, struct stat &status
     if (folder >= 0 && ::fstatat(folder, name.constData(), &there, 0) == 0) {
         const FileIdentity identity = identityOf(there);
         if (identity.sameFileAs(m_bigIdentity) || m_written.contains(identity))
-            return fail(j, Cause::PieceNotOpened, m_job.PiecePath, 0, WouldOverwriteOwnFileMessage);
+            return failAt(j, Cause::PieceNotOpened, m_job.PiecePath, 0, WouldOverwriteOwnFileMessage);
     }
     Untrusted found = Untrusted::None;
     if (folder >= 0)
         piece = openToWriteAnew(folder, name, status, found);
     if (!piece)
-        return failOpening(j, Cause::PieceNotOpened, m_job.PiecePath);
+        return failOpening(Cause::PieceNotOpened, m_job.PiecePath, j);
     const FileIdentity identity = identityOf(status);
     if (identity.sameFileAs(m_bigIdentity) || m_written.contains(identity))
-        return fail(j, Cause::PieceNotOpened, m_job.PiecePath, 0, WouldOverwriteOwnFileMessage);
+        return failAt(j, Cause::PieceNotOpened, m_job.PiecePath, 0, WouldOverwriteOwnFileMessage);
     if (status.st_size != 0 && ::ftruncate(piece.get(), 0) != 0)
-        return fail(j, Cause::PieceNotOpened, m_job.PiecePath, errno);
+        return failAt(j, Cause::PieceNotOpened, m_job.PiecePath, errno);
     reserveForPiece(piece, identity, m_job.PieceSizes[j]);
     m_job.LastPieceWritten = j;
     m_written.insert(identity);
@@ -247,7 +247,7 @@ int TransferRun::openPieceForJoin(int j, Descriptor &piece, struct stat &status)
 {
     piece = openPiece(O_RDONLY, status);
     if (!piece)
-        return failOpening(j, Cause::PieceNotOpened, m_job.PiecePath);
+        return failOpening(Cause::PieceNotOpened, m_job.PiecePath, j);
     if (!m_pause)
         return 0;
     // Measured when its medium is in.

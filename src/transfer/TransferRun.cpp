@@ -1,11 +1,13 @@
-#include "TransferRun.h"
+#include "transfer/TransferRun.h"
 
-#include "Convert.h"
-#include "CopyObserver.h"
-#include "Drives.h"
-#include "MessageTexts.h"
-#include "Outcome.h"
-#include "PieceNames.h"
+#include "transfer/Engine.h"
+
+#include "split/Convert.h"
+#include "transfer/CopyObserver.h"
+#include "base/Drives.h"
+#include "i18n/MessageTexts.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
 
 #include <QFile>
 
@@ -40,28 +42,33 @@ TransferRun::TransferRun(Convert &job, TransferUi &ui, bool splitting, const Tra
 {
 }
 
-int TransferRun::fail(int code, Cause cause, const QString &path, int osError, int reasonMessage)
+int TransferRun::fail(Cause cause, const QString &path, int osError, int reasonMessage)
 {
-    m_result.code = code;
+    return failAt(m_result.piece, cause, path, osError, reasonMessage);
+}
+
+int TransferRun::failAt(int piece, Cause cause, const QString &path, int osError, int reasonMessage)
+{
     m_result.cause = cause;
-    m_result.piece = code > 0 ? code : m_result.piece;
+    m_result.piece = piece;
+    m_result.code = OutcomeCode(cause, piece);
     m_result.path = path;
     m_result.osError = osError;
     m_result.reasonMessage = osError == 0 ? reasonMessage : 0;
-    return code;
+    return m_result.code;
 }
 
 // After a file at path could not be opened: errno says why, and its absence
 // that the file is not a regular one (FileOps::openRegular).
-int TransferRun::failOpening(int code, Cause cause, const QString &path)
+int TransferRun::failOpening(Cause cause, const QString &path, int piece)
 {
     const int error = errno;
-    return fail(code, cause, path, error, NotRegularFileMessage);
+    return failAt(piece, cause, path, error, NotRegularFileMessage);
 }
 
 qint64 TransferRun::freeSpace(const QString &folder) const
 {
-    return m_job.MeasureFreeSpace ? m_job.MeasureFreeSpace(folder) : Engine::FreeSpace(folder);
+    return m_job.MeasureFreeSpace ? m_job.MeasureFreeSpace(folder) : FreeSpace(folder);
 }
 
 TransferResult TransferRun::run()
@@ -104,7 +111,7 @@ int TransferRun::prepare()
     // A join of no pieces at all (a diskette count never given) has nothing
     // to rebuild and must not replace a file with an empty one.
     if (!m_splitting && m_job.PieceCount <= 0)
-        return fail(NotAllDiskettesOutcome, Cause::NotAllMedia);
+        return fail(Cause::NotAllMedia);
     if (const int code = !m_splitting    ? lockSeries()
                          : m_stream      ? openStreamForSplit()
                                          : openBigFileForSplit())
@@ -203,7 +210,7 @@ int TransferRun::transferPieces()
         }
     }
     if (!m_copier->writeHeld())
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, m_copier->error());
+        return fail(Cause::RefusedBytes, m_bigTarget, m_copier->error());
     return 0;
 }
 
@@ -332,11 +339,11 @@ int TransferRun::copyPiece(int j, const Descriptor &piece, const struct stat &st
     if (m_splitting && copied != span.size)
         releaseReserve(span.target);   // a rebuilt file is cut or removed when the join fails
     if (m_copier->cancelled())
-        return fail(CancelledOutcome, Cause::Cancelled);
+        return fail(Cause::Cancelled);
     // Bytes held from earlier pieces that the rebuilt file refused end the
     // join, whatever this piece's copy counted.
     if (m_copier->missingFrom() >= 0)
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_bigTarget, m_copier->error());
+        return fail(Cause::RefusedBytes, m_bigTarget, m_copier->error());
     // A stream that ends within a piece makes it the last, as long as it came.
     if (m_splitting && m_stream && copied < span.size && error == 0 && m_copier->error() == 0) {
         span.size = copied;
@@ -362,22 +369,22 @@ int TransferRun::checkCopiedSizes(int j, const Descriptor &piece, const struct s
         const QString sourcePath = m_splitting ? m_job.BigPath : m_job.PiecePath;
         const QString targetPath = m_splitting ? m_job.PiecePath : m_bigTarget;
         if (aheadError != 0)
-            return fail(SizesDifferOutcome, Cause::RefusedBytes, targetPath, aheadError);
+            return fail(Cause::RefusedBytes, targetPath, aheadError);
         if (m_copier->error() != 0 && !m_copier->errorAtSource())
-            return fail(SizesDifferOutcome, Cause::RefusedBytes, targetPath, m_copier->error());
+            return fail(Cause::RefusedBytes, targetPath, m_copier->error());
         if (m_copier->error() != 0)
-            return fail(SizesDifferOutcome, Cause::NotReadable, sourcePath, m_copier->error());
-        return fail(SizesDifferOutcome, m_splitting ? Cause::BigFileChanged : Cause::SizesDiffer,
+            return fail(Cause::NotReadable, sourcePath, m_copier->error());
+        return fail(m_splitting ? Cause::BigFileChanged : Cause::SizesDiffer,
                     sourcePath);
     }
     if (pieceSize != size)
-        return fail(SizesDifferOutcome, Cause::SizesDiffer, m_job.PiecePath);
+        return fail(Cause::SizesDiffer, m_job.PiecePath);
     // A piece must not have changed while it was read (a copy onto its
     // medium still running): its bytes would not be the ones measured.
     if (!m_splitting && !unchangedSince(piece.get(), status)) {
         m_job.ChangedPiece = j;
         m_result.piece = j;
-        return fail(PieceChangedOutcome, Cause::PieceChanged, m_job.PiecePath);
+        return fail(Cause::PieceChanged, m_job.PiecePath);
     }
     return 0;
 }
@@ -401,9 +408,9 @@ int TransferRun::releaseMedium()
 int TransferRun::askWithMediumFree(const QString &text, TransferUi::Icon icon)
 {
     if (const int error = releaseMedium())
-        return fail(SizesDifferOutcome, Cause::RefusedBytes, m_job.PiecePath, error);
+        return fail(Cause::RefusedBytes, m_job.PiecePath, error);
     if (m_ui.askYesNo(text, Msg(ChangeDisketteMessage), icon) == TransferUi::Answer::No)
-        return fail(NotAllDiskettesOutcome, Cause::NotAllMedia);
+        return fail(Cause::NotAllMedia);
     return 0;
 }
 

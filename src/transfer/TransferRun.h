@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Engine.h"
-#include "FileOps.h"
-#include "PieceCopier.h"
-#include "SeriesLock.h"
-#include "TransferUi.h"
+#include "transfer/TransferTypes.h"
+#include "base/FileOps.h"
+#include "transfer/PieceCopier.h"
+#include "transfer/SeriesLock.h"
+#include "transfer/TransferUi.h"
 
 #include <QSet>
 #include <QString>
@@ -85,10 +85,14 @@ private:
     bool writesAreLarge(qint64 bytes, qint64 pieces) const;
     qint64 freeSpace(const QString &folder) const;
     // Notes why the run ends: the file concerned, the system's reason, else
-    // the catalogue's reason (a message number). Returns code.
-    int fail(int code, TransferResult::Cause cause, const QString &path = {}, int osError = 0,
+    // the catalogue's reason (a message number). The outcome code follows
+    // from the cause, and from the piece concerned for a piece that could not
+    // be opened or was refused (failAt's). Returns the code.
+    int fail(TransferResult::Cause cause, const QString &path = {}, int osError = 0,
              int reasonMessage = 0);
-    int failOpening(int code, TransferResult::Cause cause, const QString &path);
+    int failAt(int piece, TransferResult::Cause cause, const QString &path = {}, int osError = 0,
+               int reasonMessage = 0);
+    int failOpening(TransferResult::Cause cause, const QString &path, int piece = 0);
 
     Convert &m_job;
     TransferUi &m_ui;

@@ -5,13 +5,13 @@
 // gives begins the next piece (and the ones after it, when they are
 // smaller than one read).
 
-#include "TransferRun.h"
+#include "transfer/TransferRun.h"
 
-#include "Convert.h"
-#include "CopyObserver.h"
-#include "Outcome.h"
-#include "PieceNames.h"
-#include "PiecePlan.h"
+#include "split/Convert.h"
+#include "transfer/CopyObserver.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
+#include "split/PiecePlan.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,7 +52,7 @@ int TransferRun::openStreamForSplit()
     struct stat status;
     m_big = Descriptor(::fcntl(m_job.BigStream, F_DUPFD_CLOEXEC, 0));
     if (!m_big || ::fstat(m_big.get(), &status) != 0)
-        return fail(BigFileNotReadableOutcome, Cause::BigFileNotReadable, {}, errno);
+        return fail(Cause::BigFileNotReadable, {}, errno);
     // A file given as the stream (< file) is never written over by a piece.
     m_bigIdentity = identityOf(status);
     if (S_ISFIFO(status.st_mode))
@@ -64,7 +64,7 @@ int TransferRun::openStreamForSplit()
     if (const int code = readAhead(more))
         return code;
     if (!more)
-        return fail(BigFileNotReadableOutcome, Cause::EmptyStream);
+        return fail(Cause::EmptyStream);
     return refuseAliasedPieces();
 }
 
@@ -73,12 +73,12 @@ int TransferRun::openStreamForJoin()
     struct stat status;
     m_rebuild = Descriptor(::fcntl(m_job.BigStream, F_DUPFD_CLOEXEC, 0));
     if (!m_rebuild || ::fstat(m_rebuild.get(), &status) != 0)
-        return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable, {}, errno);
+        return fail(Cause::BigFileNotCreatable, {}, errno);
     // A stream that is one of the pieces (> piece) would destroy it before it is read.
     const FileIdentity target = identityOf(status);
     for (int j = 1; j <= m_job.PieceCount; ++j) {
         if (identityOfPath(PieceName(m_job.PieceBase, m_options.ending, j)).sameFileAs(target))
-            return fail(BigFileNotCreatableOutcome, Cause::BigFileNotCreatable,
+            return fail(Cause::BigFileNotCreatable,
                         PieceName(m_job.PieceBase, m_options.ending, j));
     }
     return 0;
@@ -115,7 +115,7 @@ int TransferRun::readAhead(bool &more)
             return 0;
         }
         if (errno != EINTR)
-            return fail(BigFileNotReadableOutcome, Cause::BigFileNotReadable, {}, errno);
+            return fail(Cause::BigFileNotReadable, {}, errno);
     }
 }
 
@@ -153,7 +153,7 @@ int TransferRun::continueStream()
     if (!more)
         return 0;
     if (m_job.PieceCount >= MaxPieceCount)
-        return fail(SizesDifferOutcome, Cause::TooManyPieces);
+        return fail(Cause::TooManyPieces);
     ++m_job.PieceCount;
     m_job.ResizePieceSizes(m_job.PieceCount);
     m_pieceIdentities.resize(size_t(m_job.PieceCount) + 1);

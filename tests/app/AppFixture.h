@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MainFrm.h"
-#include "MessageTexts.h"
-#include "Program.h"
+#include "app/MainFrm.h"
+#include "i18n/MessageTexts.h"
+#include "app/Program.h"
 #include "ScriptedDialogs.h"
 #include "TestFiles.h"
 #include "TestSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Convert.h"
+#include "split/Convert.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -4,7 +4,7 @@
 
 #include "AppFixture.h"
 
-#include "BaseSize.h"
+#include "dialogs/BaseSize.h"
 
 #include <QAccessible>
 #include <QLabel>

@@ -3,11 +3,11 @@
 
 #include "AppFixture.h"
 
-#include "Convert.h"
-#include "Engine.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "SeriesCheck.h"
+#include "split/Convert.h"
+#include "transfer/Engine.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "check/SeriesCheck.h"
 #include "SeriesDamage.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "AppFixture.h"
 
-#include "BaseSize.h"
-#include "MemoryFrm.h"
-#include "StoredValues.h"
-#include "UpdReg.h"
+#include "dialogs/BaseSize.h"
+#include "dialogs/MemoryFrm.h"
+#include "settings/StoredValues.h"
+#include "settings/UpdReg.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "DesktopNotices.h"
-#include "Help.h"
-#include "MessageTexts.h"
+#include "app/DesktopNotices.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>

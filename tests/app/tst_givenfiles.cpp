@@ -6,7 +6,7 @@
 #include "AppFixture.h"
 #include "TransferGate.h"
 
-#include "PieceNames.h"
+#include "split/PieceNames.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -4,9 +4,9 @@
 
 #include "AppFixture.h"
 
-#include "Diskette.h"
-#include "Drives.h"
-#include "PieceNames.h"
+#include "dialogs/Diskette.h"
+#include "base/Drives.h"
+#include "split/PieceNames.h"
 #include "ReadOnlyFolder.h"
 
 #include <QComboBox>
@@ -50,6 +50,8 @@ private slots:
     void otherToolsSeriesRestore();
     void failedRestoreLeavesTheOldFile_data();
     void failedRestoreLeavesTheOldFile();
+    void failedRestoreShowsThePartialSize_data();
+    void failedRestoreShowsThePartialSize();
     void restoreOntoItsOwnPieceIsRefused();
     void failureSaysWhy_data();
     void failureSaysWhy();
@@ -447,6 +449,45 @@ void TestJoinSide::failedRestoreLeavesTheOldFile()
     QVERIFY(AppFixture::read(big) == old);
     QCOMPARE(window.BigFileSize->text(), QStringLiteral("5000"));
     QVERIFY(!window.DoJoin->isEnabled());
+}
+
+void TestJoinSide::failedRestoreShowsThePartialSize_data()
+{
+    QTest::addColumn<bool>("deletePieces");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("pieces kept, bytes") << false << 1 << QStringLiteral("3000");
+    QTest::newRow("pieces deleted, bytes") << true << 1 << QStringLiteral("3000");
+    QTest::newRow("pieces kept, kilobytes") << false << 2 << QStringLiteral("2.93");
+}
+
+void TestJoinSide::failedRestoreShowsThePartialSize()
+{
+    // No earlier file where the big file goes: what the restore left is the
+    // partly restored file, and the size is its size, not nothing.
+    QFETCH(bool, deletePieces);
+    QFETCH(int, unit);
+    QFETCH(QString, shown);
+
+    AppFixture app;
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 2);
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("SplitPath"), app.files.path());
+    app.settings.store(QStringLiteral("BigUnit"), QStringLiteral("BigUnit"), unit);
+    app.settings.store(QStringLiteral("DelFile"), QStringLiteral("RemoveSmallFiles"), deletePieces ? 1 : 0);
+    TMain &window = app.start();
+    const QByteArray whole = makeSeries(app, QStringLiteral("part.bin"), {1000, 2000, 3000, 4000});
+    app.dialogs.answerFile(app.path(QStringLiteral("part.bin.Snabbed_1")));
+    window.JoinFiles->trigger();
+    QVERIFY(QFile::remove(app.path(QStringLiteral("part.bin.Snabbed_3"))));
+    window.DoJoin->trigger();
+    QVERIFY(waitForTransfer(window));
+
+    QCOMPARE(app.dialogs.messages().size(), 1);
+    QCOMPARE(app.dialogs.messages().first().caption, QStringLiteral("Abnormal termination!"));
+    const QString big = app.path(QStringLiteral("part.bin"));
+    QVERIFY(!QFile::exists(big));
+    QVERIFY(AppFixture::read(big + QStringLiteral(".partial")) == whole.left(3000));
+    QCOMPARE(window.BigFileSize->text(), shown);
 }
 
 void TestJoinSide::restoreOntoItsOwnPieceIsRefused()

@@ -3,7 +3,7 @@
 
 #include "AppFixture.h"
 
-#include "Help.h"
+#include "i18n/Help.h"
 
 #include <QAction>
 #include <QComboBox>

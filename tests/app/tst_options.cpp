@@ -4,8 +4,8 @@
 
 #include "AppFixture.h"
 
-#include "FileType.h"
-#include "Hint.h"
+#include "dialogs/FileType.h"
+#include "dialogs/Hint.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -9,13 +9,13 @@
 #include "AppFixture.h"
 #include "TransferGate.h"
 
-#include "BaseSize.h"
-#include "Diskette.h"
-#include "FileType.h"
-#include "Hint.h"
-#include "MemoryFrm.h"
-#include "RecoveryFrm.h"
-#include "StatusPanels.h"
+#include "dialogs/BaseSize.h"
+#include "dialogs/Diskette.h"
+#include "dialogs/FileType.h"
+#include "dialogs/Hint.h"
+#include "dialogs/MemoryFrm.h"
+#include "app/StatusPanels.h"
+#include "dialogs/RecoveryFrm.h"
 
 #include <QAbstractButton>
 #include <QApplication>

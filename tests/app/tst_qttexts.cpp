@@ -5,8 +5,8 @@
 
 #include "AppFixture.h"
 
-#include "DialogServices.h"
-#include "QtOwnTexts.h"
+#include "dialogs/DialogServices.h"
+#include "i18n/QtOwnTexts.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -4,7 +4,7 @@
 
 #include "AppFixture.h"
 
-#include "RecoveryFrm.h"
+#include "dialogs/RecoveryFrm.h"
 
 #include <QAction>
 #include <QDialogButtonBox>

@@ -5,7 +5,7 @@
 
 #include "AppFixture.h"
 
-#include "SeriesLock.h"
+#include "transfer/SeriesLock.h"
 
 #include <QDir>
 #include <QLabel>

@@ -4,9 +4,9 @@
 
 #include "AppFixture.h"
 
-#include "BaseSize.h"
-#include "MemoryFrm.h"
-#include "PieceNames.h"
+#include "dialogs/BaseSize.h"
+#include "dialogs/MemoryFrm.h"
+#include "split/PieceNames.h"
 #include "ReadOnlyFolder.h"
 
 #include <QComboBox>
@@ -513,7 +513,11 @@ void TestSplitSide::splitOutcomeTexts()
     TMain &window = app.start();
     app.job().PieceCount = 7;
     window.SavedCursor = window.BeginBusy(QStringLiteral("busy"));
-    window.ReportOutcome(code, done, piece);
+    JobOutcome outcome;
+    outcome.job = piece == 92 ? JobOutcome::Job::Split : JobOutcome::Job::Join;
+    outcome.result.code = code;
+    outcome.settle();
+    window.ReportOutcome(outcome);
 
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(window.lblNrFiles->text(), QStringLiteral("Nr. of files: 7"));

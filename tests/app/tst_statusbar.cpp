@@ -5,7 +5,7 @@
 
 #include "AppFixture.h"
 
-#include "StatusPanels.h"
+#include "app/StatusPanels.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -7,9 +7,9 @@
 #include "FakeMedium.h"
 #include "TransferGate.h"
 
-#include "Diskette.h"
-#include "Outcome.h"
-#include "PieceNames.h"
+#include "dialogs/Diskette.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "BatchFile.h"
-#include "Help.h"
-#include "MessageTexts.h"
+#include "batch/BatchFile.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
 
 #include <QDateTime>
 #include <QDir>

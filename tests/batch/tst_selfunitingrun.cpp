@@ -4,14 +4,14 @@
 // away, and compares the rebuilt file byte for byte and the folder before and
 // after.
 
-#include "BatchFile.h"
+#include "batch/BatchFile.h"
 #include "TestFiles.h"
-#include "CheckFile.h"
-#include "Sha256.h"
-#include "Help.h"
-#include "MessageTexts.h"
-#include "RecoveryCreator.h"
-#include "RecoveryPlan.h"
+#include "check/CheckFile.h"
+#include "check/Sha256.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "recovery/RecoveryCreator.h"
+#include "recovery/RecoveryPlan.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "CheckFile.h"
-#include "Sha256.h"
+#include "check/CheckFile.h"
+#include "check/Sha256.h"
 
 #include <QDir>
 #include <QFile>

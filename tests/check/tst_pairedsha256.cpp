@@ -1,6 +1,6 @@
-#include "PairedSha256.h"
-#include "CheckFile.h"
-#include "Sha256.h"
+#include "check/PairedSha256.h"
+#include "check/CheckFile.h"
+#include "check/Sha256.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,11 +1,11 @@
-#include "CheckFile.h"
-#include "Convert.h"
-#include "Engine.h"
-#include "Help.h"
-#include "MessageTexts.h"
-#include "PieceNames.h"
-#include "SeriesCheck.h"
-#include "Sha256.h"
+#include "check/CheckFile.h"
+#include "split/Convert.h"
+#include "transfer/Engine.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "split/PieceNames.h"
+#include "check/SeriesCheck.h"
+#include "check/Sha256.h"
 
 #include <QDir>
 #include <QFile>

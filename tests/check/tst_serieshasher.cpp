@@ -1,7 +1,7 @@
-#include "SeriesHasher.h"
-#include "CheckFile.h"
+#include "check/SeriesHasher.h"
+#include "check/CheckFile.h"
 #include "FewProcessors.h"
-#include "Sha256.h"
+#include "check/Sha256.h"
 
 #include <QDir>
 #include <QFile>

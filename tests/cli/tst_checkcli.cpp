@@ -1,5 +1,5 @@
-#include "Help.h"
-#include "MessageTexts.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
 
 #include "OddPieces.h"
 #include "SeriesDamage.h"

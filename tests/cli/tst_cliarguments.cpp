@@ -1,7 +1,7 @@
-#include "CliArguments.h"
+#include "cli/CliArguments.h"
 
-#include "Help.h"
-#include "MessageTexts.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "MessageTexts.h"
-#include "SeriesLock.h"
+#include "i18n/MessageTexts.h"
+#include "transfer/SeriesLock.h"
 #include "TestFiles.h"
 #include "TestSettings.h"
 

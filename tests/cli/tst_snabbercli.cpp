@@ -1,8 +1,8 @@
-#include "Help.h"
-#include "MessageTexts.h"
-#include "StoredValues.h"
-#include "SeriesCheck.h"
-#include "CheckFile.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "settings/StoredValues.h"
+#include "check/SeriesCheck.h"
+#include "check/CheckFile.h"
 #include "TestFiles.h"
 
 #include "FakeMedium.h"

@@ -1,7 +1,7 @@
-#include "TerminalUi.h"
+#include "cli/TerminalUi.h"
 
-#include "Help.h"
-#include "MessageTexts.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
-#include "BaseSize.h"
-#include "BaseSizeList.h"
-#include "Help.h"
-#include "MessageTexts.h"
+#include "dialogs/BaseSize.h"
+#include "settings/BaseSizeList.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
 #include "ScriptedDialogs.h"
 #include "TestSettings.h"
-#include "UpdReg.h"
+#include "settings/UpdReg.h"
 
 #include <QLabel>
 #include <QLineEdit>

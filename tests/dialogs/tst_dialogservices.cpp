@@ -1,4 +1,4 @@
-#include "DialogServices.h"
+#include "dialogs/DialogServices.h"
 #include "ModalHelper.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
-#include "Diskette.h"
-#include "Help.h"
-#include "MessageTexts.h"
+#include "dialogs/Diskette.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
 #include "ModalHelper.h"
 
 #include <QLabel>

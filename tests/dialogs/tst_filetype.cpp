@@ -2,9 +2,9 @@
 // the text against the characters a Windows file name cannot hold, and what
 // OK and the close box store.
 
-#include "FileType.h"
-#include "Help.h"
-#include "MessageTexts.h"
+#include "dialogs/FileType.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
 #include "ScriptedDialogs.h"
 #include "TestSettings.h"
 

@@ -3,11 +3,11 @@
 // for it, with the scripted editor, with the real start of a (fake) editor
 // found on PATH, and with the desktop's opener when there is none.
 
-#include "DialogServices.h"
-#include "Guide.h"
-#include "Help.h"
-#include "Hint.h"
-#include "MessageTexts.h"
+#include "dialogs/DialogServices.h"
+#include "i18n/Guide.h"
+#include "i18n/Help.h"
+#include "dialogs/Hint.h"
+#include "i18n/MessageTexts.h"
 #include "ModalHelper.h"
 #include "ScriptedDialogs.h"
 

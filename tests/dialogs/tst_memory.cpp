@@ -1,9 +1,9 @@
-#include "Help.h"
-#include "MemoryFrm.h"
-#include "MessageTexts.h"
+#include "i18n/Help.h"
+#include "dialogs/MemoryFrm.h"
+#include "i18n/MessageTexts.h"
 #include "ModalHelper.h"
 #include "TestSettings.h"
-#include "UpdReg.h"
+#include "settings/UpdReg.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
-#include "CatalogueRows.h"
-#include "Help.h"
-#include "MessageTexts.h"
+#include "i18n/CatalogueRows.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
 
 #include <QList>
 #include <QRegularExpression>

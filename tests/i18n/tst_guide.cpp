@@ -2,9 +2,9 @@
 // indented rows and the rows left empty by messages that are empty in one
 // language only.
 
-#include "Guide.h"
-#include "Help.h"
-#include "MessageTexts.h"
+#include "i18n/Guide.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "Drives.h"
+#include "base/Drives.h"
 #include "TestFiles.h"
-#include "Help.h"
+#include "i18n/Help.h"
 #include "OddPieces.h"
-#include "PieceNames.h"
-#include "Series.h"
+#include "split/PieceNames.h"
+#include "join/Series.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "PieceNames.h"
+#include "split/PieceNames.h"
 #include "TestFiles.h"
-#include "SeriesFolder.h"
+#include "join/SeriesFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "FileOps.h"
-#include "Par2Repair.h"
-#include "Par2Set.h"
+#include "base/FileOps.h"
+#include "recovery/Par2Repair.h"
+#include "recovery/Par2Set.h"
 #include "Par2Tool.h"
-#include "RecoveryCreator.h"
-#include "RecoveryPlan.h"
+#include "recovery/RecoveryCreator.h"
+#include "recovery/RecoveryPlan.h"
 #include "TestFiles.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "Galois16.h"
-#include "Par2Packets.h"
-#include "Par2Set.h"
+#include "recovery/Galois16.h"
+#include "recovery/Par2Packets.h"
+#include "recovery/Par2Set.h"
 #include "Par2Tool.h"
-#include "RecoveryCreator.h"
-#include "RecoveryPlan.h"
+#include "recovery/RecoveryCreator.h"
+#include "recovery/RecoveryPlan.h"
 #include "TestFiles.h"
 
 #include <QDir>

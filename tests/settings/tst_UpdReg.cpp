@@ -1,8 +1,8 @@
-#include "UpdReg.h"
-#include "StoredValues.h"
+#include "settings/UpdReg.h"
+#include "settings/StoredValues.h"
 
-#include "Help.h"
-#include "MessageTexts.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
 
 #include "TestSettings.h"
 

@@ -1,5 +1,5 @@
-#include "Convert.h"
-#include "PieceNames.h"
+#include "split/Convert.h"
+#include "split/PieceNames.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogServices.h"
+#include "dialogs/DialogServices.h"
 
 #include <QByteArray>
 #include <QList>

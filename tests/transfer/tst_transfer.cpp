@@ -1,17 +1,18 @@
-#include "Convert.h"
-#include "Engine.h"
-#include "CopyObserver.h"
-#include "FileOps.h"
-#include "Drives.h"
+#include "split/Convert.h"
+#include "transfer/Engine.h"
+#include "transfer/CopyObserver.h"
+#include "base/FileOps.h"
+#include "base/Drives.h"
 #include "FakeMedium.h"
 #include "TestFiles.h"
-#include "Help.h"
-#include "MessageTexts.h"
-#include "Outcome.h"
-#include "PieceNames.h"
+#include "i18n/Help.h"
+#include "i18n/MessageTexts.h"
+#include "jobs/JobOutcome.h"
+#include "transfer/Outcome.h"
+#include "split/PieceNames.h"
 #include "ReadOnlyFolder.h"
-#include "SeriesLock.h"
-#include "TransferUi.h"
+#include "transfer/SeriesLock.h"
+#include "transfer/TransferUi.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1175,9 +1176,9 @@ void TestTransfer::freeSpaceOfRealVolume()
 {
     // A folder yet to be created is measured at its nearest existing parent.
     const QString folder = freshFolder();
-    const qint64 free = Engine::FreeSpace(folder);
+    const qint64 free = FreeSpace(folder);
     QVERIFY(free > 0);
-    QVERIFY(Engine::FreeSpace(folder + QStringLiteral("/not/yet")) > 0);
+    QVERIFY(FreeSpace(folder + QStringLiteral("/not/yet")) > 0);
 
     QVERIFY(writeFile(folder + QStringLiteral("/big"), pattern(3000)));
     Convert job;
@@ -1801,7 +1802,7 @@ void TestTransfer::cancelEndsCleanly()
         QVERIFY(readFile(PieceName(base, DefaultEnding, 2)) == data.mid(2000, 2000));
         QVERIFY(!QFileInfo::exists(PieceName(base, DefaultEnding, 3)));
         QCOMPARE(job.LastPieceWritten, 2);
-        QCOMPARE(OutcomeDetails(job), Msg(326) + QStringLiteral("2."));
+        QCOMPARE(LeftBehindText(LeftBehindOf(job)), Msg(326) + QStringLiteral("2."));
     } else {
         // The whole pieces joined are kept in the partly rebuilt file, with
         // or without deletion, and the details say how to go on.
@@ -1811,7 +1812,7 @@ void TestTransfer::cancelEndsCleanly()
         QCOMPARE(job.PartialPieces, 2);
         QCOMPARE(QFileInfo(job.PartialPath).size(), 4000);
         QVERIFY(!QFileInfo::exists(job.BigPath));
-        QCOMPARE(OutcomeDetails(job),
+        QCOMPARE(LeftBehindText(LeftBehindOf(job)),
                  Msg(321) + job.PartialPath + QLatin1Char('\n') + Msg(971).arg(2) + QLatin1Char('\n')
                      + Msg(323) + QLatin1Char('3') + Msg(324) + QLatin1Char('\n') + Msg(972).arg(3));
     }
@@ -2187,7 +2188,7 @@ void TestTransfer::failedDeletionsAreReported()
     }
     QCOMPARE(outcome, 0);
     QCOMPARE(job.NotDeleted, expected);
-    QCOMPARE(OutcomeDetails(job), Msg(325) + expected.join(QLatin1Char('\n') + Msg(325)));
+    QCOMPARE(LeftBehindText(LeftBehindOf(job)), Msg(325) + expected.join(QLatin1Char('\n') + Msg(325)));
     for (const QString &file : expected)
         QVERIFY(QFileInfo::exists(file));
 }
@@ -2418,7 +2419,7 @@ void TestTransfer::fileSize()
     QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe")).constData(), 0600), 0);
     const QString path = name.isEmpty() || name.startsWith(QLatin1Char('/'))
                              ? name : folder + QLatin1Char('/') + name;
-    QCOMPARE(Engine::FileSize(path), size);
+    QCOMPARE(FileOps::fileSize(path), size);
 }
 
 void TestTransfer::sizesBeyondFourGiB()
@@ -2431,7 +2432,7 @@ void TestTransfer::sizesBeyondFourGiB()
     if (!big.resize(fiveGiB))
         QSKIP("the temporary folder's volume cannot hold a sparse file of 5 GiB");
     big.close();
-    QCOMPARE(Engine::FileSize(big.fileName()), fiveGiB);
+    QCOMPARE(FileOps::fileSize(big.fileName()), fiveGiB);
 
     // The split of such a file is planned and checked in 64 bits: a plan one
     // piece short of the file is found out at the end, the only bytes copied
@@ -2607,7 +2608,7 @@ void TestTransfer::pieceChangingWhileReadStopsTheRestore()
     QCOMPARE(Engine::Join(job, {.bufferLimit = 1000, .media = {.pauseBeforeEachPiece = true}}).code, PieceChangedOutcome);
     QCOMPARE(job.ChangedPiece, 2);
     QCOMPARE(OutcomeText(PieceChangedOutcome, 93), Msg(900));
-    QVERIFY(OutcomeDetails(job).contains(Msg(901) + second));
+    QVERIFY(LeftBehindText(LeftBehindOf(job)).contains(Msg(901) + second));
     QVERIFY(!QFileInfo::exists(job.BigPath));
     // Piece 1, checked, is kept in the partly rebuilt file.
     QCOMPARE(filesIn(folder).size(), 4);

@@ -1,12 +1,15 @@
-#include "Drives.h"
+#include "base/Drives.h"
 
-#include "PieceNames.h"
+#include "split/PieceNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
 #include <optional>
+
+#include <sys/statvfs.h>
 
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
@@ -170,6 +173,16 @@ MediaPlan PlanMedia(PauseMode mode, const QString &pieceBase, const QString &wri
                                                                      : PiecesOnDiskette(writtenTo);
     plan.presumeSlowDevice = !writtenTo.isEmpty() && !plan.followDevice && PresumedSlowDevice(writtenTo);
     return plan;
+}
+
+qint64 FreeSpace(const QString &folder)
+{
+    const QString existing = NearestExistingFolder(folder);
+    struct statvfs volume;
+    if (::statvfs(QFile::encodeName(existing).constData(), &volume) != 0)
+        return 0;
+    const quint64 available = quint64(volume.f_bavail) * quint64(volume.f_frsize);
+    return qint64(qMin<quint64>(available, quint64(std::numeric_limits<qint64>::max())));
 }
 
 QString NearestExistingFolder(const QString &folder)

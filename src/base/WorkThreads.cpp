@@ -1,4 +1,4 @@
-#include "WorkThreads.h"
+#include "base/WorkThreads.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
-#include "FileOps.h"
+#include "base/FileOps.h"
 
-#include "PieceNames.h"
+#include "split/PieceNames.h"
 
 #include <QFile>
 #include <QHashFunctions>
@@ -661,6 +661,13 @@ bool writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode, int
 // folder and so on the same filesystem, named after it and never one that
 // exists already. Its name is cut short where the folder allows no longer
 // one: the big file may bear the longest name there is.
+qint64 fileSize(const QString &path)
+{
+    struct stat status;
+    const Descriptor file = openRegular(path, O_RDONLY, status);
+    return file ? qint64(status.st_size) : -1;
+}
+
 long longestNameIn(const QString &folder)
 {
     errno = 0;

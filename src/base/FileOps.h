@@ -228,6 +228,9 @@ bool writeNewFile(const QString &path, const QByteArray &bytes, mode_t mode, int
 // The umask of the process, read without changing it for other threads.
 mode_t currentUmask();
 
+// Size of a regular file in bytes, or -1 when it cannot be opened for reading.
+qint64 fileSize(const QString &path);
+
 // How many partly rebuilt files of one big file there may be beside it.
 constexpr int MostPartialFiles = 100;
 // The longest file name the folder takes, in bytes of the file name

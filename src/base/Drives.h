@@ -52,6 +52,10 @@ struct MediaPlan
 // which follows no device).
 MediaPlan PlanMedia(PauseMode mode, const QString &pieceBase, const QString &writtenTo);
 
+// Bytes available to the user on the volume holding folder (or its nearest
+// existing parent); 0 when it cannot be measured.
+qint64 FreeSpace(const QString &folder);
+
 // The folder itself when it exists, otherwise its nearest existing parent
 // (a relative or empty folder counts from the working directory). This is the
 // folder whose volume is measured for a folder that is yet to be created.
