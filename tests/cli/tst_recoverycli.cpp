@@ -357,8 +357,8 @@ void TestRecoveryCli::splitOntoMedia(FakeMedium &medium)
                             QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--recovery"),
                             QStringLiteral("1")},
                            m_work->path()));
-    for (int prompt = 1; prompt <= Pieces + 3; ++prompt) {
-        QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+    // A question for each piece and each recovery file, until it ends.
+    while (terminal.waitFor(QStringLiteral("[y/n] "))) {
         medium.change();
         terminal.type("y\n");
     }
@@ -368,12 +368,15 @@ void TestRecoveryCli::splitOntoMedia(FakeMedium &medium)
 
 void TestRecoveryCli::joinOverMediaGoesPastALostOne_data()
 {
+    QTest::addColumn<int>("pieces");
     QTest::addColumn<int>("lost");
     QTest::addColumn<bool>("recoveryGiven");
-    QTest::newRow("a middle one") << 3 << true;
-    QTest::newRow("the first") << 1 << true;
-    QTest::newRow("the last, with the check file") << Pieces << true;
-    QTest::newRow("no recovery files given") << 3 << false;
+    QTest::newRow("a middle one") << Pieces << 3 << true;
+    QTest::newRow("the first") << Pieces << 1 << true;
+    QTest::newRow("the last, with the check file") << Pieces << Pieces << true;
+    QTest::newRow("no recovery files given") << Pieces << 3 << false;
+    // Its hole is first as short as the last piece: the bytes after it move.
+    QTest::newRow("the first of two") << 2 << 1 << true;
 }
 
 // A join that asks for the media one by one, the medium changed at every
@@ -384,20 +387,23 @@ void TestRecoveryCli::joinOverMediaGoesPastALostOne_data()
 // the partly rebuilt file holds only the pieces before the lost one.
 void TestRecoveryCli::joinOverMediaGoesPastALostOne()
 {
+    QFETCH(int, pieces);
     QFETCH(int, lost);
     QFETCH(bool, recoveryGiven);
+    m_big = m_big.left(PieceSize * (pieces - 1) + 12345);
+    QVERIFY(TestFiles::writeFile(path(QStringLiteral("big.bin")), m_big));
     FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")));
     splitOntoMedia(medium);
     QVERIFY(QFile::rename(path(QStringLiteral("big.bin")), path(QStringLiteral("original"))));
     QStringList recovery = QDir(medium.shelf()).entryList({QStringLiteral("*.par2")}, QDir::Files, QDir::Name);
-    QCOMPARE(recovery.size(), 3);
+    QVERIFY(recovery.size() >= 2);
     // The piece named is on the medium in when the join starts.
     const QString named = QStringLiteral("big.bin.Snabbed_%1").arg(lost == 1 ? 2 : 1);
     QVERIFY(medium.insert(named));
     TerminalSession terminal;
     QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI),
                            {QStringLiteral("join"), QDir(medium.path()).filePath(named),
-                            QStringLiteral("--count"), QString::number(Pieces), QStringLiteral("--pause"),
+                            QStringLiteral("--count"), QString::number(pieces), QStringLiteral("--pause"),
                             QStringLiteral("always"), QStringLiteral("--output"), path(QStringLiteral("big.bin"))},
                            m_work->path()));
     int next = 1;   // the piece whose medium goes in next
@@ -424,9 +430,10 @@ void TestRecoveryCli::joinOverMediaGoesPastALostOne()
             terminal.type("n\n");
         } else {
             QVERIFY2(asked.contains(QStringLiteral("Ready for diskette/file number %1?").arg(next)), qPrintable(asked));
+            // The check file is on the last piece's medium, lost with it.
             if (next != lost) {
                 QVERIFY(medium.insert(QStringLiteral("big.bin.Snabbed_%1").arg(next)));
-                if (next == Pieces)
+                if (next == pieces)
                     QVERIFY(medium.insert(QStringLiteral("big.bin.Snabbed.sha256")));
             }
             ++next;
