@@ -4,7 +4,11 @@
 
 #include "AppFixture.h"
 
+#include "FakeMedium.h"
+#include "dialogs/Diskette.h"
 #include "dialogs/RecoveryFrm.h"
+
+#include <QDir>
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -23,6 +27,7 @@ private slots:
     void choiceIsAskedAndStored();
     void restoreRebuildsFromTheSplitsRecoveryFiles_data();
     void restoreRebuildsFromTheSplitsRecoveryFiles();
+    void restoreOfMediaGoesPastALostOne();
 
 private:
     static void answerRecovery(int lost, bool ok);
@@ -133,6 +138,75 @@ void TestRecoveryWindow::restoreRebuildsFromTheSplitsRecoveryFiles()
     }
     QVERIFY(app.dialogs.messages().isEmpty());
     QVERIFY2(window.StatusPanel1->text().contains(QStringLiteral("Rebuilt from the recovery files: Setup.exe.Snabbed_")),
+             qPrintable(window.StatusPanel1->text()));
+    QCOMPARE(AppFixture::read(app.path(QStringLiteral("Setup.exe"))), content);
+}
+
+// A restore of diskettes, the medium changed at every question and the
+// second one lost: a medium without it given up, the restore goes on
+// without it, asks for the recovery files after the last one and rebuilds
+// the lost piece's bytes before the file is put in place.
+void TestRecoveryWindow::restoreOfMediaGoesPastALostOne()
+{
+    AppFixture app;
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("JoinPath"), app.files.path());
+    app.settings.store(QStringLiteral("Path"), QStringLiteral("SplitPath"), app.files.path());
+    app.settings.store(QStringLiteral("ChangeDisk"), QStringLiteral("ChangeDisk"), 0);
+    app.settings.store(QStringLiteral("CheckFile"), QStringLiteral("RecoveryFiles"), 1);
+    TMain &window = app.start();
+    const QByteArray content = AppFixture::pattern(BigSize);
+    app.dialogs.answerFile(app.makeFile(QStringLiteral("Setup.exe"), content));
+    window.ChooseSplitAFile->trigger();
+    window.DoSplitBtn->click();   // every question unscripted: Yes
+    QVERIFY(waitForTransfer(window));
+    QVERIFY(QFile::remove(app.path(QStringLiteral("Setup.exe"))));
+
+    FakeMedium medium(app.path(QStringLiteral("medium")), app.path(QStringLiteral("shelf")));
+    QDir folder(app.files.path());
+    for (const QString &name : folder.entryList({QStringLiteral("Setup.exe.Snabbed*")}, QDir::Files))
+        QVERIFY(QFile::rename(folder.filePath(name), QDir(medium.shelf()).filePath(name)));
+    QStringList recovery = QDir(medium.shelf()).entryList({QStringLiteral("*.par2")}, QDir::Files, QDir::Name);
+    QVERIFY(recovery.size() >= 2);
+    QVERIFY(medium.insert(QStringLiteral("Setup.exe.Snabbed_1")));
+    app.dialogs.whileOpen = [&](const ScriptedDialogs::Request &box) {
+        if (box.kind != ScriptedDialogs::Kind::YesNo)
+            return;
+        medium.change();
+        if (box.text == QLatin1String("Ready for diskette/file number 1?")) {
+            medium.insert(QStringLiteral("Setup.exe.Snabbed_1"));
+        } else if (box.text == QLatin1String("Ready for diskette/file number 3?")) {
+            medium.insert(QStringLiteral("Setup.exe.Snabbed_3"));
+            medium.insert(QStringLiteral("Setup.exe.Snabbed.sha256"));
+        } else if (box.text.startsWith(QLatin1String("Ready for the recovery files?")) && !recovery.isEmpty()) {
+            medium.insert(recovery.takeFirst());
+        }
+    };
+    // 1, 2 (an empty medium), No when asked again, Yes to go on without it,
+    // 3, then the recovery files until they are enough.
+    app.dialogs.answerYes(2);
+    app.dialogs.answerNo();
+    app.dialogs.answerYes(2 + int(recovery.size()));
+    app.dialogs.answerNo();
+    onNextModal([](QWidget *modal) {
+        auto *disk = qobject_cast<TfrmDisk *>(modal);
+        QVERIFY(disk);
+        disk->UpDown1->setValue(3);
+        disk->OKBtn->click();
+    });
+    app.dialogs.answerFile(QDir(medium.path()).filePath(QStringLiteral("Setup.exe.Snabbed_1")));
+    window.JoinFiles->trigger();
+    window.DoJoin->trigger();
+    QVERIFY(waitForTransfer(window));
+    QStringList asked;
+    for (const ScriptedDialogs::Request &request : app.dialogs.requests) {
+        if (request.kind == ScriptedDialogs::Kind::YesNo)
+            asked << request.text;
+    }
+    QVERIFY2(asked.contains(QStringLiteral("Go on without diskette/file number 2? Its bytes are then rebuilt from the "
+                                           "recovery files, which are asked for after the last one.")),
+             qPrintable(asked.join(QLatin1Char('\n'))));
+    QVERIFY2(app.dialogs.messages().isEmpty(), qPrintable(app.dialogs.messages().value(0).text));
+    QVERIFY2(window.StatusPanel1->text().contains(QStringLiteral("Rebuilt from the recovery files: Setup.exe.Snabbed_2")),
              qPrintable(window.StatusPanel1->text()));
     QCOMPARE(AppFixture::read(app.path(QStringLiteral("Setup.exe"))), content);
 }
