@@ -382,6 +382,8 @@ private:
     // pieces beyond it and replace an existing big file.
     bool askBeforeWriting(const JobQuestion &question);
     bool askAboutPartial(const JobQuestion &question);
+    int keptWidth() const;
+    void fitWidthToLanguage(int chosenWidth);
     // The pieces a cancelled split had written, the one in hand included.
     QStringList unfinishedPieces() const;
     // Removes pieces, naming in a box those that could not be removed.
@@ -438,6 +440,10 @@ private:
     QShortcut *m_exitKey = nullptr;
     QList<QPointer<QWidget>> m_lockedControls;
     bool m_closeAfterTransfer = false;
+    // A language whose texts need more room widens the window only while it
+    // is in force: the width the window had before, and the one it was given.
+    int m_widthBeforeLanguage = 0;
+    int m_widthForLanguage = 0;
     // The question whether to stop the transfer and close is open; a
     // transfer that ends meanwhile is taken once it is answered.
     bool m_closeQuestionOpen = false;

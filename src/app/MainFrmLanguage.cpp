@@ -11,8 +11,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QComboBox>
 #include <QLineEdit>
@@ -101,6 +104,8 @@ void TMain::SwitchLanguage()
 {
     // Qt's own texts (file dialogs, boxes, key names in the menus) follow,
     // and the numbers and dates the window writes take the language's form.
+    // The width before a language widened the window is the one kept.
+    const int chosenWidth = keptWidth();
     m_qtTexts.follow(LanguageIndex);
     QLocale::setDefault(LanguageLocale(LanguageIndex));
     m_help.ApplyLanguage(*this);
@@ -119,6 +124,33 @@ void TMain::SwitchLanguage()
     m_store.WriteInt(m_store.LanguageGroup, QStringLiteral("Language"), LanguageIndex);
     StatusPanel0->clear();
     StatusPanel1->clear();
+    fitWidthToLanguage(chosenWidth);
+}
+
+int TMain::keptWidth() const
+{
+    return m_widthForLanguage > 0 && width() == m_widthForLanguage ? m_widthBeforeLanguage : width();
+}
+
+void TMain::fitWidthToLanguage(int chosenWidth)
+{
+    // Texts that need more room than the chosen width widen the window; a
+    // language that needs less gives the chosen width back.
+    // The new texts' layouts are settled first, inner ones before the frame.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QLayout *frame = layout())
+        frame->activate();
+    const int needed = minimumSizeHint().width();
+    if (needed > chosenWidth) {
+        resize(needed, height());
+        m_widthBeforeLanguage = chosenWidth;
+        m_widthForLanguage = width();
+    } else {
+        if (width() != chosenWidth)
+            resize(chosenWidth, height());
+        m_widthBeforeLanguage = 0;
+        m_widthForLanguage = 0;
+    }
 }
 
 void TMain::languageClick(QAction *item, int language)

@@ -203,7 +203,8 @@ void TMain::ExitClick()
     MainTop = y();
     MainLeft = x();
     MainHeight = height();
-    MainWidth = width();
+    // Not the width a language's texts forced, but the one the window had.
+    MainWidth = keptWidth();
     m_store.WriteInt(m_store.PositionGroup, QStringLiteral("mainTop"), MainTop);
     m_store.WriteInt(m_store.PositionGroup, QStringLiteral("mainLeft"), MainLeft);
     m_store.WriteInt(m_store.PositionGroup, QStringLiteral("mainHeight"), MainHeight);

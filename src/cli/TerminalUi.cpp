@@ -91,11 +91,19 @@ QStringList TerminalUi::progressFields(qint64 now) const
     // Swedish and German set the per cent sign apart, as they do a unit.
     const QString percent = LanguageIndex == 1 || LanguageIndex == 2 ? unitSpace() + QLatin1Char('%')
                                                                      : QStringLiteral("%");
-    QStringList fields{QStringLiteral("%1").arg(qint64(m_position) * 100 / m_maximum, 3) + percent};
+    // The bytes reported done say where the transfer stands; the engine's
+    // position may be an estimate (a join of media that are not measured
+    // yet), used where no bytes are reported.
+    const bool byBytes = m_total > 0 && m_bytesDone > 0;
+    const qint64 done = byBytes        ? qMin(m_bytesDone, m_total)
+                        : m_total > 0  // total × position / maximum without overflow
+                            ? m_total / m_maximum * m_position + m_total % m_maximum * m_position / m_maximum
+                            : 0;
+    const qint64 shownPercent = byBytes ? qint64(double(done) * 100 / double(m_total))
+                                        : qint64(m_position) * 100 / m_maximum;
+    QStringList fields{QStringLiteral("%1").arg(shownPercent, 3) + percent};
     if (m_total <= 0)
         return fields;
-    // total × position / maximum without overflow
-    const qint64 done = m_total / m_maximum * m_position + m_total % m_maximum * m_position / m_maximum;
     fields << sizeText(done) + Msg(OfMessage) + sizeText(m_total);
     if (elapsed < SpeedAfterMilliseconds || done <= 0)
         return fields;
@@ -125,6 +133,7 @@ void TerminalUi::draw(qint64 now)
     m_lineWidth = qMax(m_lineWidth, line.size());
     m_drawn = now;
     m_drawnPosition = m_position;
+    m_drawnBytes = m_bytesDone;
     m_drawnStreamed = m_streamed;
 }
 
@@ -135,6 +144,7 @@ void TerminalUi::erase()
     write(QLatin1Char('\r') + QString(m_lineWidth, QLatin1Char(' ')) + QLatin1Char('\r'));
     m_drawn = -1;
     m_drawnPosition = -1;
+    m_drawnBytes = -1;
     m_drawnStreamed = -1;
     m_lineWidth = 0;
 }
@@ -142,6 +152,7 @@ void TerminalUi::erase()
 void TerminalUi::transferStarted()
 {
     m_position = 0;
+    m_bytesDone = 0;
     m_streamed = 0;
     m_running = true;
     m_started = now();
@@ -170,11 +181,14 @@ void TerminalUi::progressed(int position, qint64 bytesDone, qint64 bytesTotal)
     // terminal that takes the line away instead of showing 0% once more.
     if (position == 0 && m_position > 0) {
         m_position = 0;
+        m_bytesDone = 0;
         m_running = false;
         erase();
         return;
     }
     m_position = position;
+    if (bytesDone > 0)
+        m_bytesDone = bytesDone;
     if (!m_running || !m_screen.showProgress || m_verbosity == Verbosity::Quiet)
         return;
     if (position == m_drawnPosition)
@@ -206,6 +220,10 @@ void TerminalUi::finish()
 TransferUi::Answer TerminalUi::askYesNo(const QString &text, const QString &caption, Icon)
 {
     const qint64 asked = now();
+    // A line drawn a moment ago is brought up to date first, so that the
+    // last figure before the question is where the transfer stands.
+    if (m_drawn >= 0 && (m_position != m_drawnPosition || m_bytesDone != m_drawnBytes))
+        draw(asked);
     erase();
     const auto answered = [&](Answer answer) {
         m_waited += now() - asked;

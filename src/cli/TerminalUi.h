@@ -79,6 +79,8 @@ private:
     QString m_pieceText;
     int m_maximum = TransferProgressMaximum;
     int m_position = 0;        // the engine's last position
+    qint64 m_bytesDone = 0;    // the bytes the engine reported done; 0: none reported
+    qint64 m_drawnBytes = -1;
     bool m_lengthUnknown = false;
     qint64 m_streamed = 0;     // the bytes of a stream of unknown length so far
     qint64 m_drawnStreamed = -1;

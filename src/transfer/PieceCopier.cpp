@@ -50,13 +50,24 @@ void ProgressMeter::advance(qint64 bytes)
     using Wide = long double;
 #endif
     const Wide scaled = Wide(m_done) * m_numerator / m_denominator;
-    const int position = scaled <= 0                         ? 0
-                         : scaled >= TransferProgressMaximum ? TransferProgressMaximum
-                                                             : int(scaled);
+    const int position = scaled <= 0                             ? 0
+                         : scaled >= TransferProgressMaximum - 1 ? TransferProgressMaximum - 1
+                                                                 : int(scaled);
     if (position != m_shown) {
         m_shown = position;
         m_ui.progressed(position, m_done, m_total);
     }
+}
+
+void ProgressMeter::complete()
+{
+    // Only a bar that the bytes brought to its last step: a stream of
+    // unknown length has none, and nor has a transfer of nothing but empty
+    // pieces.
+    if (m_shown != TransferProgressMaximum - 1)
+        return;
+    m_shown = TransferProgressMaximum;
+    m_ui.progressed(m_shown, m_done, m_total);
 }
 
 void ProgressMeter::reset()

@@ -12,9 +12,11 @@
 class CopyObserver;
 
 // The progress of one transfer: position = done × numerator / denominator,
-// truncated, within 0..TransferProgressMaximum, and told only when it
-// changes. Exact integer arithmetic, so that the last byte lands on the full
-// bar.
+// truncated, within 0..TransferProgressMaximum - 1, and told only when it
+// changes. Exact integer arithmetic, so that the last byte lands one step
+// short of the full bar: the full bar is shown once every piece is done and
+// checked, so that a piece found damaged at the end is named on a bar that
+// never said it was all done.
 class ProgressMeter
 {
 public:
@@ -23,6 +25,8 @@ public:
     // total: the bytes the transfer moves, when known (-1 otherwise).
     void setScale(qint64 numerator, qint64 denominator, qint64 total);
     void advance(qint64 bytes);
+    // Every piece is done and checked: the full bar, where it has one.
+    void complete();
     void reset();
 
 private:

@@ -91,6 +91,8 @@ TransferResult TransferRun::run()
     int code = transferPieces();
     if (m_options.observer)
         m_options.observer->releasePieces(true);
+    if (code == 0)
+        m_progress.complete();
     m_ui.piecesEnded(code == 0);
     m_progress.reset();
     if (code == 0)

@@ -43,6 +43,8 @@ private slots:
     void languageSwitchRetextsEveryControl();
     void languageSwitchRecomputesCounts();
     void currentLanguageItemChangesNothing();
+    void languageSwitchKeepsTheWidth_data();
+    void languageSwitchKeepsTheWidth();
     void aboutBoxNamesCopyrightAndWebsite();
     void menuHintsReachStatusPanel();
     void enclosingControlGivesHint();
@@ -494,6 +496,42 @@ void TestMainWindow::currentLanguageItemChangesNothing()
     QCOMPARE(window.StatusPanel0->text(), welcome);
     QCOMPARE(window.StatusPanel1->text(), QStringLiteral("kept"));
     QVERIFY(!app.settings.stored(QStringLiteral("Language"), QStringLiteral("Language")).isValid());
+}
+
+void TestMainWindow::languageSwitchKeepsTheWidth_data()
+{
+    QTest::addColumn<QList<int>>("languages");
+    QTest::newRow("to German") << QList<int>{2};
+    QTest::newRow("to Swedish") << QList<int>{1};
+    QTest::newRow("German and back") << QList<int>{2, 0};
+    QTest::newRow("every language twice") << QList<int>{1, 2, 0, 2, 1, 0};
+}
+
+void TestMainWindow::languageSwitchKeepsTheWidth()
+{
+    // A language whose texts need more room widens the window while it is in
+    // force, never cutting a text; a switch to one that needs less gives the
+    // width back, and the width stored at the end is the window's own.
+    QFETCH(QList<int>, languages);
+    AppFixture app;
+    TMain &window = app.start();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const QSize before = window.size();
+    QAction *items[] = {window.LanguageEnglish, window.LanguageSwedish, window.LanguageGerman};
+    for (int language : languages) {
+        items[language]->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(window.height(), before.height());
+        QCOMPARE(window.width(), qMax(before.width(), window.minimumSizeHint().width()));
+    }
+    if (languages.last() == 0)
+        QCOMPARE(window.size(), before);
+    window.Exit->trigger();
+    QVERIFY(window.endRequested());
+    QCOMPARE(app.settings.stored(QStringLiteral("Position"), QStringLiteral("mainWidth")).toInt(), before.width());
+    QCOMPARE(app.settings.stored(QStringLiteral("Position"), QStringLiteral("mainHeight")).toInt(), before.height());
 }
 
 // In the language of the moment, with the website as a link and the

@@ -100,6 +100,8 @@ private slots:
     void quietPrintsNothingButFailures();
     void verboseNamesEachPiece();
     void progressLineOnATerminal();
+    void progressLineNeverFullBeforeADamagedPiece_data();
+    void progressLineNeverFullBeforeADamagedPiece();
     void otherToolsSeriesJoinFromAnyPiece_data();
     void otherToolsSeriesJoinFromAnyPiece();
     void otherToolsSeriesIsVerifiedByItsCheckFile();
@@ -1783,6 +1785,66 @@ void TestSnabberCli::progressLineOnATerminal()
     QCOMPARE(after.mid(cleared), '\r' + QByteArray(after.mid(cleared + 1).size() - 1, ' ') + '\r');
     QCOMPARE(after.mid(cleared).size(), cleared + 2);
     QVERIFY(!after.mid(4).contains('%'));
+}
+
+// The full bar says that every piece is in and matched its sum: a join whose
+// piece was found damaged once the later ones were read names it on a line
+// that never showed 100%; the same series undamaged still ends on one.
+void TestSnabberCli::progressLineNeverFullBeforeADamagedPiece_data()
+{
+    QTest::addColumn<int>("damaged");   // 0: none
+    QTest::addColumn<QString>("verbosity");
+    QTest::newRow("piece 1, verbose") << 1 << QStringLiteral("-v");
+    QTest::newRow("piece 2, verbose") << 2 << QStringLiteral("-v");
+    QTest::newRow("last piece") << 3 << QString();
+    QTest::newRow("none, verbose") << 0 << QStringLiteral("-v");
+}
+
+void TestSnabberCli::progressLineNeverFullBeforeADamagedPiece()
+{
+    QFETCH(int, damaged);
+    QFETCH(QString, verbosity);
+    QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QString::number(BaseSize)}).exitCode, 0);
+    const QStringList pieces = defaultPieces();
+    QCOMPARE(pieces.size(), 3);
+    if (damaged > 0) {
+        QByteArray bytes = read(pieces[damaged - 1]);
+        bytes[10] = char(bytes[10] ^ 1);
+        write(pieces[damaged - 1], bytes);
+    }
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        QSKIP("no pseudo-terminal");
+    const auto closeMaster = qScopeGuard([master] { ::close(master); });
+    const QByteArray terminal = ::ptsname(master);
+    QStringList arguments{QStringLiteral("join"), pieces[0], QStringLiteral("--output"), QStringLiteral("Rebuilt.exe")};
+    if (!verbosity.isEmpty())
+        arguments << verbosity;
+    const Result result = run(arguments, [terminal] {
+        const int slave = ::open(terminal.constData(), O_RDWR | O_NOCTTY);
+        struct winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 24;
+        ::ioctl(slave, TIOCSWINSZ, &size);
+        ::dup2(slave, STDERR_FILENO);
+        ::close(slave);
+    });
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QByteArray shown;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, got);
+    QVERIFY2(shown.startsWith("\r  0%"), shown.constData());
+    if (damaged == 0) {
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(shown.contains("\r100%  2.9 MiB of 2.9 MiB"), shown.constData());
+        QVERIFY(read(QStringLiteral("Rebuilt.exe")) == m_big);
+        return;
+    }
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(!shown.contains("100%"), shown.constData());
+    QVERIFY2(shown.contains(path(pieces[damaged - 1]).toLocal8Bit()), shown.constData());
+    QVERIFY(!QFile::exists(QStringLiteral("Rebuilt.exe")));
 }
 
 // Threads the system will not give, and a kernel copy that fails: a split

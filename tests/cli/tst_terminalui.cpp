@@ -34,6 +34,8 @@ private slots:
     void noProgressWithoutATerminalOrWhenQuiet();
     void verboseNamesEachPieceOnTheOutput();
     void timeOnQuestionsIsNotCountedInTheSpeed();
+    void percentageFollowsTheBytesDone_data();
+    void percentageFollowsTheBytesDone();
     void sizeTexts_data();
     void sizeTexts();
     void durationTexts_data();
@@ -122,6 +124,45 @@ QByteArray TestTerminalUi::outText()
 {
     std::fclose(std::exchange(m_outFile, nullptr));
     return contents(QStringLiteral("out"));
+}
+
+void TestTerminalUi::percentageFollowsTheBytesDone_data()
+{
+    // A join of media moves its bar by an estimate (piece j of n at
+    // j / (n - 0.5)); the bytes the engine reports are what is done.
+    QTest::addColumn<int>("position");
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("bar behind the bytes") << 340 << qint64(486) * 1024 * 1024 / 10
+                                          << QByteArray("\r 48%  48.6 MiB of 100.0 MiB");
+    QTest::newRow("bar ahead of the bytes") << 400 << qint64(100) * 1024 * 1024 / 3
+                                            << QByteArray("\r 33%  33.3 MiB of 100.0 MiB");
+}
+
+void TestTerminalUi::percentageFollowsTheBytesDone()
+{
+    // The line drawn last before a question says where the transfer stands,
+    // not where it stood at the last redraw a moment before.
+    QFETCH(int, position);
+    QFETCH(qint64, done);
+    QFETCH(QByteArray, shown);
+    auto ui = screen(true, 80, TerminalUi::Verbosity::Normal, TerminalUi::Answers::AlwaysYes);
+    ui->setTotalBytes(100 << 20);
+    ui->transferStarted();
+    m_now = 100;
+    ui->progressed(position / 2, done / 2, -1);
+    m_now = 150;   // within the redraw interval
+    ui->progressed(position, done, -1);
+    ui->askYesNo(QStringLiteral("Ready for diskette/file number 2?"), QStringLiteral("Change diskette"),
+                 TransferUi::Icon::Question);
+    const QByteArray text = errText();
+    const qsizetype question = text.indexOf("Change diskette");
+    QVERIFY(question > 0);
+    const QByteArray before = text.left(question);
+    const qsizetype last = before.lastIndexOf(shown);
+    QVERIFY2(last >= 0, before.constData());
+    // Nothing but the line's erasure between it and the question.
+    QVERIFY2(before.mid(last + shown.size()).trimmed().replace('\r', "").trimmed().isEmpty(), before.constData());
 }
 
 void TestTerminalUi::progressLineShowsBytesSpeedAndTimeLeft()
