@@ -704,7 +704,8 @@ Descriptor createRebuildFile(const QString &bigPath, QString &created, int &erro
     const long longest = longestNameIn(FolderOf(bigPath));
     for (int attempt = 1; attempt <= MostPartialFiles;) {
         const QString name = partialFileName(bigPath, attempt, longest);
-        Descriptor file = createNewFile(place.folder.get(), QFile::encodeName(FileNamePart(name)));
+        // Read too: pieces left out of a join are rebuilt from the others' bytes in it.
+        Descriptor file = createNewFile(place.folder.get(), QFile::encodeName(FileNamePart(name)), O_RDWR);
         if (file) {
             created = name;
             if (folder)

@@ -245,6 +245,8 @@ public:
         hasher().releasePieces(false);   // every sum handed over is in
         const QList<QByteArray> sums = hasher().pieceSums();
         for (int j = m_compared + 1; j <= piece; ++j) {
+            if (m_check.m_leftOut.contains(j))
+                continue;
             if (sums.value(j).isEmpty() || sums.value(j) != m_sums.value(j)) {
                 m_damaged = j;
                 return j;
@@ -256,6 +258,7 @@ public:
 
     int damaged() const { return m_damaged; }
     QString problem() const { return m_problem; }
+    QList<QByteArray> sums() const { return m_sums; }
 
 private:
     SeriesHasher &hasher() const { return *m_check.m_hasher; }
@@ -309,6 +312,16 @@ JoinCheck::JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pi
     m_sums = list.sums;
     m_hasher = std::make_unique<SeriesHasher>(false);
     m_hasher->expectSums(m_sums, deletesPieces);
+}
+
+void JoinCheck::leaveOut(int piece)
+{
+    m_leftOut.append(piece);
+}
+
+QList<QByteArray> JoinCheck::sumsFound() const
+{
+    return m_later ? m_later->sums() : m_sums;
 }
 
 QString JoinCheck::fitProblem(CheckFileFound found, const CheckList &list, int pieceCount) const

@@ -119,6 +119,13 @@ public:
 
     QString path() const { return m_path; }
 
+    // A piece left out of a join over media (to be rebuilt in the file at
+    // the end): its sum is not looked for as the pieces after it come in.
+    void leaveOut(int piece);
+    // The same once found beside a piece (for media, the last medium's);
+    // empty while none was found.
+    QList<QByteArray> sumsFound() const;
+
 private:
     class LaterSums;
 
@@ -135,6 +142,7 @@ private:
     QList<QByteArray> m_sums;
     std::unique_ptr<SeriesHasher> m_hasher;
     std::unique_ptr<LaterSums> m_later;
+    QList<int> m_leftOut;
 };
 
 

@@ -7,6 +7,7 @@
 #include "transfer/CopyObserver.h"
 #include "base/FileOps.h"
 #include "jobs/JobQuestions.h"
+#include "jobs/JoinRepair.h"
 #include "i18n/MessageTexts.h"
 #include "transfer/Outcome.h"
 #include "jobs/PartialFiles.h"
@@ -27,6 +28,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+constexpr int JoinDoneMessage = 71;
 
 constexpr int OutputNotWrittenMessage = 700;
 constexpr int VerifiedMessage = 409;
@@ -340,6 +343,24 @@ TransferResult JoinJob::transfer()
         watching.add(m_check ? m_check->observer() : nullptr);
     }
     options.observer = watching.forEngine();
+    // Over media, a piece whose medium is lost may be left out, to be
+    // rebuilt from the recovery files asked for after the last piece; not
+    // where the check file was at hand from the start (the series is then
+    // repaired before the join) nor when going on from a partly rebuilt file.
+    if (options.media.pauseBeforeEachPiece && m_job.BigStream < 0 && m_job.Ui && !m_resume
+        && (!m_check || !m_check->present())) {
+        options.pieceLeftOut = [this](int piece) {
+            if (m_check)
+                m_check->leaveOut(piece);
+        };
+        options.fillLeftOut = [this](int fd, const QString &path, QList<qint64> &sizes, const QList<int> &leftOut) {
+            const LeftOutFill fill = FillLeftOutPieces(*m_job.Ui, m_job.PieceBase, m_settings.transfer.ending, fd, path,
+                                                       sizes, leftOut, m_check ? m_check->sumsFound() : QList<QByteArray>());
+            m_leftOutNote = fill.note;
+            m_leftOutFailure = fill.failure;
+            return fill.done;
+        };
+    }
     m_outcome.result = Engine::Join(m_job, options);
     return m_outcome.result;
 }
@@ -397,6 +418,11 @@ const JobOutcome &JoinJob::finish()
     }
     if (damaged > 0)
         keepOnlyPiecesBefore(damaged);
+    if (!m_leftOutFailure.isEmpty())
+        m_outcome.failureText = m_leftOutFailure;
+    if (code == 0 && !m_leftOutNote.isEmpty())
+        m_outcome.doneText = (m_outcome.doneText.isEmpty() ? Msg(JoinDoneMessage) : m_outcome.doneText)
+                             + QLatin1Char('\n') + m_leftOutNote;
     // A join into a stream that refused the bytes (a reader that went away)
     // says so with the system's reason, not as a full disk.
     if (m_job.BigStream >= 0 && m_outcome.result.cause == TransferResult::Cause::RefusedBytes)

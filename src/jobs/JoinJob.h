@@ -62,6 +62,8 @@ private:
     std::unique_ptr<ResumePlan> m_resume;     // the partly rebuilt file gone on from
     std::unique_ptr<ResumedCheck> m_resumedCheck;
     QString m_replacePartial;
+    QString m_leftOutNote;       // the pieces left out and rebuilt from the recovery files
+    QString m_leftOutFailure;    // why they could not be
     FileOps::FileIdentity m_keptIdentity;     // the file m_replacePartial named when chosen
     QList<LeftBehind> m_leftAlone;            // partly rebuilt files not taken over, and why
     JobOutcome m_outcome;

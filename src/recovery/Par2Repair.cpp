@@ -42,8 +42,10 @@ void checkFile(const Par2Set &set, ProtectedFile &file, const QByteArray &sha256
         return;
     }
     file.present = true;
-    file.sizeOnDisk = info.st_size;
-    if (!sha256.isEmpty() && file.sizeOnDisk == qint64(entry.length)
+    // Within a larger file, what follows the file's bytes is not its own.
+    file.sizeOnDisk = file.within ? std::clamp<qint64>(info.st_size - file.offset, 0, qint64(entry.length))
+                                  : qint64(info.st_size);
+    if (!sha256.isEmpty() && !file.within && file.sizeOnDisk == qint64(entry.length)
         && Sha256::ofDescriptor(::dup(fd)) == sha256) {
         file.goodSlices.fill(true);
         ::close(fd);
@@ -61,7 +63,7 @@ void checkFile(const Par2Set &set, ProtectedFile &file, const QByteArray &sha256
         bool read = true;
         for (qint64 at = 0; at < length;) {
             const qint64 step = std::min(ReadBlock, length - at);
-            if (FileBytes::readAt(fd, block.data(), step, start + at) != step) {
+            if (FileBytes::readAt(fd, block.data(), step, file.offset + start + at) != step) {
                 read = false;
                 break;
             }
@@ -175,7 +177,39 @@ SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder, const QHash<
     return check;
 }
 
-Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int, QString> &targets,
+SetCheck CheckWithinFile(const Par2Set &set, const QString &path, const QList<qint64> &offsets,
+                         const QList<bool> &present, bool trusted)
+{
+    SetCheck check;
+    check.recoverySlices = int(set.recoverySlices().size());
+    for (int f = 0; f < set.files().size(); ++f) {
+        ProtectedFile file;
+        file.file = f;
+        file.path = path;
+        file.offset = offsets.value(f);
+        file.within = true;
+        file.goodSlices = QList<bool>(set.sliceSums().at(f).size(), false);
+        check.files.append(file);
+    }
+    std::atomic<int> next{0};
+    RunOnThreads(UsefulThreads(8), [&] {
+        for (int f = next++; f < check.files.size(); f = next++) {
+            ProtectedFile &file = check.files[f];
+            if (!present.value(f))
+                continue;
+            if (trusted) {
+                file.present = true;
+                file.sizeOnDisk = qint64(set.files().at(f).length);
+                file.goodSlices.fill(true);
+            } else {
+                checkFile(set, file, QByteArray());
+            }
+        }
+    });
+    return check;
+}
+
+Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int, RebuildTarget> &targets,
                      qint64 memoryCap)
 {
     Rebuilt rebuilt;
@@ -217,13 +251,7 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
 
     // The files to write, and the right slices of damaged ones copied over.
     QHash<int, int> out;
-    auto closeAll = [&out] {
-        for (int fd : out)
-            ::close(fd);
-        out.clear();
-    };
     auto fail = [&](Rebuilt::Result result, const QString &path, int error) {
-        closeAll();
         rebuilt.result = result;
         rebuilt.path = path;
         rebuilt.error = error;
@@ -233,12 +261,12 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
     for (const ProtectedFile &file : check.files) {
         if (file.whole(set) || !targets.contains(file.file))
             continue;
-        const QString target = targets.value(file.file);
-        const int fd = ::open(QFile::encodeName(target).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return fail(Rebuilt::Result::WriteFailed, target, errno);
+        const QString target = targets.value(file.file).path;
+        const int fd = targets.value(file.file).fd;
         out.insert(file.file, fd);
+        // Within a larger file the right slices are in place already.
+        if (file.within)
+            continue;
         const qint64 length = qint64(set.files().at(file.file).length);
         if (::ftruncate(fd, length) != 0)
             return fail(Rebuilt::Result::WriteFailed, target, errno);
@@ -322,7 +350,8 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
                     const qint64 inSlice = std::min(sliceSize, length - k * sliceSize);
                     for (qint64 offset = from; offset < std::min(to, inSlice) && read; offset += ReadBlock) {
                         const qint64 want = std::min({ReadBlock, to - offset, inSlice - offset});
-                        read = FileBytes::readAt(fd, own.data(), want, k * sliceSize + offset) == want;
+                        read = FileBytes::readAt(fd, own.data(), want, file.offset + k * sliceSize + offset)
+                               == want;
                         if (!read)
                             break;
                         own.data()[want] = '\0';
@@ -357,9 +386,11 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
             const qint64 length = qint64(set.files().at(slice.file).length);
             const qint64 start = slice.slice * sliceSize + from;
             const qint64 bytes = std::min(to - from, length - start);
-            if (bytes > 0 && !FileBytes::writeAt(out.value(slice.file), result.data(), bytes, start)) {
+            if (bytes > 0
+                && !FileBytes::writeAt(out.value(slice.file), result.data(), bytes,
+                                       targets.value(slice.file).offset + start)) {
                 closeOpened();
-                return fail(Rebuilt::Result::WriteFailed, targets.value(slice.file), errno);
+                return fail(Rebuilt::Result::WriteFailed, targets.value(slice.file).path, errno);
             }
         }
     }
@@ -368,20 +399,19 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
     // Each rebuilt file must be the set's.
     for (auto it = out.begin(); it != out.end(); ++it) {
         const int fd = it.value();
-        const QString target = targets.value(it.key());
+        const QString target = targets.value(it.key()).path;
         if (::fsync(fd) != 0)
             return fail(Rebuilt::Result::WriteFailed, target, errno);
         Par2::Md5 md5;
         const qint64 length = qint64(set.files().at(it.key()).length);
         for (qint64 at = 0; at < length; at += ReadBlock) {
             const qint64 step = std::min(ReadBlock, length - at);
-            if (FileBytes::readAt(fd, block.data(), step, at) != step)
+            if (FileBytes::readAt(fd, block.data(), step, targets.value(it.key()).offset + at) != step)
                 return fail(Rebuilt::Result::ReadFailed, target, errno ? errno : EIO);
             md5.add(block.data(), step);
         }
         if (md5.take() != set.files().at(it.key()).md5)
             return fail(Rebuilt::Result::Differs, target, 0);
     }
-    closeAll();
     return rebuilt;
 }

@@ -15,6 +15,10 @@ struct ProtectedFile
 {
     int file = 0;               // in the set's order
     QString path;
+    // Where its bytes start in path: 0 for a file of its own; within a
+    // larger file (a join's partly rebuilt big file), its place there.
+    qint64 offset = 0;
+    bool within = false;
     bool present = false;
     qint64 sizeOnDisk = 0;
     QList<bool> goodSlices;
@@ -42,6 +46,14 @@ struct SetCheck
 SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder,
                          const QHash<int, QByteArray> &sha256 = {});
 
+// The set's files as they lie one after another within one file (a join's
+// partly rebuilt big file), file f from offsets[f] on: those left out
+// (present[f] false, a hole where their bytes go) are missing, the others
+// whole when trusted (their bytes were checked as they came in, against a
+// check file) and otherwise checked slice by slice, several at once.
+SetCheck CheckWithinFile(const Par2Set &set, const QString &path, const QList<qint64> &offsets,
+                         const QList<bool> &present, bool trusted);
+
 struct Rebuilt
 {
     enum class Result {
@@ -57,11 +69,22 @@ struct Rebuilt
     int error = 0;     // errno
 };
 
+// Where a damaged file is rebuilt: a new, empty file open to read and
+// write, and its path for messages; or, for a file that lies within a
+// larger one (CheckWithinFile), that file, already as large as it is to
+// be, with the file's place in it, where its right slices already are.
+struct RebuildTarget
+{
+    int fd = -1;
+    QString path;
+    qint64 offset = 0;
+};
+
 // Rebuilds every file of the set that is not whole, file f into
-// targets[f] (a new file: created, written, brought to the disk, its MD5
-// compared with the set's), from the right slices of the others and the
-// set's recovery slices. At most memoryCap bytes of slices are held at once
-// (with more missing, more passes over the files). Nothing is renamed or
-// deleted; the caller puts the rebuilt files in place.
-Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int, QString> &targets,
+// targets[f] (written, brought to the disk, its MD5 compared with the
+// set's), from the right slices of the others and the set's recovery
+// slices. At most memoryCap bytes of slices are held at once (with more
+// missing, more passes over the files). Nothing is created, renamed,
+// closed or deleted: the caller made the targets, and puts them in place.
+Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int, RebuildTarget> &targets,
                      qint64 memoryCap);

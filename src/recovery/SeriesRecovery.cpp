@@ -9,6 +9,7 @@
 #include "check/Sha256.h"
 #include "base/WorkThreads.h"
 
+#include "base/FileOps.h"
 #include "recovery/FileBytes.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <map>
 #include <cerrno>
 #include <mutex>
 #include <cstring>
@@ -362,54 +364,76 @@ QList<int> SeriesRepair::damagedPieces() const
 
 SeriesRepair::Result SeriesRepair::repair(const QList<QByteArray> &checkSums, qint64 memoryCap)
 {
+    using namespace FileOps;
     const QList<int> damaged = damagedPieces();
     if (damaged.isEmpty())
         return Result::Done;
     if (!repairable())
         return Result::NotEnough;
-    QHash<int, QString> targets;
+    // Every step goes through the pieces' folder as it was looked at once:
+    // each piece is rebuilt into a new hidden file beside it, and only the
+    // file made and checked takes the piece's name.
+    const FolderAndName place = openFolderOf(m_pieceBase);
+    if (!place.folder) {
+        m_failedPath = FolderOf(m_pieceBase);
+        m_error = errno;
+        return Result::Failed;
+    }
+    const int folder = place.folder.get();
+    struct Made
+    {
+        QByteArray hidden;
+        QByteArray piece;
+        Descriptor file;
+    };
+    std::map<int, Made> made;
+    QHash<int, RebuildTarget> targets;
+    // Only names that still hold the file made go.
+    auto removeMade = [&made, folder] {
+        for (const auto &[piece, one] : made) {
+            if (one.file && stillNamedBy(folder, one.hidden, one.file.get()))
+                ::unlinkat(folder, one.hidden.constData(), 0);
+        }
+    };
+    auto failed = [&](Result result, const QString &path, int error) {
+        removeMade();
+        m_failedPath = path;
+        m_error = error;
+        return result;
+    };
     for (int j : damaged) {
         const QString path = PieceName(m_pieceBase, m_naming, j);
-        targets.insert(m_fileOf[j], JoinFolder(FolderOf(path), QStringLiteral(".") + FileNamePart(path)
-                                                                    + QStringLiteral(".rebuilt")));
+        Made one;
+        one.piece = QFile::encodeName(FileNamePart(path));
+        one.hidden = '.' + one.piece + ".rebuilt";
+        ::unlinkat(folder, one.hidden.constData(), 0);   // a rebuild left behind, or whatever took its name
+        one.file = createNewFile(folder, one.hidden, O_RDWR);
+        const QString hiddenPath = JoinFolder(FolderOf(path), QFile::decodeName(one.hidden));
+        if (!one.file)
+            return failed(Result::Failed, hiddenPath, errno);
+        targets.insert(m_fileOf[j], {one.file.get(), hiddenPath});
+        made.emplace(j, std::move(one));
     }
-    auto removeTargets = [&targets] {
-        for (const QString &target : targets)
-            QFile::remove(target);
-    };
-    for (const QString &target : targets)
-        QFile::remove(target);   // a rebuild left behind
     const Rebuilt rebuilt = RebuildFiles(m_set, m_check, targets, memoryCap);
-    if (rebuilt.result != Rebuilt::Result::Done) {
-        removeTargets();
-        m_failedPath = rebuilt.path;
-        m_error = rebuilt.error;
-        return rebuilt.result == Rebuilt::Result::NotEnough ? Result::NotEnough : Result::Failed;
-    }
+    if (rebuilt.result != Rebuilt::Result::Done)
+        return failed(rebuilt.result == Rebuilt::Result::NotEnough ? Result::NotEnough : Result::Failed,
+                      rebuilt.path, rebuilt.error);
     for (int j : damaged) {
         const QByteArray expected = checkSums.value(j);
-        if (!expected.isEmpty() && Sha256::ofFile(targets.value(m_fileOf[j])) != expected) {
-            removeTargets();
-            m_failedPath = PieceName(m_pieceBase, m_naming, j);
-            return Result::DiffersFromCheckFile;
-        }
+        const int fd = made.at(j).file.get();
+        if (!expected.isEmpty()
+            && (::lseek(fd, 0, SEEK_SET) != 0 || Sha256::ofDescriptor(::dup(fd)) != expected))
+            return failed(Result::DiffersFromCheckFile, PieceName(m_pieceBase, m_naming, j), 0);
     }
     for (int j : damaged) {
-        const QString path = PieceName(m_pieceBase, m_naming, j);
-        if (::rename(QFile::encodeName(targets.value(m_fileOf[j])).constData(),
-                     QFile::encodeName(path).constData()) != 0) {
-            m_failedPath = path;
-            m_error = errno;
-            removeTargets();
-            return Result::Failed;
-        }
+        const Made &one = made.at(j);
+        const QString hiddenPath = targets.value(m_fileOf[j]).path;
+        if (!stillNamedBy(folder, one.hidden, one.file.get()))
+            return failed(Result::ReplacedMeanwhile, hiddenPath, 0);
+        if (::renameat(folder, one.hidden.constData(), folder, one.piece.constData()) != 0)
+            return failed(Result::Failed, PieceName(m_pieceBase, m_naming, j), errno);
     }
-    const int folder = ::open(QFile::encodeName(FolderOf(m_pieceBase)).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    flushFolder(FolderOf(m_pieceBase));
     check(checkSums);
     return Result::Done;
 }

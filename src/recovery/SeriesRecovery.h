@@ -127,11 +127,14 @@ public:
     int moreNeeded() const { return m_check.moreNeeded(); }
     bool repairable() const { return m_check.repairable(); }
 
-    enum class Result { Done, NotEnough, Failed, DiffersFromCheckFile };
-    // Rebuilds the damaged pieces: each into a hidden file beside it,
+    // ReplacedMeanwhile: a rebuilt piece's hidden name no longer held the
+    // file made and checked (failedPath names it).
+    enum class Result { Done, NotEnough, Failed, DiffersFromCheckFile, ReplacedMeanwhile };
+    // Rebuilds the damaged pieces: each into a new hidden file beside it,
     // compared with the set's MD5 and, when sums are given (1-based, the
-    // check file's), with its SHA-256, and only then renamed over its name.
-    // Nothing is put in place unless every rebuilt piece is right.
+    // check file's), with its SHA-256, and only then renamed over its name,
+    // while that hidden name still holds it. Nothing is put in place unless
+    // every rebuilt piece is right.
     Result repair(const QList<QByteArray> &checkSums, qint64 memoryCap = RecoveryMemoryCap);
     QString failedPath() const { return m_failedPath; }
     int error() const { return m_error; }

@@ -156,6 +156,8 @@ int TransferRun::finishJoin()
 {
     if (m_stream)
         return 0;   // every piece went whole into the stream, and there is nothing to put in place
+    if (const int code = fillLeftOut())
+        return code;
     if (sizeOf(m_rebuild.get()) != m_pieceTotal)
         return fail(Cause::SizesDiffer, m_bigTarget);
     if ((m_copier->followsDevice() || m_options.deletePieces) && !flushData(m_rebuild.get()))
@@ -182,6 +184,27 @@ int TransferRun::finishJoin()
     return 0;
 }
 
+int TransferRun::fillLeftOut()
+{
+    if (m_leftOut.isEmpty())
+        return 0;
+    // A hole at the end is no byte of the file yet.
+    if (::ftruncate(m_rebuild.get(), m_pieceTotal) != 0)
+        return fail(Cause::RefusedBytes, m_bigTarget, errno);
+    if (const int error = releaseMedium())
+        return fail(Cause::RefusedBytes, m_job.PiecePath, error);
+    QList<qint64> sizes = m_job.PieceSizes.mid(0, m_job.PieceCount + 1);
+    if (!m_options.fillLeftOut(m_rebuild.get(), m_rebuildPath, sizes, m_leftOut))
+        return failAt(m_leftOut.first(), Cause::NotAllMedia);
+    m_pieceTotal = 0;
+    for (int j = 1; j <= m_job.PieceCount; ++j) {
+        m_job.PieceSizes[j] = sizes.value(j);
+        m_pieceTotal += m_job.PieceSizes[j];
+    }
+    m_leftOut.clear();
+    return 0;
+}
+
 int TransferRun::leaveBehind(int code)
 {
     if (m_splitting) {
@@ -190,6 +213,14 @@ int TransferRun::leaveBehind(int code)
     }
     if (m_rebuildPath.isEmpty())
         return code;
+    // With a piece left out, only the pieces before it are whole.
+    if (!m_leftOut.isEmpty()) {
+        m_piecesDone = m_leftOut.first() - 1;
+        m_pieceTotal = 0;
+        for (int j = 1; j <= m_piecesDone; ++j)
+            m_pieceTotal += m_job.PieceSizes[j];
+        m_leftOut.clear();
+    }
     keepOnlyWrittenPieces();
     // A rebuilt file that cannot be put in place would not be put there by
     // a join run again either.

@@ -253,6 +253,11 @@ int TransferRun::openPieceForJoin(int j, Descriptor &piece, struct stat &status)
     // Measured when its medium is in.
     m_job.PieceSizes[j] = qint64(status.st_size);
     m_measuredSoFar += m_job.PieceSizes[j];
+    // Holes left for the first pieces take this one's size.
+    for (int k = j - 1; k >= 1 && m_leftOut.contains(k) && m_job.PieceSizes[k] < 0; --k) {
+        m_job.PieceSizes[k] = m_job.PieceSizes[j];
+        m_pieceTotal += m_job.PieceSizes[k];
+    }
     if (j < m_job.PieceCount) {
         // 1000 × j / (PieceCount − 0.5), spread over the bytes so far
         m_progress.setScale(2 * qint64(TransferProgressMaximum) * j,

@@ -24,6 +24,9 @@ constexpr int ReadyForPieceMessage = 55;
 constexpr int ChangeDisketteMessage = 56;
 constexpr int NoSpaceMessage = 230;
 constexpr int FileMissingMessage = 95;
+constexpr int GoOnWithoutPieceMessage = 564;
+// The outcome of a question for a piece's medium that left the piece out.
+constexpr int LeftOutCode = -1;
 // The reason the engine gives where the system has none.
 constexpr int NotRegularFileMessage = 909;
 
@@ -185,8 +188,12 @@ int TransferRun::transferPieces()
         m_plan = m_job.PieceSizes.mid(0, m_job.PieceCount + 1);
 
     for (int j = first; j <= m_job.PieceCount; ++j) {
-        if (const int code = preparePiece(j))
+        if (const int code = preparePiece(j); code == LeftOutCode) {
+            leaveOut(j);
+            continue;
+        } else if (code != 0) {
             return code;
+        }
         m_job.PiecePath = PieceName(m_job.PieceBase, m_options.ending, j);
         struct stat status;
         Descriptor piece;
@@ -238,9 +245,39 @@ int TransferRun::askForMedium(int j)
     while (!m_splitting && absent()) {
         if (const int code = askWithMediumFree(Msg(FileMissingMessage) + path + QLatin1Char('\n') + ready,
                                                TransferUi::Icon::Warning))
-            return code;
+            return leavesOut(j) ? LeftOutCode : code;
     }
     return 0;
+}
+
+// No to the question for a piece's medium ends the join; a medium given
+// without the piece, and given up (No when asked again), may be lost: the
+// join then asks whether to go on without it. Only a join that keeps its
+// pieces may leave one out: the bytes after the
+// hole would otherwise be lost with their pieces when the hole cannot be
+// filled.
+bool TransferRun::leavesOut(int j)
+{
+    if (m_splitting || m_stream || !m_options.fillLeftOut || m_options.deletePieces)
+        return false;
+    if (m_ui.askYesNo(Msg(GoOnWithoutPieceMessage).arg(j), Msg(ChangeDisketteMessage), TransferUi::Icon::Warning)
+        == TransferUi::Answer::No)
+        return false;
+    m_result = TransferResult{};
+    return true;
+}
+
+// The piece's bytes are a hole of the size the piece before it has; the
+// first piece's that of the piece after it, once that one is measured.
+void TransferRun::leaveOut(int j)
+{
+    m_leftOut.append(j);
+    if (m_options.pieceLeftOut)
+        m_options.pieceLeftOut(j);
+    m_job.PieceSizes[j] = j > 1 ? m_job.PieceSizes[j - 1] : -1;
+    if (m_job.PieceSizes[j] > 0)
+        m_pieceTotal += m_job.PieceSizes[j];
+    m_piecesDone = j;
 }
 
 // Piece j gets the free space of the medium that is there now (measured

@@ -40,6 +40,11 @@ private:
     int transferPieces();
     int preparePiece(int j);
     int askForMedium(int j);
+    // Whether the user, having given up piece j's medium, goes on without it.
+    bool leavesOut(int j);
+    void leaveOut(int j);
+    // The left-out pieces' bytes, filled in before the file is put in place.
+    int fillLeftOut();
     int sizeByFreeSpace(int j);
     int openPieceForSplit(int j, FileOps::Descriptor &piece, struct stat &status);
     int openPieceForJoin(int j, FileOps::Descriptor &piece, struct stat &status);
@@ -136,6 +141,7 @@ private:
     qint64 m_measuredSoFar = 0;           // a paused join: pieces measured on insertion
     qint64 m_pieceTotal = 0;              // bytes of the pieces finished and checked
     int m_piecesDone = 0;                 // pieces finished and checked
+    QList<int> m_leftOut;                 // joining over media: pieces left out, a hole each
     bool m_resumed = false;               // joining: gone on from a partly rebuilt file
     bool m_piecesDeleted = false;         // joining: a piece was deleted after its check
 };

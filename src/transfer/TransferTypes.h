@@ -4,6 +4,7 @@
 #include "base/FileOps.h"
 #include "split/PieceNames.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -43,6 +44,21 @@ struct TransferOptions
     // join: the file that was checked under the name of resumePath or
     // replacePartial; another file found there then is not taken over.
     FileOps::FileIdentity keptIdentity{};
+    // join over media, without deleting pieces: when the user gives up the
+    // medium of a piece (No when asked again for a medium that does not
+    // hold it), the join asks whether to go on without the piece; Yes
+    // leaves its bytes out, a hole in the rebuilt file of the size of the
+    // piece before it (after it, for the first). Once every other piece is
+    // in, this fills the holes: given the rebuilt file (open to read and
+    // write, and its path), the pieces' sizes (1-based, the left-out ones as
+    // supposed) and the pieces left out, it rebuilds their bytes, puts the
+    // sizes right (moving the bytes after a hole that was supposed wrongly)
+    // and checks the whole. False ends the join, keeping the file with the
+    // pieces before the first hole.
+    std::function<bool(int fd, const QString &path, QList<qint64> &sizes, const QList<int> &leftOut)>
+        fillLeftOut = {};
+    // Told of each piece as it is left out.
+    std::function<void(int piece)> pieceLeftOut = {};
 };
 
 // How a split or join ended: the outcome code the texts are chosen by (see

@@ -26,7 +26,11 @@ private slots:
     void joinRepairs_data();
     void joinRepairs();
     void verifyAndRepair();
+    void repairPutsOnlyItsOwnFileInPlace_data();
+    void repairPutsOnlyItsOwnFileInPlace();
     void recoveryFilesGoOntoMediaOfTheirOwn();
+    void joinOverMediaGoesPastALostOne_data();
+    void joinOverMediaGoesPastALostOne();
     void fullDiskKeepsTheBigFile();
     void newSeriesTakesTheOldRecoveryFilesAway();
 
@@ -37,10 +41,14 @@ private:
         QString out;
         QString err;
     };
-    Result run(const QStringList &arguments, const QByteArray &input = QByteArray());
+    Result run(const QStringList &arguments, const QByteArray &input = QByteArray(),
+               const QStringList &environment = {});
     QString path(const QString &name) const { return m_work->filePath(name); }
     QString piece(int j) const { return path(QStringLiteral("big.bin.Snabbed_%1").arg(j)); }
     void damage(const QString &what);
+    // A split onto media with a pause before each piece and --recovery 1:
+    // the files end on the medium's shelf.
+    void splitOntoMedia(FakeMedium &medium);
 
     std::unique_ptr<QTemporaryDir> m_work;
     QByteArray m_big;
@@ -65,10 +73,13 @@ void TestRecoveryCli::cleanup()
     m_work.reset();
 }
 
-TestRecoveryCli::Result TestRecoveryCli::run(const QStringList &arguments, const QByteArray &input)
+TestRecoveryCli::Result TestRecoveryCli::run(const QStringList &arguments, const QByteArray &input,
+                                             const QStringList &environment)
 {
     QProcess process;
     process.setWorkingDirectory(m_work->path());
+    if (!environment.isEmpty())
+        process.setEnvironment(QProcess::systemEnvironment() + environment);
     process.start(QStringLiteral(SNABBER_CLI), arguments);
     Result result;
     if (!process.waitForStarted())
@@ -249,6 +260,52 @@ void TestRecoveryCli::verifyAndRepair()
              QStringLiteral("Every smaller file is whole; nothing was rebuilt."));
 }
 
+void TestRecoveryCli::repairPutsOnlyItsOwnFileInPlace_data()
+{
+    QTest::addColumn<QString>("intruder");
+    QTest::newRow("another file") << QStringLiteral("file");
+    QTest::newRow("a link") << QStringLiteral("link");
+}
+
+// A rebuilt piece takes the piece's name only while its hidden name still
+// holds the file that was made and checked: whatever took that name after
+// the check (another file, a link to a file elsewhere) is never renamed
+// into the series, and the file a link points to stays as it was.
+void TestRecoveryCli::repairPutsOnlyItsOwnFileInPlace()
+{
+    QFETCH(QString, intruder);
+    QCOMPARE(run({QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
+                  QString::number(PieceSize), QStringLiteral("--recovery"), QStringLiteral("1")})
+                 .exitCode, 0);
+    damage(QStringLiteral("missing:2"));
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
+    const QByteArray elsewhereBytes("not a piece of the series");
+    QVERIFY(TestFiles::writeFile(elsewhere, elsewhereBytes));
+    const QString hidden = path(QStringLiteral(".big.bin.Snabbed_2.rebuilt"));
+    const Result repair = run({QStringLiteral("repair"), piece(1)}, QByteArray(),
+                              {QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_SWAPREBUILT_SHIM),
+                               QStringLiteral("SNABBER_TEST_SWAP_REBUILT=") + intruder,
+                               QStringLiteral("SNABBER_TEST_SWAP_TARGET=") + elsewhere,
+                               QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")});
+    QCOMPARE(repair.exitCode, 1);
+    QVERIFY2(repair.err.contains(QStringLiteral("It was replaced by another file")), qPrintable(repair.err));
+    QVERIFY2(repair.err.contains(hidden), qPrintable(repair.err));
+    QVERIFY(!QFileInfo(piece(2)).exists() && !QFileInfo(piece(2)).isSymLink());
+    QCOMPARE(TestFiles::readFile(elsewhere), elsewhereBytes);
+    // What took the hidden name is not the program's to delete.
+    QCOMPARE(QFileInfo(hidden).isSymLink(), intruder == QLatin1String("link"));
+    for (int j = 1; j <= Pieces; ++j) {
+        if (j != 2)
+            QCOMPARE(TestFiles::readFile(piece(j)), m_big.mid((j - 1) * PieceSize, PieceSize));
+    }
+    // Run again, the name left there is taken away and the piece rebuilt.
+    const Result again = run({QStringLiteral("repair"), piece(1)});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.err));
+    QCOMPARE(TestFiles::readFile(piece(2)), m_big.mid(PieceSize, PieceSize));
+    QVERIFY(!QFileInfo(hidden).exists() && !QFileInfo(hidden).isSymLink());
+    QCOMPARE(TestFiles::readFile(elsewhere), elsewhereBytes);
+}
+
 // With a pause before each piece, each recovery file is asked for as a
 // piece is and goes onto the medium put in for it; the files gathered from
 // the media are a whole set, and they rebuild a lost medium's piece.
@@ -289,6 +346,119 @@ void TestRecoveryCli::recoveryFilesGoOntoMediaOfTheirOwn()
                              QStringLiteral("--output"), path(QStringLiteral("big.bin"))});
     QVERIFY2(join.exitCode == 0, qPrintable(join.err));
     QCOMPARE(TestFiles::readFile(path(QStringLiteral("big.bin"))), m_big);
+}
+
+void TestRecoveryCli::splitOntoMedia(FakeMedium &medium)
+{
+    TerminalSession terminal;
+    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI),
+                           {QStringLiteral("split"), path(QStringLiteral("big.bin")), QStringLiteral("--size"),
+                            QString::number(PieceSize), QStringLiteral("--dir"), medium.path(),
+                            QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--recovery"),
+                            QStringLiteral("1")},
+                           m_work->path()));
+    // A question for each piece and each recovery file, until it ends.
+    while (terminal.waitFor(QStringLiteral("[y/n] "))) {
+        medium.change();
+        terminal.type("y\n");
+    }
+    QCOMPARE(terminal.finish(), 0);
+    medium.change();
+}
+
+void TestRecoveryCli::joinOverMediaGoesPastALostOne_data()
+{
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<bool>("recoveryGiven");
+    QTest::newRow("a middle one") << Pieces << 3 << true;
+    QTest::newRow("the first") << Pieces << 1 << true;
+    QTest::newRow("the last, with the check file") << Pieces << Pieces << true;
+    QTest::newRow("no recovery files given") << Pieces << 3 << false;
+    // Its hole is first as short as the last piece: the bytes after it move.
+    QTest::newRow("the first of two") << 2 << 1 << true;
+}
+
+// A join that asks for the media one by one, the medium changed at every
+// question and one of them lost: told so, the join goes on without that
+// piece, asks for the recovery files after the last piece, rebuilds the
+// piece's bytes in the rebuilt file and puts it in place checked. Without
+// recovery files it ends as a lost medium always did: no big file, and
+// the partly rebuilt file holds only the pieces before the lost one.
+void TestRecoveryCli::joinOverMediaGoesPastALostOne()
+{
+    QFETCH(int, pieces);
+    QFETCH(int, lost);
+    QFETCH(bool, recoveryGiven);
+    m_big = m_big.left(PieceSize * (pieces - 1) + 12345);
+    QVERIFY(TestFiles::writeFile(path(QStringLiteral("big.bin")), m_big));
+    FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")));
+    splitOntoMedia(medium);
+    QVERIFY(QFile::rename(path(QStringLiteral("big.bin")), path(QStringLiteral("original"))));
+    QStringList recovery = QDir(medium.shelf()).entryList({QStringLiteral("*.par2")}, QDir::Files, QDir::Name);
+    QVERIFY(recovery.size() >= 2);
+    // The piece named is on the medium in when the join starts.
+    const QString named = QStringLiteral("big.bin.Snabbed_%1").arg(lost == 1 ? 2 : 1);
+    QVERIFY(medium.insert(named));
+    TerminalSession terminal;
+    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI),
+                           {QStringLiteral("join"), QDir(medium.path()).filePath(named),
+                            QStringLiteral("--count"), QString::number(pieces), QStringLiteral("--pause"),
+                            QStringLiteral("always"), QStringLiteral("--output"), path(QStringLiteral("big.bin"))},
+                           m_work->path()));
+    int next = 1;   // the piece whose medium goes in next
+    bool leftOut = false;
+    for (int prompt = 0; prompt < 40; ++prompt) {
+        if (!terminal.waitFor(QStringLiteral("[y/n] ")))
+            break;
+        const QString asked = terminal.output().section(QStringLiteral("[y/n] "), -2, -2);
+        medium.change();
+        if (asked.contains(QStringLiteral("Go on without diskette/file number %1?").arg(lost))) {
+            leftOut = true;
+            terminal.type("y\n");
+        } else if (asked.contains(QStringLiteral("Ready for the recovery files?"))) {
+            QVERIFY2(leftOut, qPrintable(terminal.output()));
+            if (!recoveryGiven || recovery.isEmpty()) {
+                terminal.type("n\n");
+                continue;
+            }
+            QVERIFY(medium.insert(recovery.takeFirst()));
+            terminal.type("y\n");
+        } else if (asked.contains(QStringLiteral("File is missing"))) {
+            // The lost medium: not to be had.
+            QCOMPARE(next, lost + 1);
+            terminal.type("n\n");
+        } else {
+            QVERIFY2(asked.contains(QStringLiteral("Ready for diskette/file number %1?").arg(next)), qPrintable(asked));
+            // The check file is on the last piece's medium, lost with it.
+            if (next != lost) {
+                QVERIFY(medium.insert(QStringLiteral("big.bin.Snabbed_%1").arg(next)));
+                if (next == pieces)
+                    QVERIFY(medium.insert(QStringLiteral("big.bin.Snabbed.sha256")));
+            }
+            ++next;
+            terminal.type("y\n");
+        }
+    }
+    const int status = terminal.finish();
+    const QString output = terminal.output();
+    QVERIFY2(leftOut, qPrintable(output));
+    if (!recoveryGiven) {
+        QCOMPARE(status, 1);
+        QVERIFY2(output.contains(QStringLiteral("no recovery files of the series were given to rebuild big.bin.Snabbed_3")),
+                 qPrintable(output));
+        QVERIFY(!QFile::exists(path(QStringLiteral("big.bin"))));
+        const QByteArray kept = TestFiles::readFile(path(QStringLiteral("big.bin.partial")));
+        QCOMPARE(kept, m_big.left((lost - 1) * PieceSize));
+        return;
+    }
+    QVERIFY2(status == 0, qPrintable(output.right(700)));
+    QVERIFY2(output.contains(QStringLiteral("Rebuilt from the recovery files: big.bin.Snabbed_%1").arg(lost)),
+             qPrintable(output));
+    QCOMPARE(TestFiles::readFile(path(QStringLiteral("big.bin"))), m_big);
+    QCOMPARE(QDir(m_work->path()).entryList({QStringLiteral(".*par2*"), QStringLiteral("*.partial")},
+                                            QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 // Recovery files that do not fit (a full 2 MiB tmpfs) are said to be

@@ -1,3 +1,4 @@
+#include "base/FileOps.h"
 #include "recovery/Par2Repair.h"
 #include "recovery/Par2Set.h"
 #include "Par2Tool.h"
@@ -7,8 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+
+#include <vector>
 
 namespace {
 
@@ -94,6 +100,8 @@ class TestPar2Repair : public QObject
 private slots:
     void repairs_data();
     void repairs();
+    void rebuildsWithinOneFile_data();
+    void rebuildsWithinOneFile();
 };
 
 void TestPar2Repair::repairs_data()
@@ -151,17 +159,22 @@ void TestPar2Repair::repairs()
     QCOMPARE(check.damagedFiles(set), damagedFiles);
     QCOMPARE(check.moreNeeded(), moreNeeded);
     QCOMPARE(check.repairable(), moreNeeded == 0);
-    QHash<int, QString> targets;
+    QHash<int, RebuildTarget> targets;
+    std::vector<FileOps::Descriptor> made;
     for (const ProtectedFile &file : check.files) {
-        if (!file.whole(set))
-            targets.insert(file.file, file.path + QStringLiteral(".rebuilt"));
+        if (file.whole(set))
+            continue;
+        const QString target = file.path + QStringLiteral(".rebuilt");
+        made.emplace_back(::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        QVERIFY(made.back());
+        targets.insert(file.file, {made.back().get(), target});
     }
     // A small cap: several windows.
     const Rebuilt rebuilt = RebuildFiles(set, check, targets, 3 * 4096);
     if (moreNeeded > 0) {
         QCOMPARE(rebuilt.result, Rebuilt::Result::NotEnough);
-        for (const QString &target : targets)
-            QVERIFY(!QFile::exists(target));
+        for (const RebuildTarget &target : targets)
+            QCOMPARE(QFileInfo(target.path).size(), 0);
         return;
     }
     QCOMPARE(rebuilt.result, Rebuilt::Result::Done);
@@ -169,9 +182,77 @@ void TestPar2Repair::repairs()
         if (file.whole(set))
             continue;
         const int j = QString::fromUtf8(set.files().at(file.file).name).section(QLatin1Char('_'), -1).toInt() - 1;
-        QCOMPARE(TestFiles::readFile(targets.value(file.file)), pieceBytes(j, sizes.at(j)));
+        QCOMPARE(TestFiles::readFile(targets.value(file.file).path), pieceBytes(j, sizes.at(j)));
     }
 }
 
 QTEST_APPLESS_MAIN(TestPar2Repair)
+void TestPar2Repair::rebuildsWithinOneFile_data()
+{
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<QList<int>>("leftOut");    // 0-based pieces
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<int>("moreNeeded");
+    QTest::newRow("a middle piece") << 1 << QList<int>{1} << true << 0;
+    QTest::newRow("the first, the others checked by their slices") << 1 << QList<int>{0} << false << 0;
+    QTest::newRow("the last, short one") << 1 << QList<int>{3} << true << 0;
+    QTest::newRow("two of them") << 2 << QList<int>{0, 2} << false << 0;
+    QTest::newRow("two, room for one") << 1 << QList<int>{1, 2} << true << 2;
+}
+
+// The pieces lie one after another in one file, as a join rebuilds the big
+// file, with a hole where each piece left out goes: the set finds the holes
+// missing and fills them in place, and the file is the big file again.
+void TestPar2Repair::rebuildsWithinOneFile()
+{
+    QFETCH(int, lost);
+    QFETCH(QList<int>, leftOut);
+    QFETCH(bool, trusted);
+    QFETCH(int, moreNeeded);
+    const QList<qint64> sizes{90000, 90000, 90000, 4321};
+    QTemporaryDir pieces;
+    QTemporaryDir rebuilt;
+    const QString index = makeSet(pieces.path(), sizes, QStringLiteral("ours"), lost, 0, 0);
+    QVERIFY(!index.isEmpty());
+    QByteArray whole;
+    QByteArray withHoles;
+    QList<qint64> pieceOffsets;
+    for (int j = 0; j < sizes.size(); ++j) {
+        pieceOffsets.append(whole.size());
+        const QByteArray bytes = pieceBytes(j, sizes.at(j));
+        whole += bytes;
+        withHoles += leftOut.contains(j) ? QByteArray(bytes.size(), '\0') : bytes;
+    }
+    const QString path = QDir(rebuilt.path()).filePath(QStringLiteral("big.bin.partial"));
+    QVERIFY(TestFiles::writeFile(path, withHoles));
+    const Par2Set set = Par2Set::read(Par2FilesOf(index));
+    QVERIFY(set.usable());
+    // The set's files in its own order.
+    QList<qint64> offsets;
+    QList<bool> present;
+    for (const Par2::FileEntry &entry : set.files()) {
+        const int j = QString::fromUtf8(entry.name).section(QLatin1Char('_'), -1).toInt() - 1;
+        offsets.append(pieceOffsets.at(j));
+        present.append(!leftOut.contains(j));
+    }
+    const SetCheck check = CheckWithinFile(set, path, offsets, present, trusted);
+    QCOMPARE(check.damagedFiles(set), int(leftOut.size()));
+    QCOMPARE(check.moreNeeded(), moreNeeded);
+    const FileOps::Descriptor file(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC));
+    QVERIFY(file);
+    QHash<int, RebuildTarget> targets;
+    for (int f = 0; f < set.files().size(); ++f) {
+        if (!present.at(f))
+            targets.insert(f, {file.get(), path, offsets.at(f)});
+    }
+    const Rebuilt result = RebuildFiles(set, check, targets, 3 * 4096);
+    if (moreNeeded > 0) {
+        QCOMPARE(result.result, Rebuilt::Result::NotEnough);
+        QCOMPARE(TestFiles::readFile(path), withHoles);
+        return;
+    }
+    QCOMPARE(result.result, Rebuilt::Result::Done);
+    QCOMPARE(TestFiles::readFile(path), whole);
+}
+
 #include "tst_par2repair.moc"
