@@ -97,6 +97,9 @@ QString DerivePieceBase(const QString &chosenPath, const QString &ending)
 
 namespace {
 
+// The names of two letters, aa to zz.
+constexpr int TwoLetterNames = 26 * 26;
+
 bool isPieceFile(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
@@ -205,8 +208,23 @@ LocatedSeries LocateSeries(const QString &chosenPath, const QString &ending)
         if (width > 2 && widening.numberOf(suffix) > 0 && isPieceFile(PieceName(base, widening, 1)))
             return foreignSeries(base, widening);
         const PieceNaming naming = PieceNaming::Lettered(int(width));
-        if (isPieceFile(PieceName(base, naming, 1)))
-            return foreignSeries(base, widenedIfSo(base, naming, suffix));
+        if (!isPieceFile(PieceName(base, naming, 1)))
+            continue;
+        // A prefix ending in a (split ... formula makes formulaaa, formulaab,
+        // ...) reads as more letters under a shorter prefix as well: split's
+        // default two letters are taken unless the series goes on past the
+        // names the two readings share (partbaa after partazz under -a 3).
+        // Under split's own prefix x, xaaa is split -a 3's name, not one of
+        // a prefix xa.
+        const qsizetype extra = width - 2;
+        if (extra > 0 && FileNamePart(base) != QLatin1String("x")
+            && suffix.left(extra) == QString(extra, QLatin1Char('a'))
+            && !isPieceFile(PieceName(base, naming, TwoLetterNames + 1))) {
+            const QString longer = base + suffix.left(extra);
+            const PieceNaming two = PieceNaming::Lettered(2);
+            return foreignSeries(longer, widenedIfSo(longer, two, suffix.right(2)));
+        }
+        return foreignSeries(base, widenedIfSo(base, naming, suffix));
     }
     return own;
 }

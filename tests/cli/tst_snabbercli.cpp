@@ -104,6 +104,7 @@ private slots:
     void progressLineNeverFullBeforeADamagedPiece();
     void otherToolsSeriesJoinFromAnyPiece_data();
     void otherToolsSeriesJoinFromAnyPiece();
+    void threeLettersPastTheTwoLetterNames();
     void otherToolsSeriesIsVerifiedByItsCheckFile();
     void widenedGnuSeriesIsFollowed_data();
     void widenedGnuSeriesIsFollowed();
@@ -2098,7 +2099,13 @@ void TestSnabberCli::otherToolsSeriesJoinFromAnyPiece_data()
     QTest::newRow("numbered from 0") << "-b 1000000 -d -a 3 Setup.exe Setup.exe." << "Setup.exe";
     QTest::newRow("letters under x") << "-b 1000000 Setup.exe" << QString();
     QTest::newRow("numbers under x") << "-b 1000000 -d Setup.exe" << QString();
-    QTest::newRow("letters under a prefix") << "-b 700000 -a 3 Setup.exe part" << "part";
+    QTest::newRow("letters under a prefix") << "-b 700000 Setup.exe part" << "part";
+    // formulaaa reads as formul + aaa and as formula + aa: split's default
+    // two letters are taken, and so are they where -a 3 was given.
+    QTest::newRow("prefix ending in a") << "-b 700000 Setup.exe formula" << "formula";
+    QTest::newRow("prefix ending in aa") << "-b 700000 Setup.exe formulaa" << "formulaa";
+    QTest::newRow("three letters under a prefix") << "-b 700000 -a 3 Setup.exe part" << "parta";
+    QTest::newRow("three letters under x") << "-b 1000000 -a 3 Setup.exe" << QString();
 }
 
 void TestSnabberCli::otherToolsSeriesJoinFromAnyPiece()
@@ -2125,6 +2132,26 @@ void TestSnabberCli::otherToolsSeriesJoinFromAnyPiece()
         QVERIFY2(read(big) == m_big, qPrintable(piece));
         QVERIFY(QFile::remove(path(big)));
         QCOMPARE(files(), pieces);
+    }
+}
+
+// A series of split -a 3 that goes on past partazz (to partbaa and beyond)
+// is one that only three letters read: its big file is part, from any piece.
+void TestSnabberCli::threeLettersPastTheTwoLetterNames()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("split")).isEmpty())
+        QSKIP("split is not installed");
+    QCOMPARE(shell(QStringLiteral("split -b 4000 -a 3 Setup.exe part && rm Setup.exe")), 0);
+    const QStringList pieces = files();
+    QVERIFY(pieces.size() > 26 * 26);
+    QCOMPARE(pieces.first(), QStringLiteral("partaaa"));
+    QVERIFY(pieces.contains(QStringLiteral("partbaa")));
+    for (const QString &piece : {pieces.first(), QStringLiteral("partazz"), pieces.last()}) {
+        const Result join = run({QStringLiteral("join"), piece});
+        QVERIFY2(join.exitCode == 0, qPrintable(piece + QLatin1Char(' ') + join.err));
+        QVERIFY2(join.out.contains(Msg(68) + QString::number(pieces.size())), qPrintable(join.out));
+        QVERIFY2(read(QStringLiteral("part")) == m_big, qPrintable(piece));
+        QVERIFY(QFile::remove(path(QStringLiteral("part"))));
     }
 }
 
