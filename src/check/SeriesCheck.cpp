@@ -38,6 +38,7 @@ constexpr int VerdictMissingMessage = 411;
 constexpr int VerdictDamagedMessage = 412;
 constexpr int VerdictNotListedMessage = 413;
 constexpr int NotRegularPieceMessage = 750;
+constexpr int KeptUncheckedMessage = 999;
 constexpr int VerdictNotRegularMessage = 751;
 constexpr int CheckFileUnreadableMessage = 752;
 constexpr int CheckFileEmptyMessage = 753;
@@ -240,14 +241,21 @@ public:
     {
         const int piece = bytes.piece;
         hasher().pieceDone(bytes);
-        if (m_sums.isEmpty() && !lookForSums())
+        if (m_sums.isEmpty() && !lookForSums()) {
+            // The last piece is in and nothing ever checked the pieces
+            // taken from a partly rebuilt file: they are not put in place
+            // unless taken unchecked.
+            if (m_problem.isEmpty() && piece == m_pieceCount && m_kept.size() > 1 && !m_keptUnchecked)
+                m_problem = Msg(KeptUncheckedMessage);
             return m_problem.isEmpty() ? 0 : piece;
+        }
         hasher().releasePieces(false);   // every sum handed over is in
         const QList<QByteArray> sums = hasher().pieceSums();
         for (int j = m_compared + 1; j <= piece; ++j) {
             if (m_check.m_leftOut.contains(j))
                 continue;
-            if (sums.value(j).isEmpty() || sums.value(j) != m_sums.value(j)) {
+            const QByteArray sum = j < m_kept.size() ? m_kept[j] : sums.value(j);
+            if (sum.isEmpty() || sum != m_sums.value(j)) {
                 m_damaged = j;
                 return j;
             }
@@ -259,6 +267,11 @@ public:
     int damaged() const { return m_damaged; }
     QString problem() const { return m_problem; }
     QList<QByteArray> sums() const { return m_sums; }
+    void keep(const QList<QByteArray> &kept, bool unchecked)
+    {
+        m_kept = kept;
+        m_keptUnchecked = unchecked;
+    }
 
 private:
     SeriesHasher &hasher() const { return *m_check.m_hasher; }
@@ -287,6 +300,8 @@ private:
     int m_compared = 0;         // pieces 1..m_compared matched
     int m_damaged = 0;
     QString m_problem;
+    QList<QByteArray> m_kept;   // the sums of pieces 1..k a partly rebuilt file holds
+    bool m_keptUnchecked = false;
 };
 
 JoinCheck::JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pieceCount,
@@ -312,6 +327,14 @@ JoinCheck::JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pi
     m_sums = list.sums;
     m_hasher = std::make_unique<SeriesHasher>(false);
     m_hasher->expectSums(m_sums, deletesPieces);
+}
+
+bool JoinCheck::keepSums(const QList<QByteArray> &kept, bool unchecked)
+{
+    if (!m_later)
+        return false;
+    m_later->keep(kept, unchecked);
+    return true;
 }
 
 void JoinCheck::leaveOut(int piece)

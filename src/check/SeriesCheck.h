@@ -122,6 +122,12 @@ public:
     // A piece left out of a join over media (to be rebuilt in the file at
     // the end): its sum is not looked for as the pieces after it come in.
     void leaveOut(int piece);
+    // Over media with no check file yet: pieces 1..k are not copied but
+    // taken from a partly rebuilt file, with these sums of its bytes (1-based,
+    // element 0 unused), compared once the check file turns up. Without
+    // unchecked, a join whose last piece brings none fails rather than put
+    // them in place unchecked. False when sums are not looked for later.
+    bool keepSums(const QList<QByteArray> &kept, bool unchecked);
     // The same once found beside a piece (for media, the last medium's);
     // empty while none was found.
     QList<QByteArray> sumsFound() const;

@@ -442,7 +442,7 @@ int CliRunner::join(const CliRequest &request, const Options &options)
     if (!seriesLocator(request, options).locateJoin(job, ::fileno(m_streams.output)))
         return 1;
     JoinJob join(job, JoinSettings{transferOptions(request, options, job.Naming), options.checkFile,
-                                   request.restart});
+                                   request.restart, request.acceptGap});
     TerminalUi ui = terminalUi(request, job);
     job.Ui = &ui;
     AnsweredBy questions([&](const JobQuestion &question) { return answerBeforeWriting(request, question); });

@@ -501,7 +501,7 @@ constexpr CatalogueLiteral Literals[] = {
     {909, "Not a regular file (a pipe, a socket or a device)"},
     {913, "This smaller file could not be read: "},
     {914, "not readable"},
-    {915, "A restore of media run again asks for every medium from the first and rebuilds the file beside this one, which it leaves as it is."},
+    {915, "A restore of media run again with the first medium in goes on from this file and asks for the media from smaller file number %1 on; the smaller files it holds are checked once the check file turns up."},
     {911, "A file could not be read."},
     {912, "The disk did not take the bytes written to it."},
     {910, "Use a larger --size: at most %1 smaller files can be made."},
@@ -550,6 +550,7 @@ constexpr CatalogueLiteral Literals[] = {
     {996, "It cannot be read."},
     {997, "Start again? It stays in place under its name."},
     {998, "Partly restored file"},
+    {999, "No check file was on the media: the smaller files taken from the partly restored file could not be checked, and the big file was not restored. The partly restored file is kept; give --accept-gap to go on from it unchecked."},
 };
 
 QString stripped(const QString &text)

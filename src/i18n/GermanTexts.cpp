@@ -502,7 +502,7 @@ constexpr CatalogueLiteral Literals[] = {
     {909, "Keine gewöhnliche Datei (eine Pipe, ein Socket oder ein Gerät)"},
     {913, "Diese kleinere Datei konnte nicht gelesen werden: "},
     {914, "nicht lesbar"},
-    {915, "Ein erneutes Wiederherstellen von Datenträgern fragt nach jedem Datenträger ab dem ersten und stellt die Datei neben dieser wieder her, die unverändert bleibt."},
+    {915, "Ein erneutes Wiederherstellen von Datenträgern mit dem ersten Datenträger eingelegt fährt mit dieser Datei fort und fragt nach den Datenträgern ab der kleineren Datei Nummer %1; die kleineren Dateien darin werden geprüft, sobald die Prüfdatei auftaucht."},
     {911, "Eine Datei konnte nicht gelesen werden."},
     {912, "Der Datenträger hat die geschriebenen Bytes nicht angenommen."},
     {910, "Geben Sie eine größere --size an: höchstens %1 kleinere Dateien können erstellt werden."},
@@ -551,6 +551,7 @@ constexpr CatalogueLiteral Literals[] = {
     {996, "Sie kann nicht gelesen werden."},
     {997, "Neu beginnen? Sie bleibt unter ihrem Namen liegen."},
     {998, "Teilweise wiederhergestellte Datei"},
+    {999, "Auf den Datenträgern war keine Prüfdatei: die aus der teilweise wiederhergestellten Datei übernommenen kleineren Dateien ließen sich nicht prüfen, und die große Datei wurde nicht wiederhergestellt. Die teilweise wiederhergestellte Datei bleibt erhalten; mit --accept-gap wird ungeprüft mit ihr fortgefahren."},
 };
 
 QString stripped(const QString &text)

@@ -502,7 +502,7 @@ constexpr CatalogueLiteral Literals[] = {
     {909, "Inte en vanlig fil (ett rör, ett uttag eller en enhet)"},
     {913, "Den här mindre filen kunde inte läsas: "},
     {914, "går inte att läsa"},
-    {915, "Ett återskapande från medier som körs igen ber om varje medium från det första och återskapar filen bredvid den här, som lämnas som den är."},
+    {915, "Ett återskapande från medier som körs igen med det första mediet isatt fortsätter från den här filen och ber om medierna från mindre fil nummer %1 och framåt; de mindre filerna i den kontrolleras så snart kontrollfilen dyker upp."},
     {911, "En fil kunde inte läsas."},
     {912, "Disken tog inte emot de byte som skrevs till den."},
     {910, "Använd en större --size: högst %1 mindre filer kan skapas."},
@@ -551,6 +551,7 @@ constexpr CatalogueLiteral Literals[] = {
     {996, "Den kan inte läsas."},
     {997, "Börja om? Den lämnas kvar under sitt namn."},
     {998, "Delvis återskapad fil"},
+    {999, "Det fanns ingen kontrollfil på medierna: de mindre filerna som togs från den delvis återskapade filen kunde inte kontrolleras, och den stora filen återskapades inte. Den delvis återskapade filen behålls; ange --accept-gap för att fortsätta från den okontrollerad."},
 };
 
 QString stripped(const QString &text)

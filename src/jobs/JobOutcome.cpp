@@ -74,7 +74,7 @@ QString LeftBehindText(const QList<LeftBehind> &entries)
             if (entry.pieces < entry.count) {
                 const QString next = QString::number(entry.pieces + 1);
                 lines << Msg(RestFromMessage) + next + Msg(RestStillThereMessage);
-                lines << (entry.startsAgain ? Msg(MediaStartAgainMessage) : Msg(GoOnLaterMessage).arg(next));
+                lines << (entry.startsAgain ? Msg(MediaStartAgainMessage).arg(next) : Msg(GoOnLaterMessage).arg(next));
             }
             break;
         case Kind::ChangedPiece:

@@ -27,7 +27,7 @@ struct LeftBehind
     int count = 0;
     int reason = 0;         // LeftAlone: the catalogue's reason (a message number)
     // PartialFile: a join of pieces asked for medium by medium, which a join
-    // run again does not go on from but starts anew.
+    // run again goes on from with the first medium in.
     bool startsAgain = false;
 
     bool operator==(const LeftBehind &) const = default;

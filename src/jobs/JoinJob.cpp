@@ -12,6 +12,8 @@
 #include "transfer/Outcome.h"
 #include "jobs/PartialFiles.h"
 #include "check/ResumedCheck.h"
+#include "check/RangeSum.h"
+#include "check/Sha256.h"
 #include "join/PieceFile.h"
 #include "split/PieceNames.h"
 #include "check/SeriesCheck.h"
@@ -268,10 +270,8 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
         m_outcome.notes << Msg(ReplacesMessage) + newest;
         return true;
     }
-    // Pieces measured on their media only when they are in give no sizes
-    // to find the pieces in it by: the join starts anew beside it.
     if (m_settings.transfer.media.pauseBeforeEachPiece)
-        return true;
+        return takeOverMediaPartial(questions, newest);
     const QList<QByteArray> sums = m_check ? m_check->sums() : QList<QByteArray>();
     // The newest one a join can go on from; the newest of all, and why it
     // is of no use, when there is none.
@@ -290,6 +290,66 @@ bool JoinJob::choosePartial(JobQuestions &questions, const FolderEntries &pieceF
         return true;
     m_job.PieceSizes = plan.sizes;
     m_job.BigSize = seriesTotal(m_job);
+    m_outcome.notes << (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
+    m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + plan.path;
+    if (!sums.isEmpty())
+        m_resumedCheck = std::make_unique<ResumedCheck>(sums, plan.held, m_settings.transfer.deletePieces);
+    return true;
+}
+
+// Over media the pieces are measured only as their media come in. The first
+// medium, in at the start, gives the size of the pieces the partly rebuilt
+// file holds (a split makes them all that large but the last): the whole
+// ones are taken over with the sums of their bytes, and only the media from
+// the next piece on are asked for. Without the first piece there, or with
+// a file that does not begin with it, the join starts anew beside it.
+bool JoinJob::takeOverMediaPartial(JobQuestions &questions, const QString &path)
+{
+    const QString first = PieceName(m_job.PieceBase, m_settings.transfer.ending, 1);
+    const qint64 size = FileEntryAt(first) == FileEntry::Regular ? QFileInfo(first).size() : 0;
+    const qint64 length = QFileInfo(path).size();
+    if (size <= 0 || m_job.PieceCount < 2 || length < size || !FileStartsWith(path, first, size))
+        return true;
+    ResumePlan plan;
+    plan.state = ResumePlan::State::Usable;
+    plan.path = path;
+    plan.held = int(std::min<qint64>(length / size, m_job.PieceCount - 1));
+    plan.wholeLength = plan.held * size;
+    plan.identity = FileOps::identityOfPath(path);
+    plan.sizes = m_job.PieceSizes;
+    plan.sizes.resize(m_job.PieceCount + 1);
+    for (int j = 1; j <= plan.held; ++j)
+        plan.sizes[j] = size;
+    // The sums of the pieces it holds, to compare with the check file's.
+    QList<QByteArray> kept(plan.held + 1);
+    {
+        const FileOps::Descriptor file(OpenRegularForReading(path));
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        for (int j = 1; j <= plan.held; ++j) {
+            Sha256 sum;
+            if (!file || !AddRange(sum, file.get(), (j - 1) * size, size, buffer.data(), buffer.size()))
+                return true;
+            kept[j] = sum.result();
+        }
+    }
+    const QList<QByteArray> sums = m_check ? m_check->sums() : QList<QByteArray>();
+    if (!sums.isEmpty()) {
+        // The check file is at hand already: the pieces are checked now.
+        for (int j = 1; j <= plan.held; ++j) {
+            if (kept[j] != sums.value(j)) {
+                plan.held = j - 1;
+                break;
+            }
+        }
+        plan.wholeLength = plan.held * size;
+    } else if (!m_check || !m_check->keepSums(kept.mid(0, plan.held + 1), m_settings.acceptUnchecked)) {
+        plan.state = ResumePlan::State::Unchecked;
+    }
+    if (!askAboutPartial(questions, plan))
+        return false;
+    if (!m_resume)
+        return true;
+    m_job.PieceSizes = plan.sizes;
     m_outcome.notes << (plan.held > 0 ? PartialHoldsText(plan.held) : Msg(HoldsNoWholePieceMessage));
     m_outcome.notes << Msg(GoesOnMessage).arg(plan.held + 1) + plan.path;
     if (!sums.isEmpty())
@@ -338,7 +398,9 @@ TransferResult JoinJob::transfer()
         options.resumeAfter = m_resume->held;
         options.resumeLength = m_resume->wholeLength;
         options.keptIdentity = m_resume->identity;
-        watching.add(m_resumedCheck.get());
+        // Over media, the check file may only turn up on the last medium.
+        watching.add(m_resumedCheck ? static_cast<CopyObserver *>(m_resumedCheck.get())
+                                    : m_check ? m_check->observer() : nullptr);
     } else {
         watching.add(m_check ? m_check->observer() : nullptr);
     }

@@ -18,6 +18,9 @@ struct JoinSettings
     // Start again in the series' partly rebuilt file, replacing it, instead
     // of going on from it.
     bool restart = false;
+    // Over media: go on from a partly rebuilt file whose pieces no check
+    // file turned up for, putting them in place unchecked.
+    bool acceptUnchecked = false;
 };
 
 // A join, from a located series to its outcome, the same for the window and
@@ -52,6 +55,7 @@ private:
     // with the questions about it. False when the join is not to go ahead.
     bool choosePartial(JobQuestions &questions, const FolderEntries &pieceFolder);
     bool askAboutPartial(JobQuestions &questions, const ResumePlan &plan);
+    bool takeOverMediaPartial(JobQuestions &questions, const QString &path);
     bool askBeforeReplacing(JobQuestions &questions);
     void deleteResumedPieces();
     void keepOnlyPiecesBefore(int damaged);

@@ -125,6 +125,8 @@ private slots:
     void joinKilledBeforeItsFileIsPlacedGoesOn();
     void mediaJoinChecksTheSumsOfTheLastMedium_data();
     void mediaJoinChecksTheSumsOfTheLastMedium();
+    void mediaJoinRunAgainGoesOnFromItsPartialFile_data();
+    void mediaJoinRunAgainGoesOnFromItsPartialFile();
     void mixedSpellingsStopWhereTheyChange();
     void ioErrorsNameTheFileThatFailed_data();
     void ioErrorsNameTheFileThatFailed();
@@ -2758,8 +2760,7 @@ void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
         QCOMPARE(status, 1);
         QVERIFY2(output.contains(QStringLiteral("The partly restored file is kept: ")), qPrintable(output));
         QVERIFY2(!output.contains(QStringLiteral("Restore again to go on")), qPrintable(output));
-        QVERIFY2(output.contains(QStringLiteral("A restore of media run again asks for every medium from the first")),
-                 qPrintable(output));
+        QVERIFY2(output.contains(Msg(915).arg(3)), qPrintable(output));
         return;
     }
     if (foreign == 0) {
@@ -2774,6 +2775,103 @@ void TestSnabberCli::mediaJoinChecksTheSumsOfTheLastMedium()
              qPrintable(output));
     QVERIFY(!QFile::exists(path(QStringLiteral("Rebuilt"))));
     QVERIFY(!output.contains(QStringLiteral("The file is restored!")));
+}
+
+void TestSnabberCli::mediaJoinRunAgainGoesOnFromItsPartialFile_data()
+{
+    QTest::addColumn<bool>("damaged");     // a piece the partly restored file holds changed
+    QTest::addColumn<bool>("checkFile");   // the check file on the last medium
+    QTest::addColumn<bool>("acceptGap");
+
+    QTest::newRow("pieces as joined") << false << true << false;
+    QTest::newRow("a damaged kept piece") << true << true << false;
+    QTest::newRow("no check file") << false << false << false;
+    QTest::newRow("no check file, --accept-gap") << false << false << true;
+}
+
+// A restore of media stopped at the question for piece 3, run again with
+// the first medium in: it goes on in the same partly restored file and asks
+// only for the media from piece 3 on; the pieces it holds are compared once
+// the check file turns up, and without one are taken only with --accept-gap.
+void TestSnabberCli::mediaJoinRunAgainGoesOnFromItsPartialFile()
+{
+    QFETCH(bool, damaged);
+    QFETCH(bool, checkFile);
+    QFETCH(bool, acceptGap);
+    constexpr int Count = 5;
+    FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")), BaseSize);
+    QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("600000")}).exitCode, 0);
+    const QStringList pieces = pieceNames(Big, QStringLiteral(".Snabbed_"), Count);
+    for (const QString &name : pieces + QStringList{DefaultCheckFile})
+        QVERIFY(QFile::rename(path(name), medium.shelf() + QLatin1Char('/') + name));
+    if (!checkFile)
+        QVERIFY(QFile::remove(medium.shelf() + QLatin1Char('/') + DefaultCheckFile));
+    QStringList arguments{QStringLiteral("join"), medium.path() + QLatin1Char('/') + pieces.first(),
+                          QStringLiteral("--count"), QString::number(Count), QStringLiteral("--pause"),
+                          QStringLiteral("always"), QStringLiteral("--output"), path(QStringLiteral("Rebuilt"))};
+    const QStringList environment{QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0")};
+    const QString partial = path(QStringLiteral("Rebuilt.partial"));
+    {
+        QVERIFY(medium.insert(pieces.first()));
+        TerminalSession terminal;
+        QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI), arguments, m_work->path(), environment));
+        for (int prompt = 1; prompt <= 3; ++prompt) {
+            QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+            medium.change();
+            if (prompt == 3) {
+                terminal.type("n\n");
+                break;
+            }
+            QVERIFY(medium.insert(pieces[prompt - 1]));
+            terminal.type("y\n");
+        }
+        QCOMPARE(terminal.finish(), 1);
+        QVERIFY2(terminal.output().contains(Msg(915).arg(3)), qPrintable(terminal.output()));
+        QCOMPARE(read(QStringLiteral("Rebuilt.partial")), m_big.left(2 * 600000));
+    }
+    if (damaged) {
+        QFile file(partial);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(600000 + 10));
+        QCOMPARE(file.write("x"), qint64(1));
+    }
+    if (acceptGap)
+        arguments << QStringLiteral("--accept-gap");
+    QVERIFY(medium.insert(pieces.first()));
+    TerminalSession terminal;
+    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI), arguments, m_work->path(), environment));
+    for (int piece = 3; piece <= Count; ++piece) {
+        QVERIFY2(terminal.waitFor(Msg(55) + QString::number(piece) + QLatin1Char('?')),
+                 qPrintable(terminal.output()));
+        QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+        medium.change();
+        QVERIFY(medium.insert(pieces[piece - 1]));
+        if (piece == Count && checkFile)
+            QVERIFY(medium.insert(DefaultCheckFile));
+        terminal.type("y\n");
+    }
+    const int status = terminal.finish();
+    const QString output = terminal.output();
+    QVERIFY2(!output.contains(Msg(55) + QStringLiteral("1?"))
+                 && !output.contains(Msg(55) + QStringLiteral("2?")),
+             qPrintable(output));
+    QVERIFY2(output.contains(Msg(974).arg(3) + partial), qPrintable(output));
+    QVERIFY(!QFile::exists(path(QStringLiteral("Rebuilt.partial2"))));
+    if (damaged || (!checkFile && !acceptGap)) {
+        QCOMPARE(status, 1);
+        QVERIFY(!QFile::exists(path(QStringLiteral("Rebuilt"))));
+        QVERIFY2(output.contains(damaged ? Msg(406) + medium.path() + QLatin1Char('/') + pieces[1] : Msg(999)),
+                 qPrintable(output));
+        // Nothing is lost: the file keeps the pieces before the damaged one,
+        // or all it held.
+        QCOMPARE(read(QStringLiteral("Rebuilt.partial")).size(), damaged ? 600000 : (Count - 1) * 600000);
+        return;
+    }
+    QCOMPARE(status, 0);
+    QVERIFY(read(QStringLiteral("Rebuilt")) == m_big);
+    QVERIFY(!QFile::exists(partial));
+    if (checkFile)
+        QVERIFY2(output.contains(Msg(409)), qPrintable(output));
 }
 
 // A series whose names change from leading zeros to none (_01 _02 _3) is
