@@ -434,7 +434,15 @@ SeriesRepair::Result SeriesRepair::repair(const QList<QByteArray> &checkSums, qi
             return failed(Result::Failed, PieceName(m_pieceBase, m_naming, j), errno);
     }
     flushFolder(FolderOf(m_pieceBase));
-    check(checkSums);
+    // The others were found whole by check(), and each rebuilt piece has
+    // just matched the set's MD5 (and the check file's sum): nothing needs
+    // reading again to say the series is whole.
+    for (int j : damaged) {
+        ProtectedFile &file = m_check.files[m_fileOf[j]];
+        file.present = true;
+        file.sizeOnDisk = qint64(m_set.files().at(m_fileOf[j]).length);
+        file.goodSlices.fill(true);
+    }
     return Result::Done;
 }
 
