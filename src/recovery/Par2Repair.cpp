@@ -170,7 +170,7 @@ SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder, const QHash<
         check.files.append(file);
     }
     std::atomic<int> next{0};
-    RunOnThreads(UsefulThreads(8), [&] {
+    RunOnThreads(UsefulThreads(16), [&] {
         for (int f = next++; f < check.files.size(); f = next++)
             checkFile(set, check.files[f], sha256.value(f));
     });
@@ -335,7 +335,7 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
         std::mutex failure;
         QString failedPath;
         int failedError = 0;
-        RunOnThreads(UsefulThreads(8), [&] {
+        RunOnThreads(UsefulThreads(16), [&] {
             FileBytes::Aligned own(ReadBlock);
             for (int f = next++; f < check.files.size() && !failed; f = next++) {
                 const ProtectedFile &file = check.files.at(f);
