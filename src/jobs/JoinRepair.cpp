@@ -242,7 +242,7 @@ LeftOutFill FillLeftOutPieces(TransferUi &ui, const QString &pieceBase, const Pi
         offsets.append(pieceOffsets.at(j));
         present.append(!leftOut.contains(j));
         if (leftOut.contains(j))
-            targets.insert(f, {fd, path, pieceOffsets.at(j)});
+            targets.insert(f, {fd, path, pieceOffsets.at(j), {}});
     }
     // The pieces read were compared with the check file as they came in.
     const SetCheck check = CheckWithinFile(set, path, offsets, present, !checkSums.isEmpty());

@@ -170,7 +170,7 @@ SetCheck CheckAgainstSet(const Par2Set &set, const QString &folder, const QHash<
         check.files.append(file);
     }
     std::atomic<int> next{0};
-    RunOnThreads(UsefulThreads(8), [&] {
+    RunOnThreads(UsefulThreads(16), [&] {
         for (int f = next++; f < check.files.size(); f = next++)
             checkFile(set, check.files[f], sha256.value(f));
     });
@@ -335,7 +335,7 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
         std::mutex failure;
         QString failedPath;
         int failedError = 0;
-        RunOnThreads(UsefulThreads(8), [&] {
+        RunOnThreads(UsefulThreads(16), [&] {
             FileBytes::Aligned own(ReadBlock);
             for (int f = next++; f < check.files.size() && !failed; f = next++) {
                 const ProtectedFile &file = check.files.at(f);
@@ -402,16 +402,42 @@ Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int,
         const QString target = targets.value(it.key()).path;
         if (::fsync(fd) != 0)
             return fail(Rebuilt::Result::WriteFailed, target, errno);
-        Par2::Md5 md5;
+        // The MD5 and the SHA-256 on two threads, each reading for itself.
         const qint64 length = qint64(set.files().at(it.key()).length);
-        for (qint64 at = 0; at < length; at += ReadBlock) {
-            const qint64 step = std::min(ReadBlock, length - at);
-            if (FileBytes::readAt(fd, block.data(), step, targets.value(it.key()).offset + at) != step)
-                return fail(Rebuilt::Result::ReadFailed, target, errno ? errno : EIO);
-            md5.add(block.data(), step);
-        }
-        if (md5.take() != set.files().at(it.key()).md5)
+        const qint64 offset = targets.value(it.key()).offset;
+        const QByteArray sha256 = targets.value(it.key()).sha256;
+        QByteArray md5Found;
+        QByteArray sha256Found;
+        std::atomic<int> readError{0};
+        std::atomic<int> nextSum{0};
+        RunOnThreads(sha256.isEmpty() ? 1 : 2, [&] {
+            for (int which = nextSum++; which < (sha256.isEmpty() ? 1 : 2); which = nextSum++) {
+                FileBytes::Aligned own(ReadBlock);
+                Par2::Md5 md5;
+                Sha256 sum;
+                bool read = true;
+                for (qint64 at = 0; at < length && read; at += ReadBlock) {
+                    const qint64 step = std::min(ReadBlock, length - at);
+                    read = FileBytes::readAt(fd, own.data(), step, offset + at) == step;
+                    if (!read)
+                        readError = errno ? errno : EIO;
+                    else if (which == 0)
+                        md5.add(own.data(), step);
+                    else
+                        sum.add(own.data(), step);
+                }
+                if (read && which == 0)
+                    md5Found = md5.take();
+                else if (read)
+                    sha256Found = sum.result();
+            }
+        });
+        if (readError != 0)
+            return fail(Rebuilt::Result::ReadFailed, target, readError);
+        if (md5Found != set.files().at(it.key()).md5)
             return fail(Rebuilt::Result::Differs, target, 0);
+        if (!sha256.isEmpty() && sha256Found != sha256)
+            return fail(Rebuilt::Result::SumDiffers, target, 0);
     }
     return rebuilt;
 }

@@ -63,6 +63,7 @@ struct Rebuilt
         ReadFailed,    // a file could not be read
         WriteFailed,   // a rebuilt file could not be written
         Differs,       // a rebuilt file's MD5 is not the set's
+        SumDiffers,    // a rebuilt file's SHA-256 is not its target's sha256
     };
     Result result = Result::Done;
     QString path;      // the file that failed
@@ -78,13 +79,15 @@ struct RebuildTarget
     int fd = -1;
     QString path;
     qint64 offset = 0;
+    QByteArray sha256;   // not empty: the rebuilt file's SHA-256 must be this too
 };
 
 // Rebuilds every file of the set that is not whole, file f into
 // targets[f] (written, brought to the disk, its MD5 compared with the
-// set's), from the right slices of the others and the set's recovery
-// slices. At most memoryCap bytes of slices are held at once (with more
-// missing, more passes over the files). Nothing is created, renamed,
-// closed or deleted: the caller made the targets, and puts them in place.
+// set's and its SHA-256 with the target's, side by side), from the right
+// slices of the others and the set's recovery slices. At most memoryCap
+// bytes of slices are held at once (with more missing, more passes over
+// the files). Nothing is created, renamed, closed or deleted: the caller
+// made the targets, and puts them in place.
 Rebuilt RebuildFiles(const Par2Set &set, const SetCheck &check, const QHash<int, RebuildTarget> &targets,
                      qint64 memoryCap);

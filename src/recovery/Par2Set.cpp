@@ -1,14 +1,17 @@
 #include "recovery/Par2Set.h"
 
 #include "recovery/FileBytes.h"
+#include "base/WorkThreads.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,9 +43,19 @@ qint64 nextMagic(int fd, qint64 from, qint64 fileSize)
 
 Par2Set Par2Set::read(const QStringList &paths)
 {
+    // Each file on a thread of its own (the recovery slices' packet sums
+    // cover most of their bytes), what they hold then taken in their order.
+    std::vector<Par2Set> parts(size_t(paths.size()));
+    std::atomic<int> next{0};
+    RunOnThreads(UsefulThreads(16), [&] {
+        for (int i = next++; i < paths.size(); i = next++)
+            parts[size_t(i)].readFile(paths.at(i));
+    });
     Par2Set set;
-    for (const QString &path : paths)
-        set.readFile(path);
+    for (const Par2Set &part : parts) {
+        set.m_found += part.m_found;
+        set.m_foundSlices += part.m_foundSlices;
+    }
     set.assemble();
     return set;
 }

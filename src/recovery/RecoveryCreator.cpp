@@ -2,6 +2,7 @@
 
 #include "recovery/FileBytes.h"
 #include "recovery/Galois16.h"
+#include "recovery/PairedMd5.h"
 #include "recovery/RegionSums.h"
 #include "base/WorkThreads.h"
 #include "base/FileOps.h"
@@ -79,9 +80,8 @@ struct RecoveryCreator::Feed
     qint64 offset = 0;            // bytes of the piece given
     qint64 blockStart = 0;        // where the block's first byte lies in the piece
     qint64 blockSize = 0;
-    Par2::Md5 whole;
+    PairedMd5 sums;               // first the piece's, second the slice's
     Par2::Md5 first16k;
-    Par2::Md5 slice;
     quint32 sliceCrc = 0;
 };
 
@@ -195,10 +195,9 @@ void RecoveryCreator::takeBlock(int file, Feed &feed)
     const qint64 fileSize = m_layout.fileSizes.at(file);
     const char *data = feed.block.data();
     const qint64 size = feed.blockSize;
-    feed.whole.add(data, size);
+    feed.sums.addBoth(data, size);
     if (feed.blockStart < First16k)
         feed.first16k.add(data, std::min(size, First16k - feed.blockStart));
-    feed.slice.add(data, size);
     feed.sliceCrc = Par2::crc32Of(data, size, feed.sliceCrc);
 
     const int sliceIndex = int(feed.blockStart / sliceSize);
@@ -217,16 +216,16 @@ void RecoveryCreator::takeBlock(int file, Feed &feed)
     // The last slice of a file counts with zeros to its full size.
     for (qint64 at = sliceOffset + size; at < sliceSize;) {
         const qint64 step = std::min<qint64>(sliceSize - at, sizeof Zeros);
-        feed.slice.add(Zeros, step);
+        feed.sums.addSecond(Zeros, step);
         feed.sliceCrc = Par2::crc32Of(Zeros, step, feed.sliceCrc);
         at += step;
     }
     Par2::SliceSum &sum = m_sliceSums[m_firstInSeries.at(file) + sliceIndex];
-    sum.md5 = feed.slice.take();
+    sum.md5 = feed.sums.secondResult();
     sum.crc = feed.sliceCrc;
     feed.sliceCrc = 0;
     if (endsFile) {
-        m_fileDigests[file] = feed.whole.take();
+        m_fileDigests[file] = feed.sums.firstResult();
         m_file16kDigests[file] = feed.first16k.take();
     }
 }

@@ -411,20 +411,21 @@ SeriesRepair::Result SeriesRepair::repair(const QList<QByteArray> &checkSums, qi
         const QString hiddenPath = JoinFolder(FolderOf(path), QFile::decodeName(one.hidden));
         if (!one.file)
             return failed(Result::Failed, hiddenPath, errno);
-        targets.insert(m_fileOf[j], {one.file.get(), hiddenPath});
+        targets.insert(m_fileOf[j], {one.file.get(), hiddenPath, 0, checkSums.value(j)});
         made.emplace(j, std::move(one));
     }
+    // Each rebuilt piece is compared with the check file's sum as its MD5
+    // is taken.
     const Rebuilt rebuilt = RebuildFiles(m_set, m_check, targets, memoryCap);
+    if (rebuilt.result == Rebuilt::Result::SumDiffers) {
+        for (int j : damaged) {
+            if (targets.value(m_fileOf[j]).path == rebuilt.path)
+                return failed(Result::DiffersFromCheckFile, PieceName(m_pieceBase, m_naming, j), 0);
+        }
+    }
     if (rebuilt.result != Rebuilt::Result::Done)
         return failed(rebuilt.result == Rebuilt::Result::NotEnough ? Result::NotEnough : Result::Failed,
                       rebuilt.path, rebuilt.error);
-    for (int j : damaged) {
-        const QByteArray expected = checkSums.value(j);
-        const int fd = made.at(j).file.get();
-        if (!expected.isEmpty()
-            && (::lseek(fd, 0, SEEK_SET) != 0 || Sha256::ofDescriptor(::dup(fd)) != expected))
-            return failed(Result::DiffersFromCheckFile, PieceName(m_pieceBase, m_naming, j), 0);
-    }
     for (int j : damaged) {
         const Made &one = made.at(j);
         const QString hiddenPath = targets.value(m_fileOf[j]).path;
@@ -434,7 +435,15 @@ SeriesRepair::Result SeriesRepair::repair(const QList<QByteArray> &checkSums, qi
             return failed(Result::Failed, PieceName(m_pieceBase, m_naming, j), errno);
     }
     flushFolder(FolderOf(m_pieceBase));
-    check(checkSums);
+    // The others were found whole by check(), and each rebuilt piece has
+    // just matched the set's MD5 (and the check file's sum): nothing needs
+    // reading again to say the series is whole.
+    for (int j : damaged) {
+        ProtectedFile &file = m_check.files[m_fileOf[j]];
+        file.present = true;
+        file.sizeOnDisk = qint64(m_set.files().at(m_fileOf[j]).length);
+        file.goodSlices.fill(true);
+    }
     return Result::Done;
 }
 

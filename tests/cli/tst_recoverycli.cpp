@@ -28,6 +28,7 @@ private slots:
     void verifyAndRepair();
     void repairPutsOnlyItsOwnFileInPlace_data();
     void repairPutsOnlyItsOwnFileInPlace();
+    void rebuiltPieceMustMatchTheCheckFile();
     void recoveryFilesGoOntoMediaOfTheirOwn();
     void joinOverMediaGoesPastALostOne_data();
     void joinOverMediaGoesPastALostOne();
@@ -304,6 +305,37 @@ void TestRecoveryCli::repairPutsOnlyItsOwnFileInPlace()
     QCOMPARE(TestFiles::readFile(piece(2)), m_big.mid(PieceSize, PieceSize));
     QVERIFY(!QFileInfo(hidden).exists() && !QFileInfo(hidden).isSymLink());
     QCOMPARE(TestFiles::readFile(elsewhere), elsewhereBytes);
+}
+
+// A rebuilt piece that matches the recovery files but not the check file's
+// sum is never put in place, and no hidden file of it is left behind.
+void TestRecoveryCli::rebuiltPieceMustMatchTheCheckFile()
+{
+    QCOMPARE(run({QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
+                  QString::number(PieceSize), QStringLiteral("--check-file"), QStringLiteral("--recovery"),
+                  QStringLiteral("1")})
+                 .exitCode, 0);
+    const QString checkFile = path(QStringLiteral("big.bin.Snabbed.sha256"));
+    QList<QByteArray> lines = TestFiles::readFile(checkFile).split('\n');
+    bool changed = false;
+    for (QByteArray &line : lines) {
+        if (line.endsWith("big.bin.Snabbed_2")) {
+            line[0] = line.at(0) == '0' ? '1' : '0';
+            changed = true;
+        }
+    }
+    QVERIFY(changed);
+    QVERIFY(TestFiles::writeFile(checkFile, lines.join('\n')));
+    damage(QStringLiteral("missing:2"));
+    const Result repair = run({QStringLiteral("repair"), piece(1)});
+    QCOMPARE(repair.exitCode, 1);
+    QVERIFY2(repair.err.contains(QStringLiteral("does not match the check file")), qPrintable(repair.err));
+    QVERIFY(!QFileInfo::exists(piece(2)));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral(".big.bin.Snabbed_2.rebuilt"))));
+    for (int j = 1; j <= Pieces; ++j) {
+        if (j != 2)
+            QCOMPARE(TestFiles::readFile(piece(j)), m_big.mid((j - 1) * PieceSize, PieceSize));
+    }
 }
 
 // With a pause before each piece, each recovery file is asked for as a

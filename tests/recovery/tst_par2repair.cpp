@@ -167,7 +167,7 @@ void TestPar2Repair::repairs()
         const QString target = file.path + QStringLiteral(".rebuilt");
         made.emplace_back(::open(QFile::encodeName(target).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         QVERIFY(made.back());
-        targets.insert(file.file, {made.back().get(), target});
+        targets.insert(file.file, {made.back().get(), target, 0, {}});
     }
     // A small cap: several windows.
     const Rebuilt rebuilt = RebuildFiles(set, check, targets, 3 * 4096);
@@ -243,7 +243,7 @@ void TestPar2Repair::rebuildsWithinOneFile()
     QHash<int, RebuildTarget> targets;
     for (int f = 0; f < set.files().size(); ++f) {
         if (!present.at(f))
-            targets.insert(f, {file.get(), path, offsets.at(f)});
+            targets.insert(f, {file.get(), path, offsets.at(f), {}});
     }
     const Rebuilt result = RebuildFiles(set, check, targets, 3 * 4096);
     if (moreNeeded > 0) {
