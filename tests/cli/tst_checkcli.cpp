@@ -1,3 +1,4 @@
+#include "CliProcess.h"
 #include "i18n/Help.h"
 #include "i18n/MessageTexts.h"
 
@@ -114,13 +115,11 @@ TestCheckCli::Result TestCheckCli::run(const QStringList &arguments)
     QProcess process;
     process.setWorkingDirectory(m_work->path());
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(SNABBER_CLI), arguments);
+    const CliRun run = RunToEnd(process, QStringLiteral(SNABBER_CLI), arguments, std::nullopt, 60000);
     Result result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.exitCode = run.exitCode;
+    result.out = QString::fromUtf8(run.out);
+    result.err = QString::fromUtf8(run.err);
     return result;
 }
 

@@ -1,3 +1,4 @@
+#include "CliProcess.h"
 #include "FakeMedium.h"
 #include "Par2Tool.h"
 #include "TerminalSession.h"
@@ -81,21 +82,8 @@ TestRecoveryCli::Result TestRecoveryCli::run(const QStringList &arguments, const
     process.setWorkingDirectory(m_work->path());
     if (!environment.isEmpty())
         process.setEnvironment(QProcess::systemEnvironment() + environment);
-    process.start(QStringLiteral(SNABBER_CLI), arguments);
-    Result result;
-    if (!process.waitForStarted())
-        return result;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    const CliRun run = RunToEnd(process, QStringLiteral(SNABBER_CLI), arguments, input);
+    return {run.exitCode, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
 }
 
 // "missing:J", "damaged:J", "short:J", "volume" (the middle of the first

@@ -1,3 +1,4 @@
+#include "CliProcess.h"
 #include "TestSettings.h"
 
 #include <QDateTime>
@@ -82,13 +83,12 @@ TestResumeCli::Result TestResumeCli::run(const QStringList &arguments)
     QProcess process;
     process.setWorkingDirectory(m_work->path());
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(SNABBER_CLI), arguments + QStringList{QStringLiteral("--pause"),
-                                                                       QStringLiteral("never")});
+    const CliRun run = RunToEnd(process, QStringLiteral(SNABBER_CLI),
+                                arguments + QStringList{QStringLiteral("--pause"), QStringLiteral("never")},
+                                std::nullopt, 60000);
     Result result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.exitCode = run.exitCode;
+    result.err = QString::fromUtf8(run.err);
     return result;
 }
 

@@ -1,3 +1,4 @@
+#include "CliProcess.h"
 #include "i18n/MessageTexts.h"
 #include "transfer/SeriesLock.h"
 #include "TestFiles.h"
@@ -115,14 +116,13 @@ TestSharedFolders::Result TestSharedFolders::run(const QStringList &arguments, c
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile, QIODevice::Append);
     const bool transfer = arguments.value(0) != QLatin1String("batch");
-    process.start(QStringLiteral(SNABBER_CLI),
-                  arguments + (transfer ? QStringList{QStringLiteral("--pause"), QStringLiteral("never")}
-                                        : QStringList()));
+    const CliRun run = RunToEnd(process, QStringLiteral(SNABBER_CLI),
+                                arguments + (transfer ? QStringList{QStringLiteral("--pause"), QStringLiteral("never")}
+                                                      : QStringList()),
+                                std::nullopt, 60000);
     Result result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.exitCode = run.exitCode;
+    result.err = QString::fromUtf8(run.err);
     return result;
 }
 

@@ -1,3 +1,4 @@
+#include "CliProcess.h"
 #include "i18n/Help.h"
 #include "i18n/MessageTexts.h"
 #include "settings/StoredValues.h"
@@ -300,20 +301,11 @@ TestSnabberCli::Result TestSnabberCli::runPiped(const QStringList &arguments, co
     }
     process.setProcessEnvironment(variables);
     process.setWorkingDirectory(m_work->path());
-    process.start(QStringLiteral(SNABBER_CLI), arguments);
+    const CliRun run = RunToEnd(process, QStringLiteral(SNABBER_CLI), arguments, input);
     Result result;
-    if (!process.waitForStarted())
-        return result;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitCode();
-    result.out = QString::fromLatin1(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    result.exitCode = run.exitCode;
+    result.out = QString::fromLatin1(run.out);
+    result.err = QString::fromUtf8(run.err);
     return result;
 }
 
