@@ -1,9 +1,14 @@
 #include "transfer/DeviceFollower.h"
 
 #include "base/FileOps.h"
+#include "base/WorkThreads.h"
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -16,6 +21,11 @@ constexpr qint64 ProbeAfter = qint64(8) << 20;
 // Below this a device counts as slow: a USB stick, a disk behind a
 // throttle or a slow network. A fixed disk takes several times as much.
 constexpr double SlowBytesPerSecond = 32.0 * (1 << 20);
+// How far the copy may run ahead of a judgement under way, in the bytes the
+// judgement flushes: far enough that a disk that takes a quarter of what
+// the copy gives never makes it wait, near enough that a slow one found
+// out has little to catch up on.
+constexpr qint64 MostAhead = 4;
 
 using Clock = std::chrono::steady_clock;
 
@@ -26,12 +36,60 @@ double secondsSince(Clock::time_point start)
 
 } // namespace
 
+// A flush of the volume on a thread of its own, timed.
+struct DeviceFollower::Judgement
+{
+    qint64 bytes = 0;         // written since the last judgement
+    qint64 startedAt = 0;     // the bytes written when it began
+    Clock::time_point start;
+    FileOps::Descriptor target;
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool flushed = false;
+    int error = 0;
+    double seconds = 0;
+    WorkThreads thread;       // last: joined before the rest goes
+
+    void run()
+    {
+        const bool ok = FileOps::flushVolume(target.get());
+        const int reason = errno;
+        const double taken = secondsSince(start);
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+            flushed = ok;
+            error = ok ? 0 : reason;
+            seconds = taken;
+        }
+        ended.notify_all();
+    }
+
+    // The longest a device that is not slow takes for the bytes.
+    Clock::time_point fastEnough() const
+    {
+        return start + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(double(bytes) / SlowBytesPerSecond));
+    }
+};
+
+DeviceFollower::DeviceFollower(bool following, bool mayProbe, bool presumedSlow)
+    : m_following(following || (mayProbe && presumedSlow))
+    , m_timed(!following && mayProbe && presumedSlow)
+    , m_mayProbe(mayProbe && !following)
+{
+}
+
+DeviceFollower::~DeviceFollower() = default;
+
 bool DeviceFollower::written(int target, qint64 offset, qint64 bytes, int &error)
 {
     if (bytes <= 0)
         return true;
-    if (m_presumed)
-        return followPresumed(target, offset, bytes, error);
+    if (m_timed)
+        return followTimed(target, offset, bytes, error);
     if (m_following) {
         if (FileOps::flushRange(target, offset, bytes))
             return true;
@@ -39,34 +97,116 @@ bool DeviceFollower::written(int target, qint64 offset, qint64 bytes, int &error
         return false;
     }
     m_writtenSoFar += bytes;
-    if (!m_mayProbe || m_writtenSoFar < (m_nextProbe > 0 ? m_nextProbe : ProbeAfter))
+    if (!m_mayProbe)
         return true;
+    if (m_judgement && !takeVerdict(false, error))
+        return false;
+    // Still under way, or found slow (this chunk with what went before it).
+    if (m_judgement || m_following || !dueForJudgement())
+        return true;
+    return judge(target, error);
+}
+
+bool DeviceFollower::settle(int &error)
+{
+    if (m_judgement && !takeVerdict(true, error))
+        return false;
+    // The copy may have passed the next judgement's point while the last
+    // one was under way: the bytes since are judged now, and waited for.
+    if (m_following || !m_mayProbe || !dueForJudgement())
+        return true;
+    return judge(-1, error) && (!m_judgement || takeVerdict(true, error));
+}
+
+bool DeviceFollower::dueForJudgement()
+{
+    if (m_writtenSoFar < (m_nextProbe > 0 ? m_nextProbe : ProbeAfter))
+        return false;
     m_nextProbe = 2 * m_writtenSoFar;
-    return probe(target, error);
+    return true;
 }
 
 // Flushes everything written to the target's volume and times it against
 // the bytes written since the last judgement: all the transfer's targets
-// there (the earlier pieces of a split) are then on the device, so that a
-// device found slow is followed from here on with nothing left behind.
-bool DeviceFollower::probe(int target, int &error)
+// there (the earlier pieces of a split) are then on the device. Where no
+// thread can be had, the copy waits for it. Target -1: the one the last
+// judgement flushed (the copy's own may be closed by now).
+bool DeviceFollower::judge(int target, int &error)
 {
-    const auto start = Clock::now();
+    if (target < 0)
+        target = m_lastTarget.get();
+    if (target < 0)
+        return true;   // no judgement has had a target yet: nothing was due
+    auto judgement = std::make_unique<Judgement>();
+    judgement->bytes = m_writtenSoFar - m_flushedSoFar;
+    judgement->startedAt = m_writtenSoFar;
+    judgement->target = FileOps::Descriptor(::fcntl(target, F_DUPFD_CLOEXEC, 0));
+    m_flushedSoFar = m_writtenSoFar;
+    judgement->start = Clock::now();
+    Judgement *const running = judgement.get();
+    if (!judgement->target || judgement->thread.start(1, [running] { running->run(); }) == 0) {
+        judgement->target = FileOps::Descriptor();
+        judgement->start = Clock::now();
+        if (!FileOps::flushVolume(target)) {
+            error = errno;
+            return false;
+        }
+        const double taken = secondsSince(judgement->start);
+        if (taken > 0 && double(judgement->bytes) / taken < SlowBytesPerSecond)
+            return follow(target, error);
+        return true;
+    }
+    m_judgement = std::move(judgement);
+    return true;
+}
+
+bool DeviceFollower::takeVerdict(bool wait, int &error)
+{
+    Judgement &judgement = *m_judgement;
+    {
+        std::unique_lock lock(judgement.mutex);
+        const bool tooFarAhead = m_writtenSoFar - judgement.startedAt > MostAhead * judgement.bytes;
+        if (!judgement.done && Clock::now() < judgement.fastEnough()) {
+            if (!wait && !tooFarAhead)
+                return true;
+            judgement.ended.wait_until(lock, judgement.fastEnough(), [&] { return judgement.done; });
+        }
+    }
+    // Past the time a fast device needs, the device is slow, whether its
+    // flush has ended or not; then it is waited for.
+    judgement.thread.join();
+    const bool flushed = judgement.flushed;
+    const int reason = judgement.error;
+    const bool slow = judgement.seconds > 0 && double(judgement.bytes) / judgement.seconds < SlowBytesPerSecond;
+    // The flush's own descriptor stays open for the one that follows it:
+    // the copy's target may be closed by now (a split's last piece).
+    const std::unique_ptr<Judgement> ended = std::move(m_judgement);
+    m_lastTarget = std::move(ended->target);
+    if (!flushed) {
+        error = reason;
+        return false;
+    }
+    return slow ? follow(m_lastTarget.get(), error) : true;
+}
+
+bool DeviceFollower::follow(int target, int &error)
+{
     if (!FileOps::flushVolume(target)) {
         error = errno;
         return false;
     }
-    const double taken = secondsSince(start);
-    const double bytes = double(m_writtenSoFar - m_flushedSoFar);
     m_flushedSoFar = m_writtenSoFar;
-    m_following = taken > 0 && bytes / taken < SlowBytesPerSecond;
+    m_following = true;
+    m_timed = true;
+    m_followedBytes = 0;
+    m_followedSeconds = 0;
     return true;
 }
 
-// A device presumed slow is followed chunk by chunk, each flush timed; once
-// as much as a first judgement takes has gone to it at a fixed disk's speed
-// it is let go, and judged as any other from then on.
-bool DeviceFollower::followPresumed(int target, qint64 offset, qint64 bytes, int &error)
+// Each flush of a chunk is timed; once as much as a first judgement takes
+// has gone to the device at a fixed disk's speed it is let go, and judged
+// as any other from then on (after twice the bytes written so far).
+bool DeviceFollower::followTimed(int target, qint64 offset, qint64 bytes, int &error)
 {
     const auto start = Clock::now();
     if (!FileOps::flushRange(target, offset, bytes)) {
@@ -74,18 +214,19 @@ bool DeviceFollower::followPresumed(int target, qint64 offset, qint64 bytes, int
         return false;
     }
     m_followedSeconds += secondsSince(start);
+    m_followedBytes += bytes;
     m_writtenSoFar += bytes;
-    if (m_writtenSoFar < ProbeAfter)
+    if (m_followedBytes < ProbeAfter)
         return true;
-    if (m_followedSeconds <= 0 || double(m_writtenSoFar) / m_followedSeconds >= SlowBytesPerSecond) {
-        m_presumed = false;
+    if (m_followedSeconds <= 0 || double(m_followedBytes) / m_followedSeconds >= SlowBytesPerSecond) {
+        m_timed = false;
         m_following = false;
         m_mayProbe = true;
         m_flushedSoFar = m_writtenSoFar;
         m_nextProbe = 2 * m_writtenSoFar;
         return true;
     }
-    // Shown slow: followed for good.
-    m_presumed = false;
+    // Shown slow by its own bytes: followed for good.
+    m_timed = false;
     return true;
 }

@@ -312,6 +312,16 @@ char *PieceCopier::holdFor(const PieceSpan &span, qint64 done, qint64 wanted, bo
     return m_held.get() + m_heldSize;
 }
 
+bool PieceCopier::settleDevice()
+{
+    int error = 0;
+    if (m_device.settle(error))
+        return true;
+    m_error = error != 0 ? error : EIO;
+    m_errorAtSource = false;
+    return false;
+}
+
 bool PieceCopier::writeHeld()
 {
     if (m_missingFrom >= 0)

@@ -213,6 +213,8 @@ int TransferRun::transferPieces()
     }
     if (!m_copier->writeHeld())
         return fail(Cause::RefusedBytes, m_bigTarget, m_copier->error());
+    if (!m_copier->settleDevice())
+        return fail(Cause::RefusedBytes, m_splitting ? m_job.PiecePath : m_bigTarget, m_copier->error());
     return 0;
 }
 

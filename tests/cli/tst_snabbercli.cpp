@@ -1987,25 +1987,32 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice_data()
     QTest::addColumn<qint64>("burst");            // what the device's cache takes at once
     QTest::addColumn<int>("copies");              // of the test file in the big file
     QTest::addColumn<QStringList>("options");
+    QTest::addColumn<qint64>("others");           // other programs' bytes each flush of the volume waits for
     const QStringList never{QStringLiteral("--pause"), QStringLiteral("never")};
     const qint64 slow = qint64(16) << 20;
 
-    QTest::newRow("found slow within a piece after five") << qint64(1457664) << slow << qint64(0) << 4 << never;
-    QTest::newRow("found slow among small pieces") << qint64(300000) << slow << qint64(0) << 4 << never;
-    QTest::newRow("found slow within the only piece") << qint64(20000000) << slow << qint64(0) << 4 << never;
+    QTest::newRow("found slow within a piece after five") << qint64(1457664) << slow << qint64(0) << 4 << never << qint64(0);
+    QTest::newRow("found slow among small pieces") << qint64(300000) << slow << qint64(0) << 4 << never << qint64(0);
+    QTest::newRow("found slow within the only piece") << qint64(20000000) << slow << qint64(0) << 4 << never << qint64(0);
     // The first few MiB of a piece fit the device's cache: what was written
     // before them is timed too.
     QTest::newRow("found slow behind a burst") << qint64(1457664) << (qint64(8) << 20) << (qint64(4) << 20) << 4
-                                               << never;
+                                               << never << qint64(0);
     // The cache takes the first judgement whole: a later one finds it out.
     QTest::newRow("found slow when a burst is past")
-        << qint64(1457664) << slow << (qint64(16) << 20) << 14 << never;
-    QTest::newRow("fast") << qint64(1457664) << qint64(0) << qint64(0) << 4 << never;
+        << qint64(1457664) << slow << (qint64(16) << 20) << 14 << never << qint64(0);
+    // A fast device whose volume other programs keep busy: the flush of the
+    // volume that judges it also waits for their bytes, so that it is taken
+    // for slow at first; the flushes of the split's own chunks show it fast,
+    // and it is let go.
+    QTest::newRow("fast, its volume busy with others' bytes")
+        << qint64(1457664) << (qint64(100) << 20) << qint64(0) << 32 << never << (qint64(64) << 20);
+    QTest::newRow("fast") << qint64(1457664) << qint64(0) << qint64(0) << 4 << never << qint64(0);
     QTest::newRow("fast, asked for each medium")
         << qint64(1457664) << qint64(0) << qint64(0) << 4
-        << QStringList{QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--yes")};
+        << QStringList{QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--yes")} << qint64(0);
     QTest::newRow("fast, the big file deleted") << qint64(1457664) << qint64(0) << qint64(0) << 4
-                                                << never + QStringList{QStringLiteral("--delete-big")};
+                                                << never + QStringList{QStringLiteral("--delete-big")} << qint64(0);
 }
 
 void TestSnabberCli::splitKeepsInStepWithASlowDevice()
@@ -2015,6 +2022,7 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
     QFETCH(qint64, burst);
     QFETCH(int, copies);
     QFETCH(QStringList, options);
+    QFETCH(qint64, others);
     // Past the first 8 MiB, after which the device is timed.
     const QByteArray big = m_big.repeated(copies);
     write(Big, big);
@@ -2022,6 +2030,7 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
     const QStringList environment{QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_SLOWDEVICE_SHIM),
                                   QStringLiteral("SNABBER_TEST_DEVICE_RATE=") + QString::number(bytesPerSecond),
                                   QStringLiteral("SNABBER_TEST_DEVICE_BURST=") + QString::number(burst),
+                                  QStringLiteral("SNABBER_TEST_OTHERS_BYTES=") + QString::number(others),
                                   QStringLiteral("SNABBER_TEST_FLUSH_LOG=") + log,
                                   QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"),
                                   QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LC_ALL=C.UTF-8")};
@@ -2065,12 +2074,26 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
         }
         return;
     }
+    if (others > 0) {
+        // Followed for a while, then let go: far fewer of its bytes were
+        // brought to the device chunk by chunk than were written after the
+        // first judgement.
+        qint64 followed = 0;
+        for (const auto &flush : std::as_const(flushes)) {
+            if (flush.first == "range")
+                followed += flush.second;
+        }
+        QVERIFY2(followed > 0 && followed <= big.size() / 3, qPrintable(QString::number(followed)));
+        return;
+    }
     if (bytesPerSecond == 0) {
-        // The one timed flush, and the rest left to the system.
+        // The one timed flush of the volume, beside the copy, and no chunk
+        // followed: what the judgement did not find is left to the system.
         QCOMPARE(qsizetype(std::count_if(flushes.cbegin(), flushes.cend(),
                                          [](const auto &flush) { return flush.second > 0; })),
                  qsizetype(1));
-        QVERIFY(left > 0);
+        QVERIFY(std::none_of(flushes.cbegin(), flushes.cend(),
+                             [](const auto &flush) { return flush.first == "range"; }));
         return;
     }
     QCOMPARE(left, qint64(0));

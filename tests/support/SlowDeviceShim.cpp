@@ -7,7 +7,9 @@
  * "range N", "file N" or "volume N", N being the bytes it found not yet on
  * the device; at exit "left N" tells what was never flushed. A device with
  * a cache (SNABBER_TEST_DEVICE_BURST bytes) takes that many at once, the
- * cache emptying itself at the device's rate. What the
+ * cache emptying itself at the device's rate. Other programs may write to
+ * the same volume: a flush of the whole volume then also waits for
+ * SNABBER_TEST_OTHERS_BYTES bytes of theirs each time. What the
  * program says on standard error (a question, when it asks one) is logged
  * as "said N", each file it deletes as "delete N", N being the bytes of all
  * files not yet on the device then. */
@@ -103,13 +105,14 @@ long long takenByCache(long long bytes, double perSecond)
     return (long long)taken;
 }
 
-// The device takes the bytes found: as long as it needs for those its
-// cache does not take.
-int flushed(const char *kind, long long bytes)
+// The device takes the bytes found, and others' that the flush waits for:
+// as long as it needs for those its cache does not take.
+int flushed(const char *kind, long long bytes, long long others = 0)
 {
     note(kind, bytes);
     const char *rate = getenv("SNABBER_TEST_DEVICE_RATE");
     const double perSecond = rate ? atof(rate) : 0;
+    bytes += others;
     if (perSecond > 0 && bytes > 0) {
         const double seconds = double(bytes - takenByCache(bytes, perSecond)) / perSecond;
         struct timespec pause;
@@ -207,7 +210,8 @@ int syncfs(int)
             entry.second = 0;
         }
     }
-    return flushed("volume", found);
+    const char *others = getenv("SNABBER_TEST_OTHERS_BYTES");
+    return flushed("volume", found, others ? atoll(others) : 0);
 }
 
 size_t fwrite(const void *data, size_t size, size_t count, FILE *stream)
