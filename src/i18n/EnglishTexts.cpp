@@ -551,6 +551,8 @@ constexpr CatalogueLiteral Literals[] = {
     {997, "Start again? It stays in place under its name."},
     {998, "Partly restored file"},
     {999, "No check file was on the media: the smaller files taken from the partly restored file could not be checked, and the big file was not restored. The partly restored file is kept; give --accept-gap to go on from it unchecked."},
+    {1000, "No check file was on the diskettes: the smaller files taken from the partly restored file cannot be checked. Restore the big file with them unchecked?"},
+    {1001, "The big file was not restored: the smaller files taken from the partly restored file were not checked. The partly restored file is kept with all it holds."},
 };
 
 QString stripped(const QString &text)

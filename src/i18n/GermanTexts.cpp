@@ -552,6 +552,8 @@ constexpr CatalogueLiteral Literals[] = {
     {997, "Neu beginnen? Sie bleibt unter ihrem Namen liegen."},
     {998, "Teilweise wiederhergestellte Datei"},
     {999, "Auf den Datenträgern war keine Prüfdatei: die aus der teilweise wiederhergestellten Datei übernommenen kleineren Dateien ließen sich nicht prüfen, und die große Datei wurde nicht wiederhergestellt. Die teilweise wiederhergestellte Datei bleibt erhalten; mit --accept-gap wird ungeprüft mit ihr fortgefahren."},
+    {1000, "Auf den Disketten war keine Prüfdatei: Die aus der teilweise wiederhergestellten Datei übernommenen kleineren Dateien können nicht geprüft werden. Die große Datei mit ihnen ungeprüft wiederherstellen?"},
+    {1001, "Die große Datei wurde nicht wiederhergestellt: Die aus der teilweise wiederhergestellten Datei übernommenen kleineren Dateien wurden nicht geprüft. Die teilweise wiederhergestellte Datei bleibt mit allem, was sie enthält, erhalten."},
 };
 
 QString stripped(const QString &text)

@@ -552,6 +552,8 @@ constexpr CatalogueLiteral Literals[] = {
     {997, "Börja om? Den lämnas kvar under sitt namn."},
     {998, "Delvis återskapad fil"},
     {999, "Det fanns ingen kontrollfil på medierna: de mindre filerna som togs från den delvis återskapade filen kunde inte kontrolleras, och den stora filen återskapades inte. Den delvis återskapade filen behålls; ange --accept-gap för att fortsätta från den okontrollerad."},
+    {1000, "Det fanns ingen kontrollfil på disketterna: de mindre filerna som togs från den delvis återskapade filen kan inte kontrolleras. Återskapa den stora filen med dem okontrollerade?"},
+    {1001, "Den stora filen återskapades inte: de mindre filerna som togs från den delvis återskapade filen kontrollerades inte. Den delvis återskapade filen behålls med allt den innehåller."},
 };
 
 QString stripped(const QString &text)
