@@ -2774,22 +2774,26 @@ void TestSnabberCli::mediaJoinRunAgainGoesOnFromItsPartialFile_data()
     QTest::addColumn<bool>("damaged");     // a piece the partly restored file holds changed
     QTest::addColumn<bool>("checkFile");   // the check file on the last medium
     QTest::addColumn<bool>("acceptGap");
+    QTest::addColumn<bool>("yes");         // --yes, every medium there at once
 
-    QTest::newRow("pieces as joined") << false << true << false;
-    QTest::newRow("a damaged kept piece") << true << true << false;
-    QTest::newRow("no check file") << false << false << false;
-    QTest::newRow("no check file, --accept-gap") << false << false << true;
+    QTest::newRow("pieces as joined") << false << true << false << false;
+    QTest::newRow("a damaged kept piece") << true << true << false << false;
+    QTest::newRow("no check file") << false << false << false << false;
+    QTest::newRow("no check file, --accept-gap") << false << false << true << false;
+    QTest::newRow("no check file, --yes takes nothing unchecked") << false << false << false << true;
 }
 
 // A restore of media stopped at the question for piece 3, run again with
 // the first medium in: it goes on in the same partly restored file and asks
 // only for the media from piece 3 on; the pieces it holds are compared once
-// the check file turns up, and without one are taken only with --accept-gap.
+// the check file turns up, and without one are taken only with --accept-gap
+// (not with --yes, which answers the media questions).
 void TestSnabberCli::mediaJoinRunAgainGoesOnFromItsPartialFile()
 {
     QFETCH(bool, damaged);
     QFETCH(bool, checkFile);
     QFETCH(bool, acceptGap);
+    QFETCH(bool, yes);
     constexpr int Count = 5;
     FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")), BaseSize);
     QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("600000")}).exitCode, 0);
@@ -2830,20 +2834,30 @@ void TestSnabberCli::mediaJoinRunAgainGoesOnFromItsPartialFile()
     if (acceptGap)
         arguments << QStringLiteral("--accept-gap");
     QVERIFY(medium.insert(pieces.first()));
-    TerminalSession terminal;
-    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI), arguments, m_work->path(), environment));
-    for (int piece = 3; piece <= Count; ++piece) {
-        QVERIFY2(terminal.waitFor(Msg(55) + QString::number(piece) + QLatin1Char('?')),
-                 qPrintable(terminal.output()));
-        QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
-        medium.change();
-        QVERIFY(medium.insert(pieces[piece - 1]));
-        if (piece == Count && checkFile)
-            QVERIFY(medium.insert(DefaultCheckFile));
-        terminal.type("y\n");
+    int status = -1;
+    QString output;
+    if (yes) {
+        for (int piece = 3; piece <= Count; ++piece)
+            QVERIFY(medium.insert(pieces[piece - 1]));
+        const Result result = run(arguments << QStringLiteral("--yes"), {}, 120000, environment);
+        status = result.exitCode;
+        output = result.out + result.err;
+    } else {
+        TerminalSession terminal;
+        QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI), arguments, m_work->path(), environment));
+        for (int piece = 3; piece <= Count; ++piece) {
+            QVERIFY2(terminal.waitFor(Msg(55) + QString::number(piece) + QLatin1Char('?')),
+                     qPrintable(terminal.output()));
+            QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+            medium.change();
+            QVERIFY(medium.insert(pieces[piece - 1]));
+            if (piece == Count && checkFile)
+                QVERIFY(medium.insert(DefaultCheckFile));
+            terminal.type("y\n");
+        }
+        status = terminal.finish();
+        output = terminal.output();
     }
-    const int status = terminal.finish();
-    const QString output = terminal.output();
     QVERIFY2(!output.contains(Msg(55) + QStringLiteral("1?"))
                  && !output.contains(Msg(55) + QStringLiteral("2?")),
              qPrintable(output));
