@@ -27,7 +27,7 @@ struct JoinSettings
     // piece is in and no check file turned up for the pieces taken from the
     // partly rebuilt file; true puts them in place unchecked. Unset, the
     // join fails there.
-    std::function<bool()> askAcceptUnchecked;
+    std::function<bool()> askAcceptUnchecked = nullptr;
 };
 
 // A join, from a located series to its outcome, the same for the window and
