@@ -2,6 +2,7 @@
 
 #include "base/FileOps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -48,16 +49,24 @@ bool DeviceFollower::written(int target, qint64 offset, qint64 bytes, int &error
 // Flushes everything written to the target's volume and times it against
 // the bytes written since the last judgement: all the transfer's targets
 // there (the earlier pieces of a split) are then on the device, so that a
-// device found slow is followed from here on with nothing left behind.
+// device found slow is followed from here on with nothing left behind. The
+// flush also waits for what other programs left to write on the volume: a
+// device that wrote more than the transfer's bytes meanwhile is judged by
+// all it wrote, so that a fast disk busy with others' bytes is not taken
+// for a slow one.
 bool DeviceFollower::probe(int target, int &error)
 {
+    const qint64 deviceBefore = FileOps::deviceBytesWritten(target);
     const auto start = Clock::now();
     if (!FileOps::flushVolume(target)) {
         error = errno;
         return false;
     }
     const double taken = secondsSince(start);
-    const double bytes = double(m_writtenSoFar - m_flushedSoFar);
+    const qint64 deviceAfter = deviceBefore >= 0 ? FileOps::deviceBytesWritten(target) : -1;
+    double bytes = double(m_writtenSoFar - m_flushedSoFar);
+    if (deviceAfter > deviceBefore && deviceBefore >= 0)
+        bytes = std::max(bytes, double(deviceAfter - deviceBefore));
     m_flushedSoFar = m_writtenSoFar;
     m_following = taken > 0 && bytes / taken < SlowBytesPerSecond;
     return true;
