@@ -81,8 +81,8 @@ TMain::TMain(Convert &job, Help &help, UpdReg &store, DialogServices &dialogs, Q
     // The designed size, or more where the texts need it.
     resize(QSize(DesignedClientWidth, DesignedClientHeight).expandedTo(minimumSizeHint()));
     m_bridge = std::make_unique<TransferBridge>(
-        *this, [this](const QString &text, const QString &caption, TransferUi::Icon icon) {
-            return askForTransfer(text, caption, icon);
+        *this, [this](const QString &text, const QString &caption, TransferUi::Icon icon, bool noIsDefault) {
+            return askForTransfer(text, caption, icon, noIsDefault);
         });
     m_job.Ui = m_bridge.get();
     m_frameTimer.setInterval(int(FrameMilliseconds));

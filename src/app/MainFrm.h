@@ -417,7 +417,7 @@ private:
     // What the engine showed since the last frame, painted together.
     void paintTransferState();
     TransferUi::Answer askForTransfer(const QString &text, const QString &caption,
-                                      TransferUi::Icon icon);
+                                      TransferUi::Icon icon, bool noIsDefault);
 
     Convert &m_job;
     Help &m_help;

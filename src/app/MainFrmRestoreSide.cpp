@@ -1,4 +1,5 @@
 #include "app/MainFrm.h"
+#include "app/TransferBridge.h"
 #include "base/FileOps.h"
 
 #include <QFileInfo>
@@ -43,7 +44,14 @@ void TMain::DoJoinClick()
             repairNote = repaired.note;
         }
     }
-    auto join = std::make_shared<JoinJob>(m_job, JoinSettings{transferOptions(), true});
+    JoinSettings settings{transferOptions(), true};
+    // Over diskettes, pieces taken from a partly restored file that no check
+    // file turned up for are put in place only when the user says so, at
+    // the end; Enter answers No.
+    settings.askAcceptUnchecked = [this] {
+        return m_bridge->askYesNoDefaultNo(Msg(1000), Msg(998), TransferUi::Icon::Warning) == TransferUi::Answer::Yes;
+    };
+    auto join = std::make_shared<JoinJob>(m_job, settings);
     AnsweredBy questions([this](const JobQuestion &question) { return askBeforeWriting(question); });
     const bool prepared = join->prepare(questions);
     if (join->outcome().status == JobOutcome::Status::Declined) {

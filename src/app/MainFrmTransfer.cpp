@@ -361,12 +361,13 @@ void TMain::paintTransferState()
 }
 
 TransferUi::Answer TMain::askForTransfer(const QString &text, const QString &caption,
-                                         TransferUi::Icon icon)
+                                         TransferUi::Icon icon, bool noIsDefault)
 {
     bool yes = false;
     runGuarded([&] {
         paintTransferState();
-        yes = m_dialogs.askYesNo(caption, text, boxIcon(icon));
+        yes = noIsDefault ? m_dialogs.askYesNoDefaultNo(caption, text, boxIcon(icon))
+                          : m_dialogs.askYesNo(caption, text, boxIcon(icon));
     });
     return yes ? TransferUi::Answer::Yes : TransferUi::Answer::No;
 }

@@ -112,8 +112,18 @@ void TransferBridge::piecesEnded(bool allTransferred)
 
 TransferUi::Answer TransferBridge::askYesNo(const QString &text, const QString &caption, Icon icon)
 {
+    return ask(text, caption, icon, false);
+}
+
+TransferUi::Answer TransferBridge::askYesNoDefaultNo(const QString &text, const QString &caption, Icon icon)
+{
+    return ask(text, caption, icon, true);
+}
+
+TransferUi::Answer TransferBridge::ask(const QString &text, const QString &caption, Icon icon, bool noIsDefault)
+{
     if (QThread::currentThread() == m_receiver.thread())
-        return m_ask(text, caption, icon);
+        return m_ask(text, caption, icon, noIsDefault);
 
     waitWhileHeld();
     std::unique_lock lock(m_mutex);
@@ -123,21 +133,23 @@ TransferUi::Answer TransferBridge::askYesNo(const QString &text, const QString &
     m_answer.reset();
     QMetaObject::invokeMethod(
         &m_receiver,
-        [this, text, caption, icon, question] { askOnWindowThread(question, text, caption, icon); },
+        [this, text, caption, icon, noIsDefault, question] {
+            askOnWindowThread(question, text, caption, icon, noIsDefault);
+        },
         Qt::QueuedConnection);
     m_answered.wait(lock, [this] { return m_answer.has_value() || m_abandoned; });
     return m_answer.value_or(Answer::No);
 }
 
 void TransferBridge::askOnWindowThread(unsigned question, const QString &text, const QString &caption,
-                                       Icon icon)
+                                       Icon icon, bool noIsDefault)
 {
     {
         // Held: the window is asking something of its own, which comes first.
         std::lock_guard lock(m_mutex);
         if (m_held) {
-            m_heldQuestion = [this, question, text, caption, icon] {
-                askOnWindowThread(question, text, caption, icon);
+            m_heldQuestion = [this, question, text, caption, icon, noIsDefault] {
+                askOnWindowThread(question, text, caption, icon, noIsDefault);
             };
             return;
         }
@@ -146,7 +158,7 @@ void TransferBridge::askOnWindowThread(unsigned question, const QString &text, c
     // wait for ever.
     Answer answer = Answer::No;
     try {
-        answer = m_ask(text, caption, icon);
+        answer = m_ask(text, caption, icon, noIsDefault);
     } catch (...) {
     }
     std::lock_guard answered(m_mutex);

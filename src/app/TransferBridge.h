@@ -37,8 +37,8 @@ public:
     };
 
     // What the window does with a question, on its own thread, before the
-    // engine goes on.
-    using Asker = std::function<Answer(const QString &text, const QString &caption, Icon icon)>;
+    // engine goes on; noIsDefault: Enter answers No.
+    using Asker = std::function<Answer(const QString &text, const QString &caption, Icon icon, bool noIsDefault)>;
 
     // receiver: the window, whose thread asks the questions.
     TransferBridge(QObject &receiver, Asker ask);
@@ -61,15 +61,20 @@ public:
     void pieceStarted(int piece, const QString &path, qint64 size) override;
     void piecesEnded(bool allTransferred) override;
     Answer askYesNo(const QString &text, const QString &caption, Icon icon) override;
+    // A question whose Yes is the risky answer, asked by the window of its
+    // own on the engine's behalf: Enter answers No.
+    Answer askYesNoDefaultNo(const QString &text, const QString &caption, Icon icon);
     void pieceFinished(int piece) override;
     bool cancelRequested() override;
 
 private:
     // On the engine's thread: waits while the window holds the transfer.
     void waitWhileHeld();
+    Answer ask(const QString &text, const QString &caption, Icon icon, bool noIsDefault);
     // On the window's thread: asks question number `question` unless the
     // transfer is held, in which case it is asked once it is released.
-    void askOnWindowThread(unsigned question, const QString &text, const QString &caption, Icon icon);
+    void askOnWindowThread(unsigned question, const QString &text, const QString &caption, Icon icon,
+                           bool noIsDefault);
 
     QObject &m_receiver;
     Asker m_ask;

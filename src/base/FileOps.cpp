@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/file.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
@@ -134,6 +137,40 @@ bool flushVolume(int fd)
     return ::syncfs(fd) == 0;
 #else
     return flushData(fd);
+#endif
+}
+
+qint64 deviceBytesWritten(int fd)
+{
+#ifdef Q_OS_LINUX
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        return -1;
+    // The seventh field of the device's statistics: 512-byte sectors written.
+    char path[64];
+    std::snprintf(path, sizeof path, "/sys/dev/block/%u:%u/stat", major(status.st_dev), minor(status.st_dev));
+    const int stats = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (stats < 0)
+        return -1;
+    char text[512];
+    const ssize_t length = ::read(stats, text, sizeof text - 1);
+    ::close(stats);
+    if (length <= 0)
+        return -1;
+    text[length] = '\0';
+    const char *at = text;
+    unsigned long long value = 0;
+    for (int field = 1; field <= 7; ++field) {
+        char *end = nullptr;
+        value = std::strtoull(at, &end, 10);
+        if (end == at)
+            return -1;
+        at = end;
+    }
+    return qint64(value) * 512;
+#else
+    Q_UNUSED(fd);
+    return -1;
 #endif
 }
 

@@ -88,6 +88,10 @@ bool flushData(int fd);
 bool flushFile(const QString &path);
 // Brings everything written to the volume holding fd to the disk.
 bool flushVolume(int fd);
+// The bytes the block device holding fd's volume has written since it came
+// up, by all programs; -1 where the volume lies on no block device of its
+// own (a network or user-space filesystem, btrfs, an overlay).
+qint64 deviceBytesWritten(int fd);
 // Makes the entries of a folder (a file just created or renamed) durable;
 // false when the disk did not take them. A folder that cannot be opened, or
 // whose filesystem flushes no folder, is not flushed and not failed.

@@ -38,7 +38,6 @@ constexpr int VerdictMissingMessage = 411;
 constexpr int VerdictDamagedMessage = 412;
 constexpr int VerdictNotListedMessage = 413;
 constexpr int NotRegularPieceMessage = 750;
-constexpr int KeptUncheckedMessage = 999;
 constexpr int VerdictNotRegularMessage = 751;
 constexpr int CheckFileUnreadableMessage = 752;
 constexpr int CheckFileEmptyMessage = 753;
@@ -245,8 +244,9 @@ public:
             // The last piece is in and nothing ever checked the pieces
             // taken from a partly rebuilt file: they are not put in place
             // unless taken unchecked.
-            if (m_problem.isEmpty() && piece == m_pieceCount && m_kept.size() > 1 && !m_keptUnchecked)
-                m_problem = Msg(KeptUncheckedMessage);
+            if (m_problem.isEmpty() && piece == m_pieceCount && m_kept.size() > 1
+                && !(m_unchecked.take && m_unchecked.take()))
+                m_problem = Msg(m_unchecked.refusalMessage);
             return m_problem.isEmpty() ? 0 : piece;
         }
         hasher().releasePieces(false);   // every sum handed over is in
@@ -267,10 +267,10 @@ public:
     int damaged() const { return m_damaged; }
     QString problem() const { return m_problem; }
     QList<QByteArray> sums() const { return m_sums; }
-    void keep(const QList<QByteArray> &kept, bool unchecked)
+    void keep(const QList<QByteArray> &kept, const KeptUnchecked &unchecked)
     {
         m_kept = kept;
-        m_keptUnchecked = unchecked;
+        m_unchecked = unchecked;
     }
 
 private:
@@ -301,7 +301,7 @@ private:
     int m_damaged = 0;
     QString m_problem;
     QList<QByteArray> m_kept;   // the sums of pieces 1..k a partly rebuilt file holds
-    bool m_keptUnchecked = false;
+    KeptUnchecked m_unchecked;   // what becomes of them without a check file
 };
 
 JoinCheck::JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pieceCount,
@@ -329,7 +329,7 @@ JoinCheck::JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pi
     m_hasher->expectSums(m_sums, deletesPieces);
 }
 
-bool JoinCheck::keepSums(const QList<QByteArray> &kept, bool unchecked)
+bool JoinCheck::keepSums(const QList<QByteArray> &kept, const KeptUnchecked &unchecked)
 {
     if (!m_later)
         return false;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class Convert;
@@ -79,6 +80,17 @@ enum class CheckFileFound {
     Read,
 };
 
+// What a join over media does with the pieces it took from a partly rebuilt
+// file when its last piece is in and no check file turned up to check them.
+struct KeptUnchecked
+{
+    // Asked then, on the transfer's thread: true puts them in place
+    // unchecked. Unset, they are not.
+    std::function<bool()> take;
+    // The catalogue number of why the join failed when they are not.
+    int refusalMessage = 0;
+};
+
 // The check file's part in a join: before anything is written it compares
 // the series' check file, when there is one beside the pieces, with the
 // series counted (pieces 1 to pieceCount present, the next one not) or
@@ -124,10 +136,10 @@ public:
     void leaveOut(int piece);
     // Over media with no check file yet: pieces 1..k are not copied but
     // taken from a partly rebuilt file, with these sums of its bytes (1-based,
-    // element 0 unused), compared once the check file turns up. Without
-    // unchecked, a join whose last piece brings none fails rather than put
-    // them in place unchecked. False when sums are not looked for later.
-    bool keepSums(const QList<QByteArray> &kept, bool unchecked);
+    // element 0 unused), compared once the check file turns up. A join whose
+    // last piece brings none puts them in place unchecked only as unchecked
+    // says. False when sums are not looked for later.
+    bool keepSums(const QList<QByteArray> &kept, const KeptUnchecked &unchecked);
     // The same once found beside a piece (for media, the last medium's);
     // empty while none was found.
     QList<QByteArray> sumsFound() const;

@@ -9,7 +9,7 @@
 // a text is shown, so that a change of language reaches every later text.
 
 inline constexpr int CatalogueLanguages = 3;   // 0 English, 1 Swedish, 2 German
-inline constexpr int CatalogueColumns = 1000;   // 0..319 the original texts, 320.. added, the rest empty
+inline constexpr int CatalogueColumns = 2000;   // 0..319 the original texts, 320.. added, the rest empty
 inline constexpr int AssignedMessages = 320;   // the original entries 0..319
 
 extern QString MessageTexts[CatalogueLanguages][CatalogueColumns];

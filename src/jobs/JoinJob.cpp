@@ -45,6 +45,8 @@ constexpr int PiecesGoneMessage = 987;
 constexpr int UnfinishedSplitCaption = 989;
 constexpr int UnfinishedSplitMessage = 990;
 constexpr int HoldsNoWholePieceMessage = 993;
+constexpr int KeptUncheckedMessage = 999;
+constexpr int KeptUncheckedDeclinedMessage = 1001;
 constexpr int OwnFileOfSeriesMessage = 937;
 
 // Whether two paths name one place: the same name in one folder (however
@@ -342,7 +344,7 @@ bool JoinJob::takeOverMediaPartial(JobQuestions &questions, const QString &path)
             }
         }
         plan.wholeLength = plan.held * size;
-    } else if (!m_check || !m_check->keepSums(kept.mid(0, plan.held + 1), m_settings.acceptUnchecked)) {
+    } else if (!m_check || !m_check->keepSums(kept.mid(0, plan.held + 1), uncheckedAtEnd())) {
         plan.state = ResumePlan::State::Unchecked;
     }
     if (!askAboutPartial(questions, plan))
@@ -355,6 +357,24 @@ bool JoinJob::takeOverMediaPartial(JobQuestions &questions, const QString &path)
     if (!sums.isEmpty())
         m_resumedCheck = std::make_unique<ResumedCheck>(sums, plan.held, m_settings.transfer.deletePieces);
     return true;
+}
+
+// Pieces taken from a partly rebuilt file that no check file checked by the
+// last piece: put in place when acceptUnchecked says so, else when the front
+// end that asks answers Yes; otherwise the join fails, in words that name
+// the command line's option only where no one was asked.
+KeptUnchecked JoinJob::uncheckedAtEnd() const
+{
+    KeptUnchecked unchecked;
+    if (m_settings.acceptUnchecked) {
+        unchecked.take = [] { return true; };
+    } else if (m_settings.askAcceptUnchecked) {
+        unchecked.take = m_settings.askAcceptUnchecked;
+        unchecked.refusalMessage = KeptUncheckedDeclinedMessage;
+    } else {
+        unchecked.refusalMessage = KeptUncheckedMessage;
+    }
+    return unchecked;
 }
 
 // Yes goes on from the file; No starts again beside it, leaving it under its

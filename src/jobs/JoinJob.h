@@ -2,12 +2,14 @@
 
 #include "jobs/JobOutcome.h"
 
+#include <functional>
 #include <memory>
 
 class Convert;
 class FolderEntries;
 class JobQuestions;
 class JoinCheck;
+struct KeptUnchecked;
 class ResumedCheck;
 struct ResumePlan;
 
@@ -21,6 +23,11 @@ struct JoinSettings
     // Over media: go on from a partly rebuilt file whose pieces no check
     // file turned up for, putting them in place unchecked.
     bool acceptUnchecked = false;
+    // Without acceptUnchecked: asked on the transfer's thread when the last
+    // piece is in and no check file turned up for the pieces taken from the
+    // partly rebuilt file; true puts them in place unchecked. Unset, the
+    // join fails there.
+    std::function<bool()> askAcceptUnchecked = nullptr;
 };
 
 // A join, from a located series to its outcome, the same for the window and
@@ -56,6 +63,7 @@ private:
     bool choosePartial(JobQuestions &questions, const FolderEntries &pieceFolder);
     bool askAboutPartial(JobQuestions &questions, const ResumePlan &plan);
     bool takeOverMediaPartial(JobQuestions &questions, const QString &path);
+    KeptUnchecked uncheckedAtEnd() const;
     bool askBeforeReplacing(JobQuestions &questions);
     void deleteResumedPieces();
     void keepOnlyPiecesBefore(int damaged);

@@ -3,6 +3,7 @@
 #include "base/FileOps.h"
 #include "base/WorkThreads.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -36,13 +37,18 @@ double secondsSince(Clock::time_point start)
 
 } // namespace
 
-// A flush of the volume on a thread of its own, timed.
+// A flush of the volume on a thread of its own, timed. The flush also waits
+// for what other programs left to write on the volume: a device that wrote
+// more than the transfer's bytes meanwhile is judged by all it wrote, so
+// that a fast disk busy with others' bytes is not taken for a slow one.
 struct DeviceFollower::Judgement
 {
     qint64 bytes = 0;         // written since the last judgement
     qint64 startedAt = 0;     // the bytes written when it began
     Clock::time_point start;
-    FileOps::Descriptor target;
+    FileOps::Descriptor target;   // its own, for the thread
+    int fd = -1;                  // the one flushed: target's, or the copy's when it runs in the copy's thread
+    qint64 deviceBefore = -1; // what the device had written when it began; -1: not known
 
     std::mutex mutex;
     std::condition_variable ended;
@@ -54,17 +60,38 @@ struct DeviceFollower::Judgement
 
     void run()
     {
-        const bool ok = FileOps::flushVolume(target.get());
+        const bool ok = FileOps::flushVolume(fd);
         const int reason = errno;
         const double taken = secondsSince(start);
+        const qint64 written = deviceWrote();
         {
             std::lock_guard lock(mutex);
             done = true;
             flushed = ok;
             error = ok ? 0 : reason;
             seconds = taken;
+            bytes = std::max(bytes, written);
         }
         ended.notify_all();
+    }
+
+    // What the device has written since the judgement began, by all
+    // programs; -1 when not known.
+    qint64 deviceWrote() const
+    {
+        const qint64 now = deviceBefore >= 0 ? FileOps::deviceBytesWritten(fd) : -1;
+        return now >= deviceBefore ? now - deviceBefore : -1;
+    }
+
+    bool slow() const { return seconds > 0 && double(bytes) / seconds < SlowBytesPerSecond; }
+
+    // Whether the device, not done yet, is writing at a fixed disk's speed
+    // all the same (for others as well as for the transfer).
+    bool busyButFast() const
+    {
+        const double taken = secondsSince(start);
+        const qint64 written = deviceWrote();
+        return written > 0 && taken > 0 && double(written) / taken >= SlowBytesPerSecond;
     }
 
     // The longest a device that is not slow takes for the bytes.
@@ -141,20 +168,20 @@ bool DeviceFollower::judge(int target, int &error)
     judgement->bytes = m_writtenSoFar - m_flushedSoFar;
     judgement->startedAt = m_writtenSoFar;
     judgement->target = FileOps::Descriptor(::fcntl(target, F_DUPFD_CLOEXEC, 0));
+    judgement->fd = judgement->target.get();
     m_flushedSoFar = m_writtenSoFar;
+    judgement->deviceBefore = FileOps::deviceBytesWritten(target);
     judgement->start = Clock::now();
     Judgement *const running = judgement.get();
     if (!judgement->target || judgement->thread.start(1, [running] { running->run(); }) == 0) {
-        judgement->target = FileOps::Descriptor();
+        judgement->fd = target;
         judgement->start = Clock::now();
-        if (!FileOps::flushVolume(target)) {
-            error = errno;
+        judgement->run();
+        if (!judgement->flushed) {
+            error = judgement->error;
             return false;
         }
-        const double taken = secondsSince(judgement->start);
-        if (taken > 0 && double(judgement->bytes) / taken < SlowBytesPerSecond)
-            return follow(target, error);
-        return true;
+        return judgement->slow() ? follow(target, error) : true;
     }
     m_judgement = std::move(judgement);
     return true;
@@ -171,13 +198,17 @@ bool DeviceFollower::takeVerdict(bool wait, int &error)
                 return true;
             judgement.ended.wait_until(lock, judgement.fastEnough(), [&] { return judgement.done; });
         }
+        // A device that writes fast for others too is not waited for while
+        // the copy goes on.
+        if (!judgement.done && !wait && judgement.busyButFast())
+            return true;
     }
-    // Past the time a fast device needs, the device is slow, whether its
-    // flush has ended or not; then it is waited for.
+    // Past the time a fast device needs, the device is slow, unless what
+    // it wrote for others meanwhile shows it fast: its flush is waited for.
     judgement.thread.join();
     const bool flushed = judgement.flushed;
     const int reason = judgement.error;
-    const bool slow = judgement.seconds > 0 && double(judgement.bytes) / judgement.seconds < SlowBytesPerSecond;
+    const bool slow = judgement.slow();
     // The flush's own descriptor stays open for the one that follows it:
     // the copy's target may be closed by now (a split's last piece).
     const std::unique_ptr<Judgement> ended = std::move(m_judgement);

@@ -1979,7 +1979,8 @@ void TestSnabberCli::sumsAPipeWhateverThreadsItGets()
 // them left to write (the progress counted none that was not on the
 // device). A fast device is timed once for a small file and never waited
 // for, except that each piece is on it before the next medium is
-// asked for, and every piece before the big file goes.
+// asked for, and every piece before the big file goes; so is a fast device
+// whose flush waits long for what other programs wrote there.
 void TestSnabberCli::splitKeepsInStepWithASlowDevice_data()
 {
     QTest::addColumn<qint64>("pieceSize");
@@ -1987,32 +1988,47 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice_data()
     QTest::addColumn<qint64>("burst");            // what the device's cache takes at once
     QTest::addColumn<int>("copies");              // of the test file in the big file
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<qint64>("others");           // other programs' bytes each flush of the volume waits for
+    QTest::addColumn<qint64>("others");           // other programs' bytes a volume flush finds
+    QTest::addColumn<bool>("fast");
+    QTest::addColumn<bool>("statistics");         // the device's statistics are to be had
     const QStringList never{QStringLiteral("--pause"), QStringLiteral("never")};
     const qint64 slow = qint64(16) << 20;
 
-    QTest::newRow("found slow within a piece after five") << qint64(1457664) << slow << qint64(0) << 4 << never << qint64(0);
-    QTest::newRow("found slow among small pieces") << qint64(300000) << slow << qint64(0) << 4 << never << qint64(0);
-    QTest::newRow("found slow within the only piece") << qint64(20000000) << slow << qint64(0) << 4 << never << qint64(0);
+    QTest::newRow("found slow within a piece after five")
+        << qint64(1457664) << slow << qint64(0) << 4 << never << qint64(0) << false << true;
+    QTest::newRow("found slow among small pieces")
+        << qint64(300000) << slow << qint64(0) << 4 << never << qint64(0) << false << true;
+    QTest::newRow("found slow within the only piece")
+        << qint64(20000000) << slow << qint64(0) << 4 << never << qint64(0) << false << true;
     // The first few MiB of a piece fit the device's cache: what was written
     // before them is timed too.
-    QTest::newRow("found slow behind a burst") << qint64(1457664) << (qint64(8) << 20) << (qint64(4) << 20) << 4
-                                               << never << qint64(0);
+    QTest::newRow("found slow behind a burst")
+        << qint64(1457664) << (qint64(8) << 20) << (qint64(4) << 20) << 4 << never << qint64(0) << false << true;
     // The cache takes the first judgement whole: a later one finds it out.
     QTest::newRow("found slow when a burst is past")
-        << qint64(1457664) << slow << (qint64(16) << 20) << 14 << never << qint64(0);
-    // A fast device whose volume other programs keep busy: the flush of the
-    // volume that judges it also waits for their bytes, so that it is taken
-    // for slow at first; the flushes of the split's own chunks show it fast,
-    // and it is let go.
-    QTest::newRow("fast, its volume busy with others' bytes")
-        << qint64(1457664) << (qint64(100) << 20) << qint64(0) << 32 << never << (qint64(64) << 20);
-    QTest::newRow("fast") << qint64(1457664) << qint64(0) << qint64(0) << 4 << never << qint64(0);
+        << qint64(1457664) << slow << (qint64(16) << 20) << 14 << never << qint64(0) << false << true;
+    // Other programs' bytes on a slow device make it no faster.
+    QTest::newRow("found slow among other programs' bytes")
+        << qint64(1457664) << slow << qint64(0) << 4 << never << (qint64(16) << 20) << false << true;
+    QTest::newRow("fast") << qint64(1457664) << qint64(0) << qint64(0) << 4 << never << qint64(0) << true << true;
     QTest::newRow("fast, asked for each medium")
         << qint64(1457664) << qint64(0) << qint64(0) << 4
-        << QStringList{QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--yes")} << qint64(0);
+        << QStringList{QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--yes")} << qint64(0)
+        << true << true;
     QTest::newRow("fast, the big file deleted") << qint64(1457664) << qint64(0) << qint64(0) << 4
-                                                << never + QStringList{QStringLiteral("--delete-big")} << qint64(0);
+                                                << never + QStringList{QStringLiteral("--delete-big")} << qint64(0)
+                                                << true << true;
+    // 4 GiB of others' at 2 GiB/s: the first judgement's flush takes two
+    // seconds for the split's 8 MiB.
+    QTest::newRow("fast, busy with other programs' bytes among tiny pieces")
+        << qint64(3052) << (qint64(2) << 30) << qint64(0) << 4 << never << (qint64(4) << 30) << true << true;
+    // Where the device's statistics are not to be had (a network
+    // filesystem), a fast device busy with others' bytes is taken for slow
+    // at first; the flushes of the split's own chunks show it fast, and it
+    // is let go.
+    QTest::newRow("fast, busy with others' bytes, no statistics")
+        << qint64(1457664) << (qint64(100) << 20) << qint64(0) << 32 << never << (qint64(64) << 20) << false
+        << false;
 }
 
 void TestSnabberCli::splitKeepsInStepWithASlowDevice()
@@ -2023,6 +2039,8 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
     QFETCH(int, copies);
     QFETCH(QStringList, options);
     QFETCH(qint64, others);
+    QFETCH(bool, fast);
+    QFETCH(bool, statistics);
     // Past the first 8 MiB, after which the device is timed.
     const QByteArray big = m_big.repeated(copies);
     write(Big, big);
@@ -2030,7 +2048,8 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
     const QStringList environment{QStringLiteral("LD_PRELOAD=") + QStringLiteral(SNABBER_SLOWDEVICE_SHIM),
                                   QStringLiteral("SNABBER_TEST_DEVICE_RATE=") + QString::number(bytesPerSecond),
                                   QStringLiteral("SNABBER_TEST_DEVICE_BURST=") + QString::number(burst),
-                                  QStringLiteral("SNABBER_TEST_OTHERS_BYTES=") + QString::number(others),
+                                  QStringLiteral("SNABBER_TEST_DEVICE_OTHERS=") + QString::number(others),
+                                  QStringLiteral("SNABBER_TEST_DEVICE_STATS=") + QString::number(int(statistics)),
                                   QStringLiteral("SNABBER_TEST_FLUSH_LOG=") + log,
                                   QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"),
                                   QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LC_ALL=C.UTF-8")};
@@ -2074,7 +2093,7 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
         }
         return;
     }
-    if (others > 0) {
+    if (!statistics) {
         // Followed for a while, then let go: far fewer of its bytes were
         // brought to the device chunk by chunk than were written after the
         // first judgement.
@@ -2086,7 +2105,7 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
         QVERIFY2(followed > 0 && followed <= big.size() / 3, qPrintable(QString::number(followed)));
         return;
     }
-    if (bytesPerSecond == 0) {
+    if (fast) {
         // The one timed flush of the volume, beside the copy, and no chunk
         // followed: what the judgement did not find is left to the system.
         QCOMPARE(qsizetype(std::count_if(flushes.cbegin(), flushes.cend(),
@@ -2797,22 +2816,26 @@ void TestSnabberCli::mediaJoinRunAgainGoesOnFromItsPartialFile_data()
     QTest::addColumn<bool>("damaged");     // a piece the partly restored file holds changed
     QTest::addColumn<bool>("checkFile");   // the check file on the last medium
     QTest::addColumn<bool>("acceptGap");
+    QTest::addColumn<bool>("yes");         // --yes, every medium there at once
 
-    QTest::newRow("pieces as joined") << false << true << false;
-    QTest::newRow("a damaged kept piece") << true << true << false;
-    QTest::newRow("no check file") << false << false << false;
-    QTest::newRow("no check file, --accept-gap") << false << false << true;
+    QTest::newRow("pieces as joined") << false << true << false << false;
+    QTest::newRow("a damaged kept piece") << true << true << false << false;
+    QTest::newRow("no check file") << false << false << false << false;
+    QTest::newRow("no check file, --accept-gap") << false << false << true << false;
+    QTest::newRow("no check file, --yes takes nothing unchecked") << false << false << false << true;
 }
 
 // A restore of media stopped at the question for piece 3, run again with
 // the first medium in: it goes on in the same partly restored file and asks
 // only for the media from piece 3 on; the pieces it holds are compared once
-// the check file turns up, and without one are taken only with --accept-gap.
+// the check file turns up, and without one are taken only with --accept-gap
+// (not with --yes, which answers the media questions).
 void TestSnabberCli::mediaJoinRunAgainGoesOnFromItsPartialFile()
 {
     QFETCH(bool, damaged);
     QFETCH(bool, checkFile);
     QFETCH(bool, acceptGap);
+    QFETCH(bool, yes);
     constexpr int Count = 5;
     FakeMedium medium(path(QStringLiteral("medium")), path(QStringLiteral("shelf")), BaseSize);
     QCOMPARE(run({QStringLiteral("split"), Big, QStringLiteral("--size"), QStringLiteral("600000")}).exitCode, 0);
@@ -2853,20 +2876,30 @@ void TestSnabberCli::mediaJoinRunAgainGoesOnFromItsPartialFile()
     if (acceptGap)
         arguments << QStringLiteral("--accept-gap");
     QVERIFY(medium.insert(pieces.first()));
-    TerminalSession terminal;
-    QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI), arguments, m_work->path(), environment));
-    for (int piece = 3; piece <= Count; ++piece) {
-        QVERIFY2(terminal.waitFor(Msg(55) + QString::number(piece) + QLatin1Char('?')),
-                 qPrintable(terminal.output()));
-        QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
-        medium.change();
-        QVERIFY(medium.insert(pieces[piece - 1]));
-        if (piece == Count && checkFile)
-            QVERIFY(medium.insert(DefaultCheckFile));
-        terminal.type("y\n");
+    int status = -1;
+    QString output;
+    if (yes) {
+        for (int piece = 3; piece <= Count; ++piece)
+            QVERIFY(medium.insert(pieces[piece - 1]));
+        const Result result = run(arguments << QStringLiteral("--yes"), {}, 120000, environment);
+        status = result.exitCode;
+        output = result.out + result.err;
+    } else {
+        TerminalSession terminal;
+        QVERIFY(terminal.start(QStringLiteral(SNABBER_CLI), arguments, m_work->path(), environment));
+        for (int piece = 3; piece <= Count; ++piece) {
+            QVERIFY2(terminal.waitFor(Msg(55) + QString::number(piece) + QLatin1Char('?')),
+                     qPrintable(terminal.output()));
+            QVERIFY2(terminal.waitFor(QStringLiteral("[y/n] ")), qPrintable(terminal.output()));
+            medium.change();
+            QVERIFY(medium.insert(pieces[piece - 1]));
+            if (piece == Count && checkFile)
+                QVERIFY(medium.insert(DefaultCheckFile));
+            terminal.type("y\n");
+        }
+        status = terminal.finish();
+        output = terminal.output();
     }
-    const int status = terminal.finish();
-    const QString output = terminal.output();
     QVERIFY2(!output.contains(Msg(55) + QStringLiteral("1?"))
                  && !output.contains(Msg(55) + QStringLiteral("2?")),
              qPrintable(output));

@@ -7,9 +7,12 @@
  * "range N", "file N" or "volume N", N being the bytes it found not yet on
  * the device; at exit "left N" tells what was never flushed. A device with
  * a cache (SNABBER_TEST_DEVICE_BURST bytes) takes that many at once, the
- * cache emptying itself at the device's rate. Other programs may write to
- * the same volume: a flush of the whole volume then also waits for
- * SNABBER_TEST_OTHERS_BYTES bytes of theirs each time. What the
+ * cache emptying itself at the device's rate. A flush of the volume also
+ * finds SNABBER_TEST_DEVICE_OTHERS bytes that other programs wrote there,
+ * and takes as long as the device needs for them too. The device's
+ * statistics (/sys/dev/block/M:N/stat) count every byte a flush brought to
+ * it, unless SNABBER_TEST_DEVICE_STATS is 0 (a volume on no block device of
+ * its own: a network filesystem). What the
  * program says on standard error (a question, when it asks one) is logged
  * as "said N", each file it deletes as "delete N", N being the bytes of all
  * files not yet on the device then. */
@@ -17,9 +20,13 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -105,14 +112,25 @@ long long takenByCache(long long bytes, double perSecond)
     return (long long)taken;
 }
 
-// The device takes the bytes found, and others' that the flush waits for:
+// The bytes flushes brought to the device so far.
+long long &deviceWritten()
+{
+    static long long bytes = 0;
+    return bytes;
+}
+
+// The device takes the bytes found (and others, those of other programs):
 // as long as it needs for those its cache does not take.
 int flushed(const char *kind, long long bytes, long long others = 0)
 {
     note(kind, bytes);
+    bytes += others;
+    {
+        const std::lock_guard<std::mutex> guard(lock());
+        deviceWritten() += bytes;
+    }
     const char *rate = getenv("SNABBER_TEST_DEVICE_RATE");
     const double perSecond = rate ? atof(rate) : 0;
-    bytes += others;
     if (perSecond > 0 && bytes > 0) {
         const double seconds = double(bytes - takenByCache(bytes, perSecond)) / perSecond;
         struct timespec pause;
@@ -151,6 +169,35 @@ template<typename Function>
 Function next(const char *name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// The device's statistics, as the kernel shows them, with the bytes the
+// flushes brought to it as the sectors written.
+int deviceStatistics()
+{
+    long long written;
+    {
+        const std::lock_guard<std::mutex> guard(lock());
+        written = deviceWritten();
+    }
+    char text[256];
+    const int length = snprintf(text, sizeof text, "0 0 0 0 0 0 %lld 0 0 0 0 0 0 0 0 0 0\n", written / 512);
+    const int fd = memfd_create("stat", MFD_CLOEXEC);
+    if (fd < 0 || length <= 0 || write(fd, text, size_t(length)) != length || lseek(fd, 0, SEEK_SET) != 0)
+        return -1;
+    return fd;
+}
+
+bool isDeviceStatistics(const char *path)
+{
+    const size_t length = strlen(path);
+    return strncmp(path, "/sys/dev/block/", 15) == 0 && length > 5 && strcmp(path + length - 5, "/stat") == 0;
+}
+
+bool statisticsShown()
+{
+    const char *shown = getenv("SNABBER_TEST_DEVICE_STATS");
+    return !shown || strcmp(shown, "0") != 0;
 }
 
 } // namespace
@@ -210,8 +257,42 @@ int syncfs(int)
             entry.second = 0;
         }
     }
-    const char *others = getenv("SNABBER_TEST_OTHERS_BYTES");
+    const char *others = getenv("SNABBER_TEST_DEVICE_OTHERS");
     return flushed("volume", found, others ? atoll(others) : 0);
+}
+
+int open(const char *path, int flags, ...)
+{
+    using Real = int (*)(const char *, int, ...);
+    static const Real real = next<Real>("open");
+    if (isDeviceStatistics(path)) {
+        if (statisticsShown())
+            return deviceStatistics();
+        errno = ENOENT;
+        return -1;
+    }
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, int)) : 0;
+    va_end(arguments);
+    return real(path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    using Real = int (*)(const char *, int, ...);
+    static const Real real = next<Real>("open64");
+    if (isDeviceStatistics(path)) {
+        if (statisticsShown())
+            return deviceStatistics();
+        errno = ENOENT;
+        return -1;
+    }
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, int)) : 0;
+    va_end(arguments);
+    return real(path, flags, mode);
 }
 
 size_t fwrite(const void *data, size_t size, size_t count, FILE *stream)
