@@ -22,6 +22,13 @@ constexpr qint64 ProbeAfter = qint64(8) << 20;
 // Below this a device counts as slow: a USB stick, a disk behind a
 // throttle or a slow network. A fixed disk takes several times as much.
 constexpr double SlowBytesPerSecond = 32.0 * (1 << 20);
+// A judgement of this many bytes that went at this many times the slow
+// speed shows a fixed disk beyond doubt: none follows it, for each costs a
+// fast disk some speed (the journal and the writeback that it hurries
+// stand in the copy's way). A burst into a cache can fool a judgement of a
+// few MiB, not this one after the ones before it.
+constexpr qint64 ConclusiveBytes = qint64(64) << 20;
+constexpr double ConclusiveFactor = 8;
 // How far the copy may run ahead of a judgement under way, in the bytes the
 // judgement flushes: far enough that a disk that takes a quarter of what
 // the copy gives never makes it wait, near enough that a slow one found
@@ -84,6 +91,11 @@ struct DeviceFollower::Judgement
     }
 
     bool slow() const { return seconds > 0 && double(bytes) / seconds < SlowBytesPerSecond; }
+    bool conclusivelyFast() const
+    {
+        return bytes >= ConclusiveBytes
+               && (seconds <= 0 || double(bytes) / seconds >= ConclusiveFactor * SlowBytesPerSecond);
+    }
 
     // Whether the device, not done yet, is writing at a fixed disk's speed
     // all the same (for others as well as for the transfer).
@@ -181,7 +193,7 @@ bool DeviceFollower::judge(int target, int &error)
             error = judgement->error;
             return false;
         }
-        return judgement->slow() ? follow(target, error) : true;
+        return verdict(*judgement, target, error);
     }
     m_judgement = std::move(judgement);
     return true;
@@ -208,7 +220,6 @@ bool DeviceFollower::takeVerdict(bool wait, int &error)
     judgement.thread.join();
     const bool flushed = judgement.flushed;
     const int reason = judgement.error;
-    const bool slow = judgement.slow();
     // The flush's own descriptor stays open for the one that follows it:
     // the copy's target may be closed by now (a split's last piece).
     const std::unique_ptr<Judgement> ended = std::move(m_judgement);
@@ -217,7 +228,16 @@ bool DeviceFollower::takeVerdict(bool wait, int &error)
         error = reason;
         return false;
     }
-    return slow ? follow(m_lastTarget.get(), error) : true;
+    return verdict(*ended, m_lastTarget.get(), error);
+}
+
+bool DeviceFollower::verdict(const Judgement &judgement, int target, int &error)
+{
+    if (judgement.slow())
+        return follow(target, error);
+    if (judgement.conclusivelyFast())
+        m_mayProbe = false;
+    return true;
 }
 
 bool DeviceFollower::follow(int target, int &error)

@@ -26,6 +26,8 @@
 // from then on; since such a flush of the whole volume also waits for
 // other programs' bytes, the flushes of the transfer's own chunks are
 // timed too, and a device they show fast is let go and judged again later.
+// A device shown fast beyond doubt (tens of MiB at many times the slow
+// speed) is judged no more.
 // A device that is presumed slow (an SD card, a network filesystem) is
 // followed from the start in the same way.
 class DeviceFollower
@@ -60,6 +62,8 @@ private:
     // has run too far ahead of it, waited for (at most as long as a fast
     // device would take). False when the flush failed (error set).
     bool takeVerdict(bool wait, int &error);
+    // What a judgement that ended finds: slow, fast, or fast beyond doubt.
+    bool verdict(const Judgement &judgement, int target, int &error);
     // Found slow: what was written meanwhile goes to the device now, and
     // each chunk from here on.
     bool follow(int target, int &error);
