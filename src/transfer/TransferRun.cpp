@@ -140,8 +140,9 @@ int TransferRun::prepare()
     }
     CopierSettings settings;
     settings.bufferLimit = m_options.bufferLimit;
-    // The kernel copies between regular files only.
-    settings.kernelCopy = m_job.UseKernelCopy && !m_stream;
+    // The kernel copies between regular files, and moves a file's pages
+    // into a pipe that a join writes into.
+    settings.kernelCopy = m_job.UseKernelCopy && (!m_stream || (!m_splitting && isBlockingPipe(m_rebuild.get())));
     settings.streamSource = m_stream && m_splitting;
     settings.streamTarget = m_stream && !m_splitting;
     settings.followDevice = !m_stream && m_options.media.followDevice;
