@@ -14,13 +14,6 @@ namespace {
 // own read (an open, a read, a hand-over to a thread) would cost more than
 // the copy (32,760 one-byte pieces so took five times as long as cat).
 constexpr qint64 SmallPiece = qint64(64) << 10;
-// A split's copy of a piece from this size on is told to the sums as it
-// starts and ends: on a machine of two processors they share one while the
-// kernel copies, and take one each between pieces. A series of smaller
-// pieces keeps a processor busy from one piece to the next, opening and
-// closing them: the sums share one from the first of them on, and are told
-// nothing per piece (that cost futex calls and thread wake-ups each).
-constexpr qint64 BusyCopy = qint64(1) << 20;
 // How far a join's sums are read ahead of a copy that waits for each of
 // them: enough pieces to keep the pool's threads busy, and few enough
 // bytes that they are still in the cache when their copy comes.
@@ -262,9 +255,8 @@ void SeriesHasher::copied(const PieceBytes &bytes)
         m_ordered->cut(piece, bytes.size);
         m_copiedEnd += bytes.size;
     } else if (m_ordered) {
-        // Handed over when it was opened.
-        if (bytes.size >= BusyCopy)
-            tellCopying(false);
+        // Handed over when it was opened. The copy goes on with the next
+        // piece at once: the sums still share a processor.
         m_copiedEnd = bytes.offset + bytes.size;
     } else {
         m_pool->add(piece, bytes.source, bytes.offset, bytes.size);
@@ -317,13 +309,22 @@ int SeriesHasher::pieceDone(const PieceBytes &bytes)
 // copied, the big file may be checked for changes since the split began,
 // and the sums are those of bytes read before that check. The rest of a
 // piece whose copy failed is not waited for.
+//
+// A split's copy keeps a processor busy from its first piece until it ends
+// or waits for a medium: on a machine of two processors the sums share the
+// other one meanwhile (told once, not per piece: between two pieces the
+// copy stops for no more than an open and a close, and each telling cost
+// futex calls and wake-ups, and let the two sums drift apart, to be summed
+// each on its own until they met again), and take one each from here on.
 void SeriesHasher::releasePieces(bool ended)
 {
     Q_UNUSED(ended);
-    if (m_pool)
+    if (m_pool) {
         m_pool->waitForAll();
-    else
-        m_ordered->waitForReads(m_copiedEnd);
+        return;
+    }
+    tellCopying(false);
+    m_ordered->waitForReads(m_copiedEnd);
 }
 
 // A sum of a piece read beside its copy waits until that copy has passed:
