@@ -327,6 +327,11 @@ JoinCheck::JoinCheck(const QString &pieceBase, const PieceNaming &naming, int pi
     m_sums = list.sums;
     m_hasher = std::make_unique<SeriesHasher>(false);
     m_hasher->expectSums(m_sums, deletesPieces);
+    // The copy waits for each piece's sum: the next ones are read ahead of
+    // it, all pieces being here (not asked for medium by medium).
+    if (deletesPieces && !pieceByPiece)
+        m_hasher->readAhead([pieceBase, naming](int piece) { return PieceName(pieceBase, naming, piece); },
+                            pieceCount);
 }
 
 bool JoinCheck::keepSums(const QList<QByteArray> &kept, const KeptUnchecked &unchecked)

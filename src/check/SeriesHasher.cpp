@@ -4,19 +4,28 @@
 #include "check/PieceSums.h"
 #include "check/Sha256.h"
 
+#include <QFile>
+
+#include <fcntl.h>
+
 namespace {
 
 // A join's piece below this size is summed from the copy's buffer: its
 // own read (an open, a read, a hand-over to a thread) would cost more than
 // the copy (32,760 one-byte pieces so took five times as long as cat).
 constexpr qint64 SmallPiece = qint64(64) << 10;
-// A split's copy of a piece from this size on is told to the sums as it
-// starts and ends: on a machine of two processors they share one while the
-// kernel copies, and take one each between pieces. A series of smaller
-// pieces keeps a processor busy from one piece to the next, opening and
-// closing them: the sums share one from the first of them on, and are told
-// nothing per piece (that cost futex calls and thread wake-ups each).
-constexpr qint64 BusyCopy = qint64(1) << 20;
+// How far a join's sums are read ahead of a copy that waits for each of
+// them: enough pieces to keep the pool's threads busy, and few enough
+// bytes that they are still in the cache when their copy comes.
+constexpr int MostPiecesAhead = 16;
+constexpr qint64 MostBytesAhead = qint64(64) << 20;
+
+bool sameState(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+           && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
 
 } // namespace
 
@@ -30,6 +39,8 @@ SeriesHasher::SeriesHasher(bool sumWholeFile)
     else
         m_pool = std::make_unique<PieceSums>(
             [this](int piece, const QByteArray &sum, bool unreadable) {
+                if (piece < 0)
+                    return summedAhead(-piece, sum, unreadable);   // read ahead of its copy
                 if (unreadable) {
                     std::lock_guard lock(m_mutex);
                     m_unreadable.insert(piece);
@@ -51,6 +62,89 @@ void SeriesHasher::expectSums(const QList<QByteArray> &sums, bool eachPiece)
     m_pieceSums.reserve(sums.size());
     m_summed.reserve(sums.size());
     m_done.reserve(sums.size());
+}
+
+void SeriesHasher::readAhead(std::function<QString(int)> pathOf, int pieceCount)
+{
+    m_aheadPath = std::move(pathOf);
+    m_aheadCount = pieceCount;
+    m_aheadNext = 1;
+}
+
+// Pieces from piece on, as far as the limits allow, each through a
+// descriptor of its own that must not be a link; one that cannot be opened
+// is left to its copy. Tasks of the pool read ahead go by their pieces'
+// negative numbers.
+void SeriesHasher::readAheadFrom(int piece)
+{
+    m_aheadNext = qMax(m_aheadNext, piece);
+    qint64 bytes = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto entry = m_ahead.cbegin(); entry != m_ahead.cend(); ++entry) {
+            if (entry.key() >= piece)
+                bytes += entry->opened.st_size;
+        }
+    }
+    while (m_aheadNext <= m_aheadCount && m_aheadNext < piece + MostPiecesAhead && bytes < MostBytesAhead) {
+        const int next = m_aheadNext++;
+        const FileOps::Descriptor file(
+            ::open(QFile::encodeName(m_aheadPath(next)).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status;
+        if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < SmallPiece)
+            continue;
+        {
+            std::lock_guard lock(m_mutex);
+            ReadAhead &ahead = m_ahead[next];
+            ahead.opened = status;
+        }
+        bytes += status.st_size;
+        m_pool->add(-next, file.get(), 0, status.st_size, &status);
+    }
+}
+
+bool SeriesHasher::takeReadAhead(int piece, const struct stat *opened)
+{
+    std::lock_guard lock(m_mutex);
+    const auto ahead = m_ahead.find(piece);
+    if (ahead == m_ahead.end())
+        return false;
+    if (!opened || !sameState(ahead->opened, *opened)) {
+        ahead->refused = true;
+        return false;
+    }
+    ahead->taken = true;
+    m_readBeside.insert(piece);
+    if (ahead->summed) {
+        if (ahead->unreadable)
+            m_unreadable.insert(piece);
+        m_waiting.insert(piece, ahead->sum);
+        m_ahead.erase(ahead);
+    }
+    return true;
+}
+
+void SeriesHasher::summedAhead(int piece, const QByteArray &sum, bool unreadable)
+{
+    std::unique_lock lock(m_mutex);
+    const auto ahead = m_ahead.find(piece);
+    if (ahead == m_ahead.end())
+        return;
+    if (ahead->refused) {
+        m_ahead.erase(ahead);
+        return;
+    }
+    if (!ahead->taken) {
+        ahead->summed = true;
+        ahead->sum = sum;
+        ahead->unreadable = unreadable;
+        return;
+    }
+    m_ahead.erase(ahead);
+    if (unreadable)
+        m_unreadable.insert(piece);
+    lock.unlock();
+    summed(piece, sum);
 }
 
 // A split's bytes that cannot be read again (a stream) go to the sums'
@@ -103,7 +197,14 @@ bool SeriesHasher::pieceOpened(const PieceBytes &bytes)
     // Any other is read beside its copy, on the pool's threads: read after
     // it, its sum would keep the copy waiting (100 MiB pieces took a third
     // longer checked than unchecked, diskette-sized ones 1.7 times as long
-    // as cat).
+    // as cat). Where the copy waits for each sum, the next ones are read
+    // ahead of it.
+    if (m_aheadPath) {
+        const bool taken = takeReadAhead(piece, bytes.opened);
+        readAheadFrom(piece + 1);
+        if (taken)
+            return false;
+    }
     if (bytes.opened) {
         {
             std::lock_guard lock(m_mutex);
@@ -154,9 +255,8 @@ void SeriesHasher::copied(const PieceBytes &bytes)
         m_ordered->cut(piece, bytes.size);
         m_copiedEnd += bytes.size;
     } else if (m_ordered) {
-        // Handed over when it was opened.
-        if (bytes.size >= BusyCopy)
-            tellCopying(false);
+        // Handed over when it was opened. The copy goes on with the next
+        // piece at once: the sums still share a processor.
         m_copiedEnd = bytes.offset + bytes.size;
     } else {
         m_pool->add(piece, bytes.source, bytes.offset, bytes.size);
@@ -188,9 +288,14 @@ int SeriesHasher::pieceDone(const PieceBytes &bytes)
     const bool last = piece >= m_expected.size() - 1;
     if (!m_answerEachPiece && !last)
         return firstDifferent();
-    lock.unlock();
-    m_pool->waitForAll();
-    lock.lock();
+    if (m_answerEachPiece && !last && m_aheadPath) {
+        // The pieces read ahead are not waited for, only this one.
+        m_kept.wait(lock, [this, piece] { return m_summed.value(piece); });
+    } else {
+        lock.unlock();
+        m_pool->waitForAll();
+        lock.lock();
+    }
     if (m_answerEachPiece)
         return differs(piece) ? piece : 0;
     for (int j = 1; j < m_expected.size(); ++j) {
@@ -204,13 +309,22 @@ int SeriesHasher::pieceDone(const PieceBytes &bytes)
 // copied, the big file may be checked for changes since the split began,
 // and the sums are those of bytes read before that check. The rest of a
 // piece whose copy failed is not waited for.
+//
+// A split's copy keeps a processor busy from its first piece until it ends
+// or waits for a medium: on a machine of two processors the sums share the
+// other one meanwhile (told once, not per piece: between two pieces the
+// copy stops for no more than an open and a close, and each telling cost
+// futex calls and wake-ups, and let the two sums drift apart, to be summed
+// each on its own until they met again), and take one each from here on.
 void SeriesHasher::releasePieces(bool ended)
 {
     Q_UNUSED(ended);
-    if (m_pool)
+    if (m_pool) {
         m_pool->waitForAll();
-    else
-        m_ordered->waitForReads(m_copiedEnd);
+        return;
+    }
+    tellCopying(false);
+    m_ordered->waitForReads(m_copiedEnd);
 }
 
 // A sum of a piece read beside its copy waits until that copy has passed:
@@ -228,6 +342,7 @@ void SeriesHasher::summed(int piece, const QByteArray &sum)
 
 void SeriesHasher::keep(int piece, const QByteArray &sum)
 {
+    m_kept.notify_all();
     if (m_pieceSums.size() <= piece) {
         m_pieceSums.resize(piece + 1);
         m_summed.resize(piece + 1);

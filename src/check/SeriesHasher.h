@@ -7,9 +7,13 @@
 #include <QList>
 #include <QSet>
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include <sys/stat.h>
 
 class OrderedSums;
 class PieceSums;
@@ -43,6 +47,13 @@ public:
     // first piece that differs; an earlier pieceDone refuses only once a
     // difference is already known, and names that piece.
     void expectSums(const QList<QByteArray> &sums, bool eachPiece);
+    // A join whose copy waits for each piece's sum (pieceDone with
+    // eachPiece): the pieces after the one opened, pathOf naming them, are
+    // read a few ahead of the copy on the pool's threads, so that each sum
+    // is in by the time its copy is done. Such a sum counts only when the
+    // copy opens the very file it was read from, unchanged; else the piece
+    // is read again beside its copy.
+    void readAhead(std::function<QString(int piece)> pathOf, int pieceCount);
 
     // A split's pieces are read from the big file, from the plan when it
     // comes, else each from its copy's start (a stream's are asked for
@@ -72,7 +83,24 @@ public:
     }
 
 private:
+    // What was read ahead of a piece's copy: the file's state when opened,
+    // and its sum once in.
+    struct ReadAhead
+    {
+        struct stat opened {};
+        bool summed = false;
+        QByteArray sum;
+        bool unreadable = false;
+        bool taken = false;      // the copy opened that very file: the sum counts
+        bool refused = false;    // it opened another, or the file changed
+    };
+
     void handOverPlan(const PieceBytes &first);
+    // Piece `piece` is opened for its copy: whether a sum read ahead of it
+    // counts (then it stands for one read beside the copy).
+    bool takeReadAhead(int piece, const struct stat *opened);
+    void readAheadFrom(int piece);
+    void summedAhead(int piece, const QByteArray &sum, bool unreadable);
     void tellCopying(bool running);
     // The piece's copy passed: its sum counts, or it is read now.
     void copied(const PieceBytes &bytes);
@@ -103,6 +131,11 @@ private:
     QSet<int> m_unreadable;             // pieces that could not be read for their sums
     QHash<int, QByteArray> m_waiting;   // sums of those whose copy is still running
     QByteArray m_wholeSum;
+    std::function<QString(int)> m_aheadPath;   // unset: nothing is read ahead
+    int m_aheadCount = 0;               // the series' pieces
+    int m_aheadNext = 0;                // the next piece to read ahead
+    QHash<int, ReadAhead> m_ahead;      // read ahead, by piece; under the mutex
+    std::condition_variable m_kept;     // a sum that counts came in
     QList<QByteArray> m_expected;
     bool m_answerEachPiece = true;
     int m_firstDifferent = 0;           // written under the mutex

@@ -179,8 +179,11 @@ qint64 PieceCopier::copyChunkInKernel(const PieceSpan &span, qint64 done, qint64
     wanted = qMin(m_kernelChunk, left);
     int error = 0;
     const auto start = std::chrono::steady_clock::now();
-    const qint64 moved = FileOps::copyInKernel(span.source, span.sourceOffset + done, span.target,
-                                               span.targetOffset + done, wanted, error);
+    const qint64 moved =
+        m_settings.streamTarget
+            ? FileOps::spliceToPipe(span.source, span.sourceOffset + done, span.target, wanted, error)
+            : FileOps::copyInKernel(span.source, span.sourceOffset + done, span.target, span.targetOffset + done,
+                                    wanted, error);
     if (moved > 0)
         m_kernelTarget = span.target;
     if (moved < wanted && error != 0) {
@@ -310,6 +313,16 @@ char *PieceCopier::holdFor(const PieceSpan &span, qint64 done, qint64 wanted, bo
         m_heldAt = at;
     }
     return m_held.get() + m_heldSize;
+}
+
+bool PieceCopier::settleDevice()
+{
+    int error = 0;
+    if (m_device.settle(error))
+        return true;
+    m_error = error != 0 ? error : EIO;
+    m_errorAtSource = false;
+    return false;
 }
 
 bool PieceCopier::writeHeld()

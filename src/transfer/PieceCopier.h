@@ -97,6 +97,11 @@ public:
     bool errorAtSource() const { return m_errorAtSource; }
     // Whether the copy waits for the target's device (asked for, or found slow).
     bool followsDevice() const { return m_device.following(); }
+    // The copy is over: the judgement of the target's device still under
+    // way is waited for, so that followsDevice() is final, and a device it
+    // finds slow has every byte written; false when the device refused
+    // them (error() says why).
+    bool settleDevice();
 
     // Writes the bytes held for a write of many; false when the target
     // refused them (error() says why), then and ever after. Until it has

@@ -140,8 +140,9 @@ int TransferRun::prepare()
     }
     CopierSettings settings;
     settings.bufferLimit = m_options.bufferLimit;
-    // The kernel copies between regular files only.
-    settings.kernelCopy = m_job.UseKernelCopy && !m_stream;
+    // The kernel copies between regular files, and moves a file's pages
+    // into a pipe that a join writes into.
+    settings.kernelCopy = m_job.UseKernelCopy && (!m_stream || (!m_splitting && isBlockingPipe(m_rebuild.get())));
     settings.streamSource = m_stream && m_splitting;
     settings.streamTarget = m_stream && !m_splitting;
     settings.followDevice = !m_stream && m_options.media.followDevice;
@@ -213,6 +214,8 @@ int TransferRun::transferPieces()
     }
     if (!m_copier->writeHeld())
         return fail(Cause::RefusedBytes, m_bigTarget, m_copier->error());
+    if (!m_copier->settleDevice())
+        return fail(Cause::RefusedBytes, m_splitting ? m_job.PiecePath : m_bigTarget, m_copier->error());
     return 0;
 }
 

@@ -32,8 +32,9 @@ constexpr int WidePipe = 1 << 20;
 constexpr qint64 MostReadAhead = qint64(64) << 10;
 
 // Lets the pipe hold more than the system's usual 64 KiB, so that its
-// writer goes on while a piece is opened or closed, and each read takes a
-// larger chunk. Where the system refuses, the pipe stays as it is.
+// writer goes on while a piece is opened or closed (or while the reader is
+// busy), and each read takes a larger chunk. Where the system refuses, the
+// pipe stays as it is.
 void widenPipe(int fd)
 {
 #if defined(F_GETPIPE_SZ) && defined(F_SETPIPE_SZ)
@@ -74,6 +75,8 @@ int TransferRun::openStreamForJoin()
     m_rebuild = Descriptor(::fcntl(m_job.BigStream, F_DUPFD_CLOEXEC, 0));
     if (!m_rebuild || ::fstat(m_rebuild.get(), &status) != 0)
         return fail(Cause::BigFileNotCreatable, {}, errno);
+    if (S_ISFIFO(status.st_mode))
+        widenPipe(m_rebuild.get());
     // A stream that is one of the pieces (> piece) would destroy it before it is read.
     const FileIdentity target = identityOf(status);
     for (int j = 1; j <= m_job.PieceCount; ++j) {

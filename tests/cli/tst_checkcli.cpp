@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 #include <sys/stat.h>
 
@@ -33,6 +34,7 @@ private slots:
     void everyWayOfSummingFindsTheDamage();
     void damagedSeriesIsNamed_data();
     void damagedSeriesIsNamed();
+    void pieceReplacedAfterItsSumWasReadAhead();
     void damagedSeriesWithDeletion_data();
     void damagedSeriesWithDeletion();
     void verifyNamesEveryPiece_data();
@@ -260,6 +262,65 @@ void TestCheckCli::everyWayOfSummingFindsTheDamage()
     QVERIFY(partial.readAll() == big.left(pieceSize));
     QCOMPARE(QFile::exists(path(first)), !deleting);
     QVERIFY(QFile::exists(path(QStringLiteral("big.bin.Snabbed_2"))));
+}
+
+// A join into a stream checks each piece before the next goes out, and
+// reads the sums of the next ones ahead of the copy. A piece replaced after
+// its sum was read ahead (a file of the same size, one byte changed) is
+// read again: the stream ends with it, and the join fails naming it. The join is held at piece 2 by a reader that takes nothing
+// until the replacement is made.
+void TestCheckCli::pieceReplacedAfterItsSumWasReadAhead()
+{
+    constexpr qint64 PieceSize = qint64(1) << 20;
+    constexpr int Count = 8;
+    constexpr int Replaced = 6;
+    QByteArray big(PieceSize * Count, Qt::Uninitialized);
+    quint32 state = 99;
+    for (char &c : big) {
+        state = state * 1103515245u + 12345u;
+        c = char(state >> 23);
+    }
+    QFile file(path(QStringLiteral("big.bin")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(big), big.size());
+    file.close();
+    QCOMPARE(run({QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
+                  QString::number(PieceSize), QStringLiteral("--pause"), QStringLiteral("never")})
+                 .exitCode,
+             0);
+    QVERIFY(QFile::remove(path(QStringLiteral("big.bin"))));
+
+    QProcess join;
+    join.setWorkingDirectory(m_work->path());
+    join.setStandardInputFile(QProcess::nullDevice());
+    join.start(QStringLiteral(SNABBER_CLI), {QStringLiteral("join"), QStringLiteral("big.bin.Snabbed_1"),
+                                             QStringLiteral("--output"), QStringLiteral("-"),
+                                             QStringLiteral("--pause"), QStringLiteral("never")});
+    QVERIFY(join.waitForStarted());
+    // Nothing is read meanwhile: the pipe fills within the first pieces, and
+    // the sums ahead of them are read.
+    QTest::qSleep(1500);
+    const QString name = path(QStringLiteral("big.bin.Snabbed_%1").arg(Replaced));
+    QByteArray changed = big.mid((Replaced - 1) * PieceSize, PieceSize);
+    changed[1000] = char(changed[1000] ^ 0x20);
+    QFile replacement(name + QStringLiteral(".new"));
+    QVERIFY(replacement.open(QIODevice::WriteOnly));
+    QCOMPARE(replacement.write(changed), changed.size());
+    replacement.close();
+    QVERIFY(::rename(QFile::encodeName(replacement.fileName()).constData(), QFile::encodeName(name).constData())
+            == 0);
+    QByteArray out;
+    while (join.state() != QProcess::NotRunning || join.bytesAvailable() > 0) {
+        join.waitForReadyRead(100);
+        out += join.readAllStandardOutput();
+    }
+    out += join.readAllStandardOutput();
+    const QString err = QString::fromUtf8(join.readAllStandardError());
+    QCOMPARE(join.exitCode(), 1);
+    QVERIFY2(err.contains(name), qPrintable(err));
+    // The replaced piece went out as it was copied, and nothing after it.
+    QCOMPARE(out.size(), Replaced * PieceSize);
+    QVERIFY(out == big.left((Replaced - 1) * PieceSize) + changed);
 }
 
 void TestCheckCli::damagedSeriesIsNamed_data()

@@ -1990,37 +1990,45 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<qint64>("others");           // other programs' bytes a volume flush finds
     QTest::addColumn<bool>("fast");
+    QTest::addColumn<bool>("statistics");         // the device's statistics are to be had
     const QStringList never{QStringLiteral("--pause"), QStringLiteral("never")};
     const qint64 slow = qint64(16) << 20;
 
     QTest::newRow("found slow within a piece after five")
-        << qint64(1457664) << slow << qint64(0) << 4 << never << qint64(0) << false;
+        << qint64(1457664) << slow << qint64(0) << 4 << never << qint64(0) << false << true;
     QTest::newRow("found slow among small pieces")
-        << qint64(300000) << slow << qint64(0) << 4 << never << qint64(0) << false;
+        << qint64(300000) << slow << qint64(0) << 4 << never << qint64(0) << false << true;
     QTest::newRow("found slow within the only piece")
-        << qint64(20000000) << slow << qint64(0) << 4 << never << qint64(0) << false;
+        << qint64(20000000) << slow << qint64(0) << 4 << never << qint64(0) << false << true;
     // The first few MiB of a piece fit the device's cache: what was written
     // before them is timed too.
     QTest::newRow("found slow behind a burst")
-        << qint64(1457664) << (qint64(8) << 20) << (qint64(4) << 20) << 4 << never << qint64(0) << false;
+        << qint64(1457664) << (qint64(8) << 20) << (qint64(4) << 20) << 4 << never << qint64(0) << false << true;
     // The cache takes the first judgement whole: a later one finds it out.
     QTest::newRow("found slow when a burst is past")
-        << qint64(1457664) << slow << (qint64(16) << 20) << 14 << never << qint64(0) << false;
+        << qint64(1457664) << slow << (qint64(16) << 20) << 14 << never << qint64(0) << false << true;
     // Other programs' bytes on a slow device make it no faster.
     QTest::newRow("found slow among other programs' bytes")
-        << qint64(1457664) << slow << qint64(0) << 4 << never << (qint64(16) << 20) << false;
-    QTest::newRow("fast") << qint64(1457664) << qint64(0) << qint64(0) << 4 << never << qint64(0) << true;
+        << qint64(1457664) << slow << qint64(0) << 4 << never << (qint64(16) << 20) << false << true;
+    QTest::newRow("fast") << qint64(1457664) << qint64(0) << qint64(0) << 4 << never << qint64(0) << true << true;
     QTest::newRow("fast, asked for each medium")
         << qint64(1457664) << qint64(0) << qint64(0) << 4
         << QStringList{QStringLiteral("--pause"), QStringLiteral("always"), QStringLiteral("--yes")} << qint64(0)
-        << true;
+        << true << true;
     QTest::newRow("fast, the big file deleted") << qint64(1457664) << qint64(0) << qint64(0) << 4
                                                 << never + QStringList{QStringLiteral("--delete-big")} << qint64(0)
-                                                << true;
+                                                << true << true;
     // 4 GiB of others' at 2 GiB/s: the first judgement's flush takes two
     // seconds for the split's 8 MiB.
     QTest::newRow("fast, busy with other programs' bytes among tiny pieces")
-        << qint64(3052) << (qint64(2) << 30) << qint64(0) << 4 << never << (qint64(4) << 30) << true;
+        << qint64(3052) << (qint64(2) << 30) << qint64(0) << 4 << never << (qint64(4) << 30) << true << true;
+    // Where the device's statistics are not to be had (a network
+    // filesystem), a fast device busy with others' bytes is taken for slow
+    // at first; the flushes of the split's own chunks show it fast, and it
+    // is let go.
+    QTest::newRow("fast, busy with others' bytes, no statistics")
+        << qint64(1457664) << (qint64(100) << 20) << qint64(0) << 32 << never << (qint64(64) << 20) << false
+        << false;
 }
 
 void TestSnabberCli::splitKeepsInStepWithASlowDevice()
@@ -2032,6 +2040,7 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
     QFETCH(QStringList, options);
     QFETCH(qint64, others);
     QFETCH(bool, fast);
+    QFETCH(bool, statistics);
     // Past the first 8 MiB, after which the device is timed.
     const QByteArray big = m_big.repeated(copies);
     write(Big, big);
@@ -2040,6 +2049,7 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
                                   QStringLiteral("SNABBER_TEST_DEVICE_RATE=") + QString::number(bytesPerSecond),
                                   QStringLiteral("SNABBER_TEST_DEVICE_BURST=") + QString::number(burst),
                                   QStringLiteral("SNABBER_TEST_DEVICE_OTHERS=") + QString::number(others),
+                                  QStringLiteral("SNABBER_TEST_DEVICE_STATS=") + QString::number(int(statistics)),
                                   QStringLiteral("SNABBER_TEST_FLUSH_LOG=") + log,
                                   QStringLiteral("ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"),
                                   QStringLiteral("LANG=C.UTF-8"), QStringLiteral("LC_ALL=C.UTF-8")};
@@ -2083,12 +2093,26 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice()
         }
         return;
     }
+    if (!statistics) {
+        // Followed for a while, then let go: far fewer of its bytes were
+        // brought to the device chunk by chunk than were written after the
+        // first judgement.
+        qint64 followed = 0;
+        for (const auto &flush : std::as_const(flushes)) {
+            if (flush.first == "range")
+                followed += flush.second;
+        }
+        QVERIFY2(followed > 0 && followed <= big.size() / 3, qPrintable(QString::number(followed)));
+        return;
+    }
     if (fast) {
-        // The one timed flush, and the rest left to the system.
+        // The one timed flush of the volume, beside the copy, and no chunk
+        // followed: what the judgement did not find is left to the system.
         QCOMPARE(qsizetype(std::count_if(flushes.cbegin(), flushes.cend(),
                                          [](const auto &flush) { return flush.second > 0; })),
                  qsizetype(1));
-        QVERIFY(left > 0);
+        QVERIFY(std::none_of(flushes.cbegin(), flushes.cend(),
+                             [](const auto &flush) { return flush.first == "range"; }));
         return;
     }
     QCOMPARE(left, qint64(0));

@@ -11,7 +11,8 @@
  * finds SNABBER_TEST_DEVICE_OTHERS bytes that other programs wrote there,
  * and takes as long as the device needs for them too. The device's
  * statistics (/sys/dev/block/M:N/stat) count every byte a flush brought to
- * it. What the
+ * it, unless SNABBER_TEST_DEVICE_STATS is 0 (a volume on no block device of
+ * its own: a network filesystem). What the
  * program says on standard error (a question, when it asks one) is logged
  * as "said N", each file it deletes as "delete N", N being the bytes of all
  * files not yet on the device then. */
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -192,6 +194,12 @@ bool isDeviceStatistics(const char *path)
     return strncmp(path, "/sys/dev/block/", 15) == 0 && length > 5 && strcmp(path + length - 5, "/stat") == 0;
 }
 
+bool statisticsShown()
+{
+    const char *shown = getenv("SNABBER_TEST_DEVICE_STATS");
+    return !shown || strcmp(shown, "0") != 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -257,8 +265,12 @@ int open(const char *path, int flags, ...)
 {
     using Real = int (*)(const char *, int, ...);
     static const Real real = next<Real>("open");
-    if (isDeviceStatistics(path))
-        return deviceStatistics();
+    if (isDeviceStatistics(path)) {
+        if (statisticsShown())
+            return deviceStatistics();
+        errno = ENOENT;
+        return -1;
+    }
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, int)) : 0;
@@ -270,8 +282,12 @@ int open64(const char *path, int flags, ...)
 {
     using Real = int (*)(const char *, int, ...);
     static const Real real = next<Real>("open64");
-    if (isDeviceStatistics(path))
-        return deviceStatistics();
+    if (isDeviceStatistics(path)) {
+        if (statisticsShown())
+            return deviceStatistics();
+        errno = ENOENT;
+        return -1;
+    }
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, int)) : 0;
