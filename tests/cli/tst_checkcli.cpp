@@ -66,6 +66,9 @@ private:
     // Splits Setup.exe into the five pieces of the damage table with their
     // check file, and moves Setup.exe out of the way.
     void splitSeries();
+    // big.bin of size bytes from a pattern seeded with seed; its bytes, empty
+    // when it could not be written.
+    QByteArray writeBigBin(qint64 size, quint32 seed);
 
     QByteArray m_big;
     std::unique_ptr<TestSettings> m_settings;
@@ -128,6 +131,19 @@ TestCheckCli::Result TestCheckCli::run(const QStringList &arguments)
 QStringList TestCheckCli::files() const
 {
     return QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+QByteArray TestCheckCli::writeBigBin(qint64 size, quint32 seed)
+{
+    QByteArray big(size, Qt::Uninitialized);
+    for (char &c : big) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 23);
+    }
+    QFile file(path(QStringLiteral("big.bin")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(big) != big.size())
+        return {};
+    return big;
 }
 
 void TestCheckCli::splitSeries()
@@ -208,16 +224,8 @@ void TestCheckCli::everyWayOfSummingFindsTheDamage()
     QFETCH(qint64, pieceSize);
     QFETCH(qint64, bigSize);
     QFETCH(bool, deleting);
-    QByteArray big(bigSize, Qt::Uninitialized);
-    quint32 state = 4242;
-    for (char &c : big) {
-        state = state * 1103515245u + 12345u;
-        c = char(state >> 23);
-    }
-    QFile file(path(QStringLiteral("big.bin")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(big), big.size());
-    file.close();
+    const QByteArray big = writeBigBin(bigSize, 4242);
+    QVERIFY(!big.isEmpty());
     const QString first = QStringLiteral("big.bin.Snabbed_1");
     const QStringList join{QStringLiteral("join"), first, QStringLiteral("--pause"), QStringLiteral("never")};
     const QStringList deletion = deleting ? QStringList{QStringLiteral("--delete-pieces")} : QStringList();
@@ -274,16 +282,8 @@ void TestCheckCli::pieceReplacedAfterItsSumWasReadAhead()
     constexpr qint64 PieceSize = qint64(1) << 20;
     constexpr int Count = 8;
     constexpr int Replaced = 6;
-    QByteArray big(PieceSize * Count, Qt::Uninitialized);
-    quint32 state = 99;
-    for (char &c : big) {
-        state = state * 1103515245u + 12345u;
-        c = char(state >> 23);
-    }
-    QFile file(path(QStringLiteral("big.bin")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(big), big.size());
-    file.close();
+    const QByteArray big = writeBigBin(PieceSize * Count, 99);
+    QVERIFY(!big.isEmpty());
     QCOMPARE(run({QStringLiteral("split"), QStringLiteral("big.bin"), QStringLiteral("--size"),
                   QString::number(PieceSize), QStringLiteral("--pause"), QStringLiteral("never")})
                  .exitCode,

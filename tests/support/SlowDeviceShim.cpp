@@ -200,6 +200,22 @@ bool statisticsShown()
     return !shown || strcmp(shown, "0") != 0;
 }
 
+using Opener = int (*)(const char *, int, ...);
+
+// open and open64: the device's statistics from the model (or none, where
+// they are not to be had), any other file as the system opens it.
+int opened(Opener real, const char *path, int flags, va_list arguments)
+{
+    if (isDeviceStatistics(path)) {
+        if (statisticsShown())
+            return deviceStatistics();
+        errno = ENOENT;
+        return -1;
+    }
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, int)) : 0;
+    return real(path, flags, mode);
+}
+
 } // namespace
 
 extern "C" {
@@ -263,36 +279,22 @@ int syncfs(int)
 
 int open(const char *path, int flags, ...)
 {
-    using Real = int (*)(const char *, int, ...);
-    static const Real real = next<Real>("open");
-    if (isDeviceStatistics(path)) {
-        if (statisticsShown())
-            return deviceStatistics();
-        errno = ENOENT;
-        return -1;
-    }
     va_list arguments;
     va_start(arguments, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, int)) : 0;
+    static const Opener real = next<Opener>("open");
+    const int fd = opened(real, path, flags, arguments);
     va_end(arguments);
-    return real(path, flags, mode);
+    return fd;
 }
 
 int open64(const char *path, int flags, ...)
 {
-    using Real = int (*)(const char *, int, ...);
-    static const Real real = next<Real>("open64");
-    if (isDeviceStatistics(path)) {
-        if (statisticsShown())
-            return deviceStatistics();
-        errno = ENOENT;
-        return -1;
-    }
     va_list arguments;
     va_start(arguments, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, int)) : 0;
+    static const Opener real = next<Opener>("open64");
+    const int fd = opened(real, path, flags, arguments);
     va_end(arguments);
-    return real(path, flags, mode);
+    return fd;
 }
 
 size_t fwrite(const void *data, size_t size, size_t count, FILE *stream)
