@@ -361,39 +361,6 @@ qint64 copyInKernel(int source, qint64 sourceOffset, int target, qint64 targetOf
     return moved;
 }
 
-qint64 spliceToPipe(int source, qint64 sourceOffset, int target, qint64 n, int &error)
-{
-    qint64 moved = 0;
-#ifdef Q_OS_LINUX
-    loff_t from = sourceOffset;
-    while (moved < n) {
-        const ssize_t r = ::splice(source, &from, target, nullptr, size_t(n - moved), SPLICE_F_MORE);
-        if (r > 0) {
-            moved += r;
-            continue;
-        }
-        if (r < 0 && errno == EINTR)
-            continue;
-        error = r < 0 ? errno : 0;
-        break;
-    }
-#else
-    Q_UNUSED(source);
-    Q_UNUSED(sourceOffset);
-    Q_UNUSED(target);
-    Q_UNUSED(n);
-    error = ENOSYS;
-#endif
-    return moved;
-}
-
-bool isBlockingPipe(int fd)
-{
-    struct stat status;
-    const int flags = ::fcntl(fd, F_GETFL);
-    return ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode) && flags >= 0 && !(flags & O_NONBLOCK);
-}
-
 bool mayHoldHoles(int fd)
 {
     struct stat status;

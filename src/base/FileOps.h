@@ -157,14 +157,6 @@ bool flushRange(int fd, qint64 offset, qint64 length);
 // between these files here (as cp reads it), not that the target is full
 // or broken: the bytes then go through the program.
 bool kernelCannotCopyHere(int error);
-// Up to n bytes of source from sourceOffset into the pipe target, by the
-// kernel: the pipe is given the file's cached pages, never a copy of them.
-// Returns the bytes moved; error receives why it moved fewer (0 at the
-// source's end).
-qint64 spliceToPipe(int source, qint64 sourceOffset, int target, qint64 n, int &error);
-// Whether fd is a pipe that blocks its writer while it is full (so that
-// the kernel may move pages into it).
-bool isBlockingPipe(int fd);
 
 // --- The files the program writes or adopts ---
 //

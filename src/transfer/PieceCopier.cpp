@@ -179,11 +179,8 @@ qint64 PieceCopier::copyChunkInKernel(const PieceSpan &span, qint64 done, qint64
     wanted = qMin(m_kernelChunk, left);
     int error = 0;
     const auto start = std::chrono::steady_clock::now();
-    const qint64 moved =
-        m_settings.streamTarget
-            ? FileOps::spliceToPipe(span.source, span.sourceOffset + done, span.target, wanted, error)
-            : FileOps::copyInKernel(span.source, span.sourceOffset + done, span.target, span.targetOffset + done,
-                                    wanted, error);
+    const qint64 moved = FileOps::copyInKernel(span.source, span.sourceOffset + done, span.target,
+                                               span.targetOffset + done, wanted, error);
     if (moved > 0)
         m_kernelTarget = span.target;
     if (moved < wanted && error != 0) {

@@ -140,9 +140,11 @@ int TransferRun::prepare()
     }
     CopierSettings settings;
     settings.bufferLimit = m_options.bufferLimit;
-    // The kernel copies between regular files, and moves a file's pages
-    // into a pipe that a join writes into.
-    settings.kernelCopy = m_job.UseKernelCopy && (!m_stream || (!m_splitting && isBlockingPipe(m_rebuild.get())));
+    // The kernel copies between regular files only. A pipe that a join
+    // writes into is given copies of the bytes, not the pieces' cached
+    // pages: those would change with a piece written to after its check,
+    // and be lost to the reader when a deleted piece's pages go.
+    settings.kernelCopy = m_job.UseKernelCopy && !m_stream;
     settings.streamSource = m_stream && m_splitting;
     settings.streamTarget = m_stream && !m_splitting;
     settings.followDevice = !m_stream && m_options.media.followDevice;
