@@ -157,11 +157,16 @@ bool DeviceFollower::settle(int &error)
     return judge(-1, error) && (!m_judgement || takeVerdict(true, error));
 }
 
+// The points double from the first one on, whenever each judgement began:
+// one that began late (the verdict before it came late) does not push the
+// next ones back, so that what is left unjudged at the end never outgrows
+// what was judged.
 bool DeviceFollower::dueForJudgement()
 {
-    if (m_writtenSoFar < (m_nextProbe > 0 ? m_nextProbe : ProbeAfter))
+    const qint64 due = m_nextProbe > 0 ? m_nextProbe : ProbeAfter;
+    if (m_writtenSoFar < due)
         return false;
-    m_nextProbe = 2 * m_writtenSoFar;
+    m_nextProbe = 2 * due;
     return true;
 }
 
@@ -233,14 +238,17 @@ bool DeviceFollower::takeVerdict(bool wait, int &error)
 
 bool DeviceFollower::verdict(const Judgement &judgement, int target, int &error)
 {
+    // Only a verdict that others' bytes may have made (the device's
+    // statistics not to be had) is undone when the transfer's own flushes
+    // show the device fast; a device's cache would else make them look so.
     if (judgement.slow())
-        return follow(target, error);
+        return follow(target, judgement.deviceBefore < 0, error);
     if (judgement.conclusivelyFast())
         m_mayProbe = false;
     return true;
 }
 
-bool DeviceFollower::follow(int target, int &error)
+bool DeviceFollower::follow(int target, bool mayLetGo, int &error)
 {
     if (!FileOps::flushVolume(target)) {
         error = errno;
@@ -248,7 +256,7 @@ bool DeviceFollower::follow(int target, int &error)
     }
     m_flushedSoFar = m_writtenSoFar;
     m_following = true;
-    m_timed = true;
+    m_timed = mayLetGo;
     m_followedBytes = 0;
     m_followedSeconds = 0;
     return true;

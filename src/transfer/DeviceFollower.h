@@ -23,9 +23,11 @@
 // at most a few times the bytes under judgement ahead of it, so that what
 // a slow device has yet to take when it is found out stays small. Found
 // slow, everything written meanwhile is brought onto it, and each chunk
-// from then on; since such a flush of the whole volume also waits for
-// other programs' bytes, the flushes of the transfer's own chunks are
-// timed too, and a device they show fast is let go and judged again later.
+// from then on. A flush of the whole volume also waits for other programs'
+// bytes: the judgement counts what the device wrote for all of them, and
+// where the device does not tell that (a network filesystem), the flushes
+// of the transfer's own chunks are timed too, and a device they show fast
+// is let go and judged again later.
 // A device shown fast beyond doubt (tens of MiB at many times the slow
 // speed) is judged no more.
 // A device that is presumed slow (an SD card, a network filesystem) is
@@ -65,8 +67,8 @@ private:
     // What a judgement that ended finds: slow, fast, or fast beyond doubt.
     bool verdict(const Judgement &judgement, int target, int &error);
     // Found slow: what was written meanwhile goes to the device now, and
-    // each chunk from here on.
-    bool follow(int target, int &error);
+    // each chunk from here on; with mayLetGo, timed, until shown fast.
+    bool follow(int target, bool mayLetGo, int &error);
     // Following: each flush of a chunk is timed, and once enough have gone
     // at a fixed disk's speed the device is let go.
     bool followTimed(int target, qint64 offset, qint64 bytes, int &error);

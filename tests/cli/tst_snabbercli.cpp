@@ -2004,9 +2004,10 @@ void TestSnabberCli::splitKeepsInStepWithASlowDevice_data()
     // before them is timed too.
     QTest::newRow("found slow behind a burst")
         << qint64(1457664) << (qint64(8) << 20) << (qint64(4) << 20) << 4 << never << qint64(0) << false << true;
-    // The cache takes the first judgement whole: a later one finds it out.
+    // The cache takes the first judgement whole: a later one finds it out,
+    // however much of the cache has emptied itself meanwhile.
     QTest::newRow("found slow when a burst is past")
-        << qint64(1457664) << slow << (qint64(16) << 20) << 14 << never << qint64(0) << false << true;
+        << qint64(1457664) << (qint64(8) << 20) << (qint64(8) << 20) << 14 << never << qint64(0) << false << true;
     // Other programs' bytes on a slow device make it no faster.
     QTest::newRow("found slow among other programs' bytes")
         << qint64(1457664) << slow << qint64(0) << 4 << never << (qint64(16) << 20) << false << true;
