@@ -112,11 +112,14 @@ qint64 sizeOf(int fd)
 bool unchangedSince(int fd, const struct stat &status)
 {
     struct stat now;
-    return ::fstat(fd, &now) == 0 && now.st_size == status.st_size
-           && now.st_mtim.tv_sec == status.st_mtim.tv_sec
-           && now.st_mtim.tv_nsec == status.st_mtim.tv_nsec
-           && now.st_ctim.tv_sec == status.st_ctim.tv_sec
-           && now.st_ctim.tv_nsec == status.st_ctim.tv_nsec;
+    return ::fstat(fd, &now) == 0 && unchangedBetween(status, now);
+}
+
+bool unchangedBetween(const struct stat &then, const struct stat &now)
+{
+    return now.st_size == then.st_size && now.st_mtim.tv_sec == then.st_mtim.tv_sec
+           && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec && now.st_ctim.tv_sec == then.st_ctim.tv_sec
+           && now.st_ctim.tv_nsec == then.st_ctim.tv_nsec;
 }
 
 // Brings the file's bytes to the disk; false when the disk did not take them.

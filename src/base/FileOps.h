@@ -80,6 +80,9 @@ qint64 sizeOf(int fd);
 // size, no change to its bytes since, its modification time set back or not
 // (the change time cannot be).
 bool unchangedSince(int fd, const struct stat &status);
+// Whether the file seen as now is as it was seen as then: the same size,
+// modification and change time (the same file is the caller's to know).
+bool unchangedBetween(const struct stat &then, const struct stat &now);
 
 // Brings the file's bytes to the disk; false when the disk did not take them.
 bool flushData(int fd);

@@ -1,5 +1,7 @@
 #include "check/SeriesHasher.h"
 
+#include "base/FileOps.h"
+
 #include "check/OrderedSums.h"
 #include "check/PieceSums.h"
 #include "check/Sha256.h"
@@ -19,13 +21,6 @@ constexpr qint64 SmallPiece = qint64(64) << 10;
 // bytes that they are still in the cache when their copy comes.
 constexpr int MostPiecesAhead = 16;
 constexpr qint64 MostBytesAhead = qint64(64) << 20;
-
-bool sameState(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-           && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
-           && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
 
 } // namespace
 
@@ -109,7 +104,8 @@ bool SeriesHasher::takeReadAhead(int piece, const struct stat *opened)
     const auto ahead = m_ahead.find(piece);
     if (ahead == m_ahead.end())
         return false;
-    if (!opened || !sameState(ahead->opened, *opened)) {
+    if (!opened || !FileOps::identityOf(ahead->opened).sameFileAs(FileOps::identityOf(*opened))
+        || !FileOps::unchangedBetween(ahead->opened, *opened)) {
         ahead->refused = true;
         return false;
     }
